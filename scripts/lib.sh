@@ -1,0 +1,52 @@
+# Shared helpers of the scripts; sourced, not run.
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+JOBS="${JOBS:-$(nproc)}"
+
+log() { printf '== %s\n' "$*" >&2; }
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+# Installs the Debian packages listed in scripts/deps/*.txt that are not installed yet.
+# `apt-get update` runs at most once per call, and only when something is missing.
+ensure_packages() {
+  local missing=() pkg
+  for pkg in $(cat "$ROOT"/scripts/deps/*.txt | sed 's/#.*//'); do
+    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$pkg")
+    fi
+  done
+  if [ "${#missing[@]}" -gt 0 ]; then
+    log "installing: ${missing[*]}"
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  fi
+}
+
+# Builds the page into frontend/dist when the page exists (the program embeds it).
+build_frontend() {
+  if [ -f "$ROOT/frontend/package.json" ]; then
+    log "building the page"
+    (cd "$ROOT/frontend" && { [ -d node_modules ] || npm ci --no-audit --no-fund --loglevel=error; } && npm run build --silent)
+  fi
+}
+
+# configure_and_build DIR [cmake args...] [-- build target]
+configure_and_build() {
+  local dir="$1"; shift
+  local target=""
+  local args=()
+  while [ $# -gt 0 ]; do
+    if [ "$1" = "--" ]; then target="$2"; shift 2; continue; fi
+    args+=("$1"); shift
+  done
+  cmake -S "$ROOT" -B "$ROOT/$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${args[@]}" >/dev/null
+  if [ -n "$target" ]; then
+    cmake --build "$ROOT/$dir" -j "$JOBS" --target "$target"
+  else
+    cmake --build "$ROOT/$dir" -j "$JOBS"
+  fi
+}

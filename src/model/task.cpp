@@ -1,0 +1,23 @@
+#include "model/task.hpp"
+
+namespace velmorin::model {
+
+Task Clone(const Task& t) { return t; }  // every member is a value type
+
+void ResetProgress(Task& t) {
+  t.DoneKeys.reset();
+  t.SkippedKeys.reset();
+  t.FailedKeys.reset();
+  t.Stats = TaskStats{};
+  t.LastError.clear();
+  if (t.Items) {
+    for (auto& item : *t.Items) item.Done = false;
+  }
+}
+
+bool Unfinished(const Task& t) {
+  return t.Status == StatusPending || t.Status == StatusRunning || t.Status == StatusPaused ||
+         t.Status == StatusInterrupted;
+}
+
+}  // namespace velmorin::model

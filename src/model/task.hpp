@@ -1,0 +1,90 @@
+#pragma once
+// The copy task: the record the user creates, the store keeps, a run fills with progress
+// and the page shows. "Absent" and "present but empty" are different states for the key
+// lists, the failure map, the item list and the schedule (std::nullopt versus empty).
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/moment.hpp"
+
+namespace velmorin::model {
+
+// A text with six known values; any other text is kept as it is.
+using TaskStatus = std::string;
+inline constexpr std::string_view StatusPending = "pending";
+inline constexpr std::string_view StatusRunning = "running";
+inline constexpr std::string_view StatusPaused = "paused";
+inline constexpr std::string_view StatusInterrupted = "interrupted";
+inline constexpr std::string_view StatusDone = "done";
+inline constexpr std::string_view StatusFailed = "failed";
+
+using CompareMode = std::string;
+inline constexpr std::string_view ModeOverwrite = "overwrite";
+inline constexpr std::string_view ModeOneWay = "oneway";
+inline constexpr std::string_view ModeTwoWay = "twoway";
+
+inline constexpr std::string_view TypeFolder = "folder";
+inline constexpr std::string_view TypeFiles = "files";
+
+struct CopyOptions {
+  CompareMode Mode;
+  std::string ExcludeExt;
+  std::string IncludeExt;
+  bool operator==(const CopyOptions&) const = default;
+};
+
+struct FileItem {
+  std::string SourcePath;
+  std::string TargetDir;
+  std::string NewName;
+  bool Done = false;
+  bool operator==(const FileItem&) const = default;
+};
+
+struct TaskStats {
+  int64_t FilesDone = 0;
+  int64_t FilesTotal = 0;
+  int64_t BytesDone = 0;
+  int64_t BytesTotal = 0;
+  bool operator==(const TaskStats&) const = default;
+};
+
+using KeyList = std::vector<std::string>;
+using FailureMap = std::map<std::string, std::string>;  // ordered: written in byte order
+
+struct Task {
+  std::string ID;
+  std::string Name;
+  std::string Type;
+  std::string SourceDir;
+  std::string TargetDir;
+  std::optional<std::vector<FileItem>> Items;
+  CopyOptions Options;
+  std::optional<Moment> ScheduleAt;
+  bool ShutdownAfter = false;
+  TaskStatus Status;
+  int Progress = 0;  // memory only, never in JSON
+  std::optional<KeyList> DoneKeys;
+  std::optional<KeyList> SkippedKeys;
+  std::optional<FailureMap> FailedKeys;
+  TaskStats Stats;
+  std::string LastError;
+  Moment CreatedAt;
+  Moment UpdatedAt;
+
+  bool operator==(const Task&) const = default;
+};
+
+// A deep copy sharing nothing with the source; absent stays absent, empty stays empty.
+Task Clone(const Task& t);
+// Clears the run state (key lists and map absent, counters 0, LastError empty, every
+// item's Done false); the status and the definition fields stay.
+void ResetProgress(Task& t);
+// True for "pending", "running", "paused" and "interrupted".
+bool Unfinished(const Task& t);
+
+}  // namespace velmorin::model
