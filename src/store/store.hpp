@@ -1,0 +1,53 @@
+#pragma once
+// The task store keeps every task in memory and persists the whole set to "tasks.json"
+// in the data folder. Changes are written by a flush loop every 300 ms, or at once by
+// Flush; every write goes through "tasks.json.tmp" and a rename, so the file always holds
+// either the old or the new content. A file that does not decode is moved to
+// "tasks.json.bak" and the store starts empty.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/error.hpp"
+#include "model/task.hpp"
+
+namespace velmorin::store {
+
+// The data folder: $XDG_CONFIG_HOME/velmorin, else $HOME/.config/velmorin; neither set:
+// "%AppData% is not defined". (Windows: %AppData%\velmorin.)
+Result<std::string> DefaultDir();
+
+class Store {
+ public:
+  // Creates the data folder (0755), loads the task file, starts the flush loop.
+  static Result<std::unique_ptr<Store>> New();
+  // The same in a given folder (tests, benchmarks).
+  static Result<std::unique_ptr<Store>> Open(const std::string& dir);
+  ~Store();  // Close()s if still open
+
+  // Applies change to the stored record under the write lock; when it returns true the
+  // record's UpdatedAt is stamped and the store marked dirty. False when no such task.
+  // change must not call back into the store.
+  bool Update(std::string_view id, const std::function<bool(model::Task&)>& change);
+  // Stamps UpdatedAt; replaces the task with the same ID in place, or appends.
+  void Upsert(model::Task task);
+  bool Delete(std::string_view id);
+  std::vector<model::Task> List() const;
+  std::optional<model::Task> Get(std::string_view id) const;
+  // Writes the file now, even when nothing changed. On failure memory keeps every change.
+  Status Flush();
+  // Stops the flush loop and writes once more. Called once.
+  void Close();
+
+  const std::string& path() const;
+
+ private:
+  struct Impl;
+  explicit Store(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace velmorin::store
