@@ -1,0 +1,100 @@
+#include "app/paths.hpp"
+
+#include <gtest/gtest.h>
+
+namespace velmorin::app {
+namespace {
+
+struct CleanCase {
+  const char* name;
+  const char* in;
+  const char* out;
+};
+
+class CleanWindows : public ::testing::TestWithParam<CleanCase> {};
+TEST_P(CleanWindows, Cleans) { EXPECT_EQ(cleanWindowsPath(GetParam().in), GetParam().out); }
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CleanWindows,
+    ::testing::Values(CleanCase{"empty", "", "."},
+                      CleanCase{"slashesBecomeBackslashes", "C:/Data/sub", "C:\\Data\\sub"},
+                      CleanCase{"runsCollapse", "C:\\\\Data\\\\\\sub", "C:\\Data\\sub"},
+                      CleanCase{"dotsGo", "C:\\Data\\.\\sub\\.", "C:\\Data\\sub"},
+                      CleanCase{"dotDotRemovesOne", "C:\\Data\\x\\..\\sub", "C:\\Data\\sub"},
+                      CleanCase{"neverAboveRoot", "C:\\..\\..\\Data", "C:\\Data"},
+                      CleanCase{"trailingSeparatorGoes", "D:\\Work\\Photos\\", "D:\\Work\\Photos"},
+                      CleanCase{"rootKept", "C:\\", "C:\\"},
+                      CleanCase{"driveOnly", "C:", "C:."},
+                      CleanCase{"uncShareKept", "\\\\server\\share\\a\\..\\b", "\\\\server\\share\\b"},
+                      CleanCase{"relativeDotDotKept", "..\\a\\..\\..\\b", "..\\..\\b"},
+                      CleanCase{"dotDotPrefixedNameIsAName", "C:\\Data\\..x", "C:\\Data\\..x"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class CleanPosix : public ::testing::TestWithParam<CleanCase> {};
+TEST_P(CleanPosix, Cleans) { EXPECT_EQ(cleanPosixPath(GetParam().in), GetParam().out); }
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CleanPosix,
+    ::testing::Values(CleanCase{"empty", "", "."}, CleanCase{"root", "/", "/"},
+                      CleanCase{"runsAndDots", "//home/./u//data/", "/home/u/data"},
+                      CleanCase{"neverAboveRoot", "/../x", "/x"},
+                      CleanCase{"dotDot", "/a/b/../c", "/a/c"},
+                      CleanCase{"relative", "a/../../b", "../b"},
+                      CleanCase{"backslashIsAName", "/a\\b", "/a\\b"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct InsideCase {
+  const char* name;
+  const char* source;
+  const char* target;
+  bool inside;
+};
+
+class InsideWindows : public ::testing::TestWithParam<InsideCase> {};
+TEST_P(InsideWindows, Decides) {
+  const auto& c = GetParam();
+  EXPECT_EQ(dstInsideSrcWindows(cleanWindowsPath(c.source), cleanWindowsPath(c.target)), c.inside);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InsideWindows,
+    ::testing::Values(InsideCase{"same", "C:\\Data", "C:\\Data", true},
+                      InsideCase{"sameOtherCase", "C:\\Data", "c:\\data", true},
+                      InsideCase{"below", "c:\\data", "C:\\Data\\sub", true},
+                      InsideCase{"sibling", "C:\\Data", "C:\\Data2", false},
+                      InsideCase{"driveRoot", "C:\\Data", "C:\\", false},
+                      InsideCase{"dotDotPrefixedName", "C:\\Data", "C:\\Data\\..x", true},
+                      InsideCase{"otherDrive", "C:\\Data", "D:\\Data", false},
+                      InsideCase{"rootedAgainstRelative", "C:\\Data", "Data\\x", false},
+                      InsideCase{"underRoot", "C:\\", "C:\\x", true},
+                      InsideCase{"uncBelow", "\\\\srv\\share", "\\\\SRV\\Share\\x", true},
+                      InsideCase{"nonAsciiCase", "C:\\Ärger", "C:\\ärger\\x", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class InsidePosix : public ::testing::TestWithParam<InsideCase> {};
+TEST_P(InsidePosix, Decides) {
+  const auto& c = GetParam();
+  EXPECT_EQ(dstInsideSrcPosix(cleanPosixPath(c.source), cleanPosixPath(c.target)), c.inside);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InsidePosix,
+    ::testing::Values(InsideCase{"same", "/data", "/data/", true},
+                      InsideCase{"below", "/data", "/data/sub/x", true},
+                      InsideCase{"caseMatters", "/data", "/Data/sub", false},
+                      InsideCase{"sibling", "/data", "/data2", false},
+                      InsideCase{"parent", "/data/sub", "/data", false},
+                      InsideCase{"root", "/data", "/", false},
+                      InsideCase{"underRoot", "/", "/x", true},
+                      InsideCase{"dotDotPrefixedName", "/data", "/data/..x", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Rel, WindowsRelativePaths) {
+  EXPECT_EQ(relWindowsPath("C:\\a\\b", "C:\\a\\c\\d").value_or("?"), "..\\c\\d");
+  EXPECT_EQ(relWindowsPath("C:\\a", "c:\\A\\x").value_or("?"), "x");
+  EXPECT_FALSE(relWindowsPath("..\\a", "b").has_value());
+}
+
+TEST(BaseName, LastElement) {
+  EXPECT_EQ(baseName(cleanPath("/home/u/Photos/")), "Photos");
+  EXPECT_EQ(baseName("/"), "/");
+}
+
+}  // namespace
+}  // namespace velmorin::app
