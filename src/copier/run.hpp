@@ -8,6 +8,7 @@
 
 #include "copier/control.hpp"
 #include "copier/events.hpp"
+#include "copier/progress.hpp"
 #include "copier/run_context.hpp"
 #include "model/task.hpp"
 
@@ -18,5 +19,11 @@ Status RunFolder(const RunContext& ctx, model::Task& task, Control& ctrl, const 
 
 Status RunFiles(const RunContext& ctx, model::Task& task, Control& ctrl, const EmitFunc& emit,
                 const FileDoneFunc& onFileDone, const FileFunc& onFile);
+
+// The same runs with the clock that paces progress emissions given (tests drive it).
+Status RunFolder(const RunContext& ctx, model::Task& task, Control& ctrl, const EmitFunc& emit,
+                 const FileDoneFunc& onFileDone, const FileFunc& onFile, const NanoClock& clock);
+Status RunFiles(const RunContext& ctx, model::Task& task, Control& ctrl, const EmitFunc& emit,
+                const FileDoneFunc& onFileDone, const FileFunc& onFile, const NanoClock& clock);
 
 }  // namespace velmorin::copier

@@ -1,0 +1,60 @@
+#include "copier/ctx_reader.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+namespace velmorin::copier {
+namespace {
+
+Error ioError(std::string_view op, std::string_view path, int err) {
+  std::string what(op);
+  what += ' ';
+  what += path;
+  return sysError(what, err);
+}
+
+}  // namespace
+
+Result<size_t> ctxReader::read(std::span<char> buf) {
+  if (auto err = ctx.Err()) return fail(*err);
+  ssize_t n;
+  do {
+    n = ::read(r, buf.data(), buf.size());
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return fail(ioError("read", path, errno));
+  if (n > 0 && onBytes) onBytes(n);
+  return static_cast<size_t>(n);
+}
+
+Result<size_t> ctxReader::transfer(int out, std::string_view outPath, size_t max,
+                                   bool& supported) {
+  if (auto err = ctx.Err()) return fail(*err);
+  ssize_t n;
+  do {
+    n = ::copy_file_range(r, nullptr, out, nullptr, max, 0);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) {
+    const int err = errno;
+    switch (err) {
+      case EXDEV:       // two file systems that cannot copy between each other
+      case EINVAL:      // not regular files, or the file system refuses
+      case ENOSYS:
+      case EOPNOTSUPP:  // also ENOTSUP on Linux
+      case EBADF:
+        supported = false;
+        return 0;
+      case ENOSPC:
+      case EDQUOT:
+      case EFBIG:
+        return fail(ioError("write", outPath, err));
+      default:
+        return fail(ioError("read", path, err));
+    }
+  }
+  if (n > 0 && onBytes) onBytes(n);
+  return static_cast<size_t>(n);
+}
+
+}  // namespace velmorin::copier

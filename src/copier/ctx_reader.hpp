@@ -1,0 +1,37 @@
+#pragma once
+// ctxReader is the source side of one file copy. Before every chunk it asks the run
+// context, so a cancellation stops the copy within one chunk; after every chunk it tells
+// onBytes how many bytes moved. It reads from an open POSIX file descriptor.
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string_view>
+
+#include "copier/run_context.hpp"
+
+namespace velmorin::copier {
+
+using ByteFunc = std::function<void(int64_t)>;  // empty: absent
+
+// The largest piece moved between two looks at the run context.
+inline constexpr size_t kChunkSize = 32 * 1024;
+
+struct ctxReader {
+  const RunContext& ctx;
+  int r;                    // the open source file
+  const ByteFunc& onBytes;  // may be empty
+  std::string_view path;    // names the source in error texts
+
+  // Reads up to buf.size() bytes into buf: the count, 0 at the end of the source, the
+  // cancellation error once ctx is cancelled, or the read error.
+  Result<size_t> read(std::span<char> buf);
+
+  // Moves up to `max` bytes straight into `out` inside the kernel (copy_file_range), with
+  // the same checks and reports as read. When the file systems cannot do that, returns 0
+  // and sets `supported` to false, having moved nothing; the caller goes on with read.
+  // 0 with `supported` still true usually means the end, but some files report 0 early,
+  // so the caller confirms the end with read.
+  Result<size_t> transfer(int out, std::string_view outPath, size_t max, bool& supported);
+};
+
+}  // namespace velmorin::copier

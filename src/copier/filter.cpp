@@ -1,0 +1,109 @@
+#include "copier/filter.hpp"
+
+#include <utf8proc.h>
+
+#include "copier/texts.hpp"
+
+namespace velmorin::copier {
+namespace {
+
+bool isSpace(utf8proc_int32_t c) {
+  if (c < 0x80) return c == ' ' || (c >= '\t' && c <= '\r');
+  if (c == 0x85) return true;
+  switch (utf8proc_category(c)) {
+    case UTF8PROC_CATEGORY_ZS:
+    case UTF8PROC_CATEGORY_ZL:
+    case UTF8PROC_CATEGORY_ZP:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Decodes one code point at s[i]; an invalid byte counts as one non-space unit of length 1.
+utf8proc_int32_t decodeAt(std::string_view s, size_t i, size_t& len) {
+  utf8proc_int32_t c = -1;
+  auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data() + i),
+                            static_cast<utf8proc_ssize_t>(s.size() - i), &c);
+  if (n <= 0) {
+    len = 1;
+    return -1;
+  }
+  len = static_cast<size_t>(n);
+  return c;
+}
+
+}  // namespace
+
+std::string_view trimSpace(std::string_view s) {
+  size_t begin = s.size(), end = 0;
+  for (size_t i = 0, len = 0; i < s.size(); i += len) {
+    if (isSpace(decodeAt(s, i, len))) continue;
+    if (begin == s.size()) begin = i;
+    end = i + len;
+  }
+  return begin < end ? s.substr(begin, end - begin) : std::string_view();
+}
+
+std::string lowerSimple(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0, len = 0; i < s.size(); i += len) {
+    const unsigned char b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+      len = 1;
+      out.push_back(static_cast<char>(b >= 'A' && b <= 'Z' ? b + ('a' - 'A') : b));
+      continue;
+    }
+    const utf8proc_int32_t c = decodeAt(s, i, len);
+    if (c < 0) {
+      out.push_back(s[i]);
+      continue;
+    }
+    utf8proc_uint8_t buf[4];
+    auto n = utf8proc_encode_char(utf8proc_tolower(c), buf);
+    out.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(n));
+  }
+  return out;
+}
+
+Result<ExtFilter> ParseFilter(std::string_view include, std::string_view exclude) {
+  include = trimSpace(include);
+  exclude = trimSpace(exclude);
+  if (!include.empty() && !exclude.empty()) return fail(std::string(texts::BothFilterLists));
+
+  ExtFilter f;
+  f.exclude = !exclude.empty();
+  std::string_view list = f.exclude ? exclude : include;
+  if (list.empty()) {
+    f.all = true;
+    return f;
+  }
+  while (true) {
+    const size_t comma = list.find(',');
+    std::string item = lowerSimple(trimSpace(list.substr(0, comma)));
+    if (!item.empty() && item.front() == '.') item.erase(0, 1);
+    if (item == "*") {
+      f.all = true;
+      f.set.clear();
+      return f;
+    }
+    if (!item.empty()) f.set.insert(std::move(item));
+    if (comma == std::string_view::npos) break;
+    list.remove_prefix(comma + 1);
+  }
+  if (f.set.empty()) f.all = true;
+  return f;
+}
+
+bool Match(const ExtFilter& f, std::string_view name) {
+  if (f.all) return true;
+  size_t i = name.size();
+  while (i > 0 && name[i - 1] != '.' && name[i - 1] != '/' && name[i - 1] != '\\') --i;
+  std::string_view ext;
+  if (i > 0 && name[i - 1] == '.') ext = name.substr(i);  // the dot itself already left out
+  const bool found = !ext.empty() && f.set.contains(lowerSimple(ext));
+  return f.exclude ? !found : found;
+}
+
+}  // namespace velmorin::copier

@@ -1,0 +1,65 @@
+#include "copier/fs.hpp"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+namespace velmorin::copier {
+namespace {
+
+Error pathError(std::string_view op, const std::string& path, int err) {
+  std::string what(op);
+  what += ' ';
+  what += path;
+  return sysError(what, err);
+}
+
+bool isDir(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+Result<FileInfo> lookup(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return fail(pathError("stat", path, errno));
+  return FileInfo{static_cast<int64_t>(st.st_size),
+                  model::Moment{st.st_mtim.tv_sec, static_cast<int32_t>(st.st_mtim.tv_nsec), 0},
+                  S_ISDIR(st.st_mode)};
+}
+
+Status makeDirs(const std::string& path) {
+  if (::mkdir(path.c_str(), 0755) == 0) return {};
+  int err = errno;
+  if (err == ENOENT) {
+    std::string_view p = path;
+    while (p.size() > 1 && p.back() == '/') p.remove_suffix(1);
+    const size_t slash = p.rfind('/');
+    if (slash != std::string_view::npos && slash > 0) {
+      if (auto st = makeDirs(std::string(p.substr(0, slash))); !st) return st;
+      if (::mkdir(path.c_str(), 0755) == 0) return {};
+      err = errno;
+    }
+  }
+  if (err == EEXIST) {
+    if (isDir(path)) return {};
+    err = ENOTDIR;
+  }
+  return fail(pathError("mkdir", path, err));
+}
+
+void joinPath(std::string& out, std::string_view dir, std::string_view rel) {
+  out.assign(dir);
+  if (!out.empty() && out.back() != '/') out.push_back('/');
+  out.append(rel);
+}
+
+std::string_view baseName(std::string_view path) {
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  const size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos || path.size() == 1) return path;
+  return path.substr(slash + 1);
+}
+
+}  // namespace velmorin::copier

@@ -1,0 +1,33 @@
+#pragma once
+// The few path and file-system steps the runs share, besides the copy itself: looking a
+// path up, making folders, joining and splitting paths ("/" separated, POSIX).
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "model/error.hpp"
+#include "model/moment.hpp"
+
+namespace velmorin::copier {
+
+struct FileInfo {
+  int64_t size = 0;
+  model::Moment modTime;  // UTC offset: only the instant matters
+  bool isDir = false;
+};
+
+// stat(2), following links. Fails with "stat <path>: <reason>".
+Result<FileInfo> lookup(const std::string& path);
+
+// Creates path and every missing parent with mode 0755 (before the umask); an existing
+// folder, or a link to one, is fine. Folders made before a failure stay.
+Status makeDirs(const std::string& path);
+
+// out = dir joined with rel by one "/". Reuses out's storage.
+void joinPath(std::string& out, std::string_view dir, std::string_view rel);
+
+// The last element of a path, trailing separators ignored ("/a/b/" gives "b").
+std::string_view baseName(std::string_view path);
+
+}  // namespace velmorin::copier

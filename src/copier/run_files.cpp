@@ -1,0 +1,105 @@
+// The file-list run: each item is copied into its own folder, under a new name if it has
+// one, and marked done in the task the moment it is finished.
+#include "copier/copy_file.hpp"
+#include "copier/decide.hpp"
+#include "copier/filter.hpp"
+#include "copier/fs.hpp"
+#include "copier/run.hpp"
+#include "copier/run_support.hpp"
+
+namespace velmorin::copier {
+
+Status RunFiles(const RunContext& ctx, model::Task& task, Control& ctrl, const EmitFunc& emit,
+                const FileDoneFunc& onFileDone, const FileFunc& onFile) {
+  return RunFiles(ctx, task, ctrl, emit, onFileDone, onFile, NanoClock());
+}
+
+Status RunFiles(const RunContext& ctx, model::Task& task, Control& ctrl, const EmitFunc& emit,
+                const FileDoneFunc& onFileDone, const FileFunc& onFile, const NanoClock& clock) {
+  auto filter = ParseFilter(task.Options.IncludeExt, task.Options.ExcludeExt);
+  if (!filter) return fail(std::move(filter.error()));
+
+  progressTracker tracker(task.ID, emit, clock);
+  auto& p = tracker.p;
+  const size_t count = task.Items ? task.Items->size() : 0;
+  p.FilesTotal = static_cast<int64_t>(count);
+  if (!task.FailedKeys) task.FailedKeys.emplace();
+  auto& failed = *task.FailedKeys;
+  auto skip = [&task](const std::string& key) {
+    if (!task.SkippedKeys) task.SkippedKeys.emplace();
+    task.SkippedKeys->push_back(key);
+  };
+
+  fileReporter reporter(task.ID, onFile);
+  const ByteFunc onBytes = byteCounter(tracker);
+  const std::string_view mode = task.Options.Mode;
+  std::string dst;
+  for (size_t i = 0; i < count; ++i) {
+    if (auto err = ctrl.waitWhilePaused(ctx)) return fail(std::move(*err));
+    model::FileItem& item = (*task.Items)[i];
+    const std::string& key = item.SourcePath;
+    if (item.Done) {
+      if (auto info = lookup(key)) {
+        p.BytesTotal += info->size;
+        p.BytesDone += info->size;
+      }
+      ++p.FilesDone;
+      continue;
+    }
+    const std::string_view name = baseName(key);
+    if (!Match(&*filter, key)) {
+      item.Done = true;
+      ++p.FilesDone;
+      skip(key);
+      reporter.report(name, ActionSkipped, 0);
+      continue;
+    }
+    auto source = lookup(key);
+    if (!source) {
+      failed[key] = source.error().message();
+      ++p.FilesDone;
+      reporter.report(name, ActionFailed, 0, source.error().message());
+      continue;
+    }
+    p.BytesTotal += source->size;
+    if (auto st = makeDirs(item.TargetDir); !st) {
+      failed[key] = st.error().message();
+      ++p.FilesDone;
+      reporter.report(name, ActionFailed, source->size, st.error().message());
+      continue;
+    }
+
+    const std::string_view targetName = trimSpace(item.NewName).empty() ? name : item.NewName;
+    joinPath(dst, item.TargetDir, targetName);
+    p.CurrentFile.assign(targetName);
+    auto target = lookup(dst);
+    const bool dstExists = target.has_value();
+    const model::Moment dstTime = dstExists ? target->modTime : model::Moment{};
+    const Decision d = decide(mode, source->modTime, dstTime, dstExists);
+    Status st;
+    if (d == actSkip) {
+      skip(key);
+      reporter.report(name, ActionSkipped, source->size);
+    } else {
+      st = d == actCopy ? copyFileSafe(ctx, key, dst, source->modTime, onBytes)
+                        : copyFileSafe(ctx, dst, key, dstTime, onBytes);
+    }
+
+    if (!st) {
+      if (auto err = ctx.Err()) return fail(std::move(*err));
+      failed[key] = st.error().message();
+      reporter.report(name, ActionFailed, source->size, st.error().message());
+    } else {
+      item.Done = true;
+      if (d != actSkip) reporter.report(name, ActionCopied, source->size);
+    }
+    ++p.FilesDone;
+    tracker.force();
+    if (onFileDone) onFileDone();
+  }
+  p.CurrentFile.clear();
+  tracker.force();
+  return {};
+}
+
+}  // namespace velmorin::copier

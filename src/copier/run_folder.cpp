@@ -1,0 +1,121 @@
+// The folder run: scan the source, build the target's folders, then handle every file in
+// scan order, recording each outcome in the task before telling anyone about it.
+#include <string_view>
+#include <unordered_set>
+
+#include "copier/copy_file.hpp"
+#include "copier/decide.hpp"
+#include "copier/filter.hpp"
+#include "copier/fs.hpp"
+#include "copier/run.hpp"
+#include "copier/run_support.hpp"
+#include "copier/scan.hpp"
+#include "copier/texts.hpp"
+
+namespace velmorin::copier {
+namespace {
+
+// Marks the entries whose keys the task already lists as done (the done set is fixed for
+// the whole run) and returns their number and total size. One hashed lookup per entry.
+std::pair<int64_t, int64_t> markDone(const FolderScan& scan, const model::Task& task,
+                                     std::vector<char>& done) {
+  done.assign(scan.entries.size(), 0);
+  if (!task.DoneKeys || task.DoneKeys->empty()) return {0, 0};
+  std::unordered_set<std::string_view> keys;
+  keys.reserve(task.DoneKeys->size());
+  for (const auto& k : *task.DoneKeys) keys.insert(k);
+  int64_t files = 0, bytes = 0;
+  for (size_t i = 0; i < scan.entries.size(); ++i) {
+    if (!keys.contains(scan.entries[i].RelPath)) continue;
+    done[i] = 1;
+    ++files;
+    bytes += scan.entries[i].Size;
+  }
+  return {files, bytes};
+}
+
+}  // namespace
+
+Status RunFolder(const RunContext& ctx, model::Task& task, Control& ctrl, const EmitFunc& emit,
+                 const FileDoneFunc& onFileDone, const FileFunc& onFile) {
+  return RunFolder(ctx, task, ctrl, emit, onFileDone, onFile, NanoClock());
+}
+
+Status RunFolder(const RunContext& ctx, model::Task& task, Control& ctrl, const EmitFunc& emit,
+                 const FileDoneFunc& onFileDone, const FileFunc& onFile, const NanoClock& clock) {
+  auto filter = ParseFilter(task.Options.IncludeExt, task.Options.ExcludeExt);
+  if (!filter) return fail(std::move(filter.error()));
+  auto scan = ScanFolder(task.SourceDir, &*filter);
+  if (!scan) return fail(Error::wrap(texts::ScanSource, scan.error()));
+  const auto& entries = scan->entries;
+
+  std::vector<char> done;
+  auto [doneFiles, doneBytes] = markDone(*scan, task, done);
+  progressTracker tracker(task.ID, emit, clock);
+  auto& p = tracker.p;
+  p.FilesTotal = static_cast<int64_t>(entries.size());
+  for (const auto& e : entries) p.BytesTotal += e.Size;
+  p.FilesDone = doneFiles;
+  p.BytesDone = doneBytes;
+
+  std::string dst;
+  for (const auto& rel : scan->dirs) {
+    if (auto err = ctrl.waitWhilePaused(ctx)) return fail(std::move(*err));
+    joinPath(dst, task.TargetDir, rel);
+    if (auto st = makeDirs(dst); !st) {
+      std::string prefix(texts::CreateDir);
+      prefix += rel;
+      prefix += ": ";
+      return fail(Error::wrap(prefix, st.error()));
+    }
+  }
+
+  if (!task.FailedKeys) task.FailedKeys.emplace();
+  fileReporter reporter(task.ID, onFile);
+  const ByteFunc onBytes = byteCounter(tracker);
+  const std::string_view mode = task.Options.Mode;
+  std::string src;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (auto err = ctrl.waitWhilePaused(ctx)) return fail(std::move(*err));
+    if (done[i]) continue;
+    const Entry& e = entries[i];
+    joinPath(dst, task.TargetDir, e.RelPath);
+    p.CurrentFile.assign(e.RelPath);
+
+    auto target = lookup(dst);
+    const bool dstExists = target.has_value();
+    const model::Moment dstTime = dstExists ? target->modTime : model::Moment{};
+    const Decision d = decide(mode, e.ModTime, dstTime, dstExists);
+    Status st;
+    if (d == actSkip) {
+      if (!task.SkippedKeys) task.SkippedKeys.emplace();
+      task.SkippedKeys->push_back(e.RelPath);
+      reporter.report(e.RelPath, ActionSkipped, e.Size);
+    } else {
+      scan->absPath(e, src);
+      st = d == actCopy ? copyFileSafe(ctx, src, dst, e.ModTime, onBytes)
+                        : copyFileSafe(ctx, dst, src, dstTime, onBytes);
+    }
+
+    if (!st) {
+      if (auto err = ctx.Err()) return fail(std::move(*err));
+      (*task.FailedKeys)[e.RelPath] = st.error().message();
+      reporter.report(e.RelPath, ActionFailed, e.Size, st.error().message());
+    } else {
+      if (!task.DoneKeys) task.DoneKeys.emplace();
+      task.DoneKeys->push_back(e.RelPath);
+      // The done total grows by this file alone, which also drops the bytes counted for
+      // earlier failed attempts: no sum over the recorded keys per file.
+      p.FilesDone = ++doneFiles;
+      p.BytesDone = doneBytes += e.Size;
+      if (d != actSkip) reporter.report(e.RelPath, ActionCopied, e.Size);
+    }
+    tracker.force();
+    if (onFileDone) onFileDone();
+  }
+  p.CurrentFile.clear();
+  tracker.force();
+  return {};
+}
+
+}  // namespace velmorin::copier

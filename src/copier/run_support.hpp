@@ -1,0 +1,44 @@
+#pragma once
+// Pieces both kinds of run share: the per-file report and the byte callback.
+#include <string>
+#include <string_view>
+
+#include "copier/ctx_reader.hpp"
+#include "copier/events.hpp"
+#include "copier/progress.hpp"
+
+namespace velmorin::copier {
+
+// Calls onFile with one event per handled file. The event is kept and refilled, so a run
+// of a million files does not build a million events.
+class fileReporter {
+ public:
+  fileReporter(const std::string& taskID, const FileFunc& onFile) : onFile_(onFile) {
+    if (onFile_) ev_.TaskID = taskID;
+  }
+
+  void report(std::string_view relPath, std::string_view action, int64_t size,
+              std::string_view error = {}) {
+    if (!onFile_) return;
+    ev_.RelPath.assign(relPath);
+    ev_.Action.assign(action);
+    ev_.Size = size;
+    ev_.Error.assign(error);
+    ev_.At = model::Moment::now();
+    onFile_(ev_);
+  }
+
+ private:
+  const FileFunc& onFile_;
+  FileEvent ev_;
+};
+
+// The run's byte callback: counts the bytes into BytesDone and emits when due.
+inline ByteFunc byteCounter(progressTracker& tracker) {
+  return [&tracker](int64_t n) {
+    tracker.p.BytesDone += n;
+    tracker.throttled();
+  };
+}
+
+}  // namespace velmorin::copier
