@@ -1,0 +1,82 @@
+#include "platform/process.hpp"
+
+#include "platform/windows/wide.hpp"
+
+namespace velmorin::platform {
+namespace {
+
+// One argument as the C runtime's command-line parser reads it back: quoted when it holds
+// white space or a quote, backslashes doubled where they precede a quote.
+void appendQuoted(std::wstring& line, const std::wstring& arg) {
+  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+    line += arg;
+    return;
+  }
+  line += L'"';
+  size_t backslashes = 0;
+  for (wchar_t c : arg) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == L'"') backslashes = backslashes * 2 + 1;
+    line.append(backslashes, L'\\');
+    backslashes = 0;
+    line += c;
+  }
+  line.append(backslashes * 2, L'\\');
+  line += L'"';
+}
+
+Result<std::wstring> commandLine(const std::vector<std::string>& argv) {
+  std::wstring line;
+  for (const auto& arg : argv) {
+    auto wide = win::toWide(arg);
+    if (!wide) return fail(wide.error());
+    if (!line.empty()) line += L' ';
+    appendQuoted(line, *wide);
+  }
+  return line;
+}
+
+// Starts the program with its window hidden and no handle of ours inherited.
+Result<PROCESS_INFORMATION> start(const std::vector<std::string>& argv, DWORD flags) {
+  if (argv.empty() || argv.front().empty()) return fail("start: no program given");
+  auto line = commandLine(argv);
+  if (!line) return fail(Error::wrap("start " + argv.front() + ": ", line.error()));
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = SW_HIDE;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(nullptr, line->data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr,
+                      &startup, &process)) {
+    return fail(win::winError("start " + argv.front(), GetLastError()));
+  }
+  return process;
+}
+
+}  // namespace
+
+Result<int> runProcess(const std::vector<std::string>& argv) {
+  auto process = start(argv, 0);
+  if (!process) return fail(process.error());
+  WaitForSingleObject(process->hProcess, INFINITE);
+  DWORD code = 0;
+  BOOL known = GetExitCodeProcess(process->hProcess, &code);
+  DWORD err = GetLastError();
+  CloseHandle(process->hThread);
+  CloseHandle(process->hProcess);
+  if (!known) return fail(win::winError("wait " + argv.front(), err));
+  return static_cast<int>(code);
+}
+
+Status spawnDetached(const std::vector<std::string>& argv) {
+  auto process = start(argv, CREATE_NEW_PROCESS_GROUP | DETACHED_PROCESS);
+  if (!process) return fail(process.error());
+  CloseHandle(process->hThread);
+  CloseHandle(process->hProcess);
+  return {};
+}
+
+}  // namespace velmorin::platform

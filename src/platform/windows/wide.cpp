@@ -1,0 +1,40 @@
+#include "platform/windows/wide.hpp"
+
+namespace velmorin::platform::win {
+
+Result<std::wstring> toWide(std::string_view utf8) {
+  if (utf8.empty()) return std::wstring();
+  int size = static_cast<int>(utf8.size());
+  int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size, nullptr, 0);
+  if (n <= 0) return fail(winError("utf-16", GetLastError()));
+  std::wstring wide(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size, wide.data(), n);
+  return wide;
+}
+
+std::string toUtf8(std::wstring_view wide) {
+  if (wide.empty()) return {};
+  int size = static_cast<int>(wide.size());
+  int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<size_t>(n > 0 ? n : 0), '\0');
+  if (n > 0) WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, utf8.data(), n, nullptr, nullptr);
+  return utf8;
+}
+
+Error winError(std::string_view what, DWORD code) {
+  wchar_t* buffer = nullptr;
+  DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::wstring_view text(buffer ? buffer : L"", n);
+  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L'.')) {
+    text.remove_suffix(1);
+  }
+  std::string message(what);
+  message += ": ";
+  message += text.empty() ? "error " + std::to_string(code) : toUtf8(text);
+  if (buffer) LocalFree(buffer);
+  return Error(std::move(message));
+}
+
+}  // namespace velmorin::platform::win
