@@ -25,6 +25,10 @@ struct TaskBrief {
   bool ShutdownAfter = false;
 };
 
+// True for the statuses that count as unfinished ("pending", "running", "paused",
+// "interrupted"), as model::Unfinished decides for a task.
+bool unfinished(const model::TaskStatus& status);
+
 class TaskStore {
  public:
   virtual ~TaskStore() = default;

@@ -108,7 +108,7 @@ class Scheduler {
   void persist(Run& r);
   void handleShutdown(const std::string& id);
   void notifyBusy();
-  void emitStatus(const std::string& id, const model::TaskStatus& status,
+  void emitStatus(const std::string& id, std::string_view status,
                   const std::string& error);
   void scanLoop();
   void reapFinishedThreads();

@@ -1,0 +1,70 @@
+// Commands on one task, and the queries on live runs and file logs.
+#include "scheduler/scheduler.hpp"
+#include "scheduler/texts.hpp"
+
+namespace velmorin::scheduler {
+
+namespace {
+
+std::unexpected<Error> refuse(std::string_view text) { return fail(std::string(text)); }
+
+}  // namespace
+
+Status Scheduler::Pause(std::string_view id) {
+  std::shared_ptr<copier::Control> ctrl;
+  {
+    std::lock_guard lock(mu_);
+    if (auto it = ctrls_.find(id); it != ctrls_.end()) ctrl = it->second;
+  }
+  if (!ctrl) return refuse(texts::TaskNotRunning);
+  ctrl->SetPaused(true);
+  return {};
+}
+
+Status Scheduler::Cancel(std::string_view id) {
+  std::shared_ptr<copier::Control> ctrl;
+  {
+    std::lock_guard lock(mu_);
+    if (auto it = ctrls_.find(id); it != ctrls_.end()) ctrl = it->second;
+  }
+  if (!ctrl) return refuse(texts::TaskNotRunning);
+  ctrl->Cancel();
+  return {};
+}
+
+Status Scheduler::Resume(std::string_view id) {
+  auto task = deps_.store->Get(id);
+  if (!task) return refuse(texts::TaskNotFound);
+  if (task->Status == model::StatusPaused || task->Status == model::StatusInterrupted) {
+    return Submit(id, false);
+  }
+  return refuse(texts::OnlyPausedResumable);
+}
+
+Status Scheduler::Restart(std::string_view id) {
+  auto task = deps_.store->Get(id);
+  if (!task) return refuse(texts::TaskNotFound);
+  if (task->Status == model::StatusRunning) return refuse(texts::RunningCancelFirst);
+  return Submit(id, true);
+}
+
+Status Scheduler::RunNow(std::string_view id) {
+  auto task = deps_.store->Get(id);
+  if (!task) return refuse(texts::TaskNotFound);
+  const auto& s = task->Status;
+  if (s == model::StatusRunning) return refuse(texts::TaskRunning);
+  return Submit(id, s == model::StatusDone || s == model::StatusFailed);
+}
+
+bool Scheduler::IsRunning() const {
+  std::lock_guard lock(mu_);
+  return !ctrls_.empty();
+}
+
+std::vector<copier::FileEvent> Scheduler::FileLog(std::string_view id) const {
+  return fileLog_.Get(id);
+}
+
+void Scheduler::ForgetFileLog(std::string_view id) { fileLog_.Drop(id); }
+
+}  // namespace velmorin::scheduler

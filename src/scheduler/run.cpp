@@ -1,0 +1,97 @@
+// The body of one run and the mirroring of its progress into the task store.
+#include "copier/control.hpp"
+#include "scheduler/run_state.hpp"
+#include "scheduler/scheduler.hpp"
+#include "scheduler/texts.hpp"
+
+namespace velmorin::scheduler {
+
+namespace {
+
+struct Outcome {
+  std::string_view status;
+  std::string error;
+};
+
+Outcome outcomeOf(const Status& result) {
+  if (result) return {model::StatusDone, {}};
+  const Error& err = result.error();
+  if (err.is(copier::errPaused())) return {model::StatusPaused, {}};
+  if (err.is(copier::Canceled())) return {model::StatusInterrupted, {}};
+  return {model::StatusFailed, err.message()};
+}
+
+}  // namespace
+
+void Scheduler::persist(Run& r) {
+  if (r.gone) return;
+  const bool found = deps_.store->Update(r.id, [&r](model::Task& stored) {
+    r.mirror.Apply(r.task, stored);
+    r.storedShutdownAfter = stored.ShutdownAfter;
+    return true;
+  });
+  if (!found) {
+    // Deleted during the run: it is not brought back, and nothing more is mirrored.
+    r.gone = true;
+    r.storedShutdownAfter = false;
+    r.mirror.Forget();
+  }
+}
+
+void Scheduler::run(std::shared_ptr<Run> rp) {
+  Run& r = *rp;
+  // The wait does not watch the run context: a run cancelled while it waits still takes
+  // its turn, and the engine then stops at its first check.
+  sem_.Wait(r.ticket);
+  notifyBusy();
+
+  const copier::EmitFunc onProgress = [this, &r](copier::ProgressPayload p) {
+    r.task.Stats = {p.FilesDone, p.FilesTotal, p.BytesDone, p.BytesTotal};
+    persist(r);
+    if (deps_.emit) deps_.emit(EventTaskProgress, &p);
+  };
+  const copier::FileDoneFunc onFileDone = [this, &r] { persist(r); };
+  const copier::FileFunc onFile = [this, &r](const copier::FileEvent& e) {
+    r.mirror.NoteFile(r.task, e);
+    fileLog_.Append(r.id, e);
+    if (deps_.emit) deps_.emit(EventTaskFile, &e);
+  };
+
+  Status result;
+  if (r.task.Type == model::TypeFiles) {
+    result = deps_.engine->RunFiles(r.ctx, r.task, *r.ctrl, onProgress, onFileDone, onFile);
+  } else if (r.task.Type == model::TypeFolder) {
+    result = deps_.engine->RunFolder(r.ctx, r.task, *r.ctrl, onProgress, onFileDone, onFile);
+  } else {
+    result = fail(std::string(texts::UnknownTaskType) + r.task.Type);
+  }
+
+  Outcome out = outcomeOf(result);
+  r.task.Status = std::string(out.status);
+  r.task.LastError = std::move(out.error);
+  persist(r);
+  // A failed write is retried by the store's own loop.
+  (void)deps_.store->Flush();
+  if (out.status == model::StatusDone || out.status == model::StatusFailed) {
+    fileLog_.Drop(r.id);
+  }
+  emitStatus(r.id, r.task.Status, r.task.LastError);
+  // The stored wish, not the one of admission: it may have been switched off meanwhile.
+  if (out.status == model::StatusDone && r.storedShutdownAfter) handleShutdown(r.id);
+
+  r.ctx.Cancel();
+  {
+    std::lock_guard lock(mu_);
+    ctrls_.erase(r.id);
+  }
+  notifyBusy();
+  sem_.Release();
+
+  std::lock_guard lock(mu_);
+  auto self = threads_.find(r.number);
+  finished_.push_back(std::move(self->second));
+  threads_.erase(self);
+  runEnded_.notify_all();
+}
+
+}  // namespace velmorin::scheduler

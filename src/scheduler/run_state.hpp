@@ -1,0 +1,34 @@
+#pragma once
+// One live run as its thread sees it: the private task copy, its control and context,
+// its place in the slot line, and what has reached the stored record. Only the run's
+// thread touches it once the run has started (admission fills it before that).
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "copier/control.hpp"
+#include "copier/run_context.hpp"
+#include "model/task.hpp"
+#include "scheduler/fifo_semaphore.hpp"
+#include "scheduler/run_mirror.hpp"
+#include "scheduler/scheduler.hpp"
+
+namespace velmorin::scheduler {
+
+struct Scheduler::Run {
+  Run(uint64_t number, model::Task task, copier::RunContext ctx)
+      : number(number), id(task.ID), task(std::move(task)), ctx(std::move(ctx)),
+        mirror(this->task) {}
+
+  const uint64_t number;
+  const std::string id;
+  model::Task task;
+  copier::RunContext ctx;
+  std::shared_ptr<copier::Control> ctrl;
+  FifoSemaphore::Ticket ticket = 0;
+  RunMirror mirror;
+  bool gone = false;                 // the task was deleted during the run
+  bool storedShutdownAfter = false;  // the stored wish, as the latest persist found it
+};
+
+}  // namespace velmorin::scheduler

@@ -1,0 +1,87 @@
+// The due-time scan, the stop at program exit and the recovery at start-up.
+#include "scheduler/scheduler.hpp"
+
+namespace velmorin::scheduler {
+
+void Scheduler::Start() {
+  std::lock_guard lock(stopMu_);
+  if (stopped_ || scanThread_.joinable()) return;
+  scanThread_ = std::thread([this] { scanLoop(); });
+}
+
+void Scheduler::scanLoop() {
+  std::unique_lock lock(stopMu_);
+  auto next = std::chrono::steady_clock::now() + deps_.scanPeriod;
+  for (;;) {
+    if (stopCv_.wait_until(lock, next, [this] { return stopped_; })) return;
+    // Like a ticker, a slow scan drops the ticks it missed instead of catching up.
+    next = std::max(next + deps_.scanPeriod, std::chrono::steady_clock::now());
+    lock.unlock();
+    ScanDue();
+    lock.lock();
+  }
+}
+
+void Scheduler::ScanDue() {
+  const model::Moment at = now();
+  for (const TaskBrief& t : deps_.store->Briefs()) {
+    if (t.Status == model::StatusPending && t.ScheduleAt && *t.ScheduleAt <= at) {
+      // A refusal leaves the task pending; the next scan tries again.
+      (void)Submit(t.ID, false);
+    }
+  }
+}
+
+void Scheduler::Stop() {
+  std::thread scan;
+  {
+    std::lock_guard lock(stopMu_);
+    if (!stopped_) {
+      stopped_ = true;
+      stopCv_.notify_all();
+    }
+    scan = std::move(scanThread_);
+  }
+  if (scan.joinable()) scan.join();
+
+  std::vector<std::shared_ptr<copier::Control>> live;
+  {
+    std::lock_guard lock(mu_);
+    live.reserve(ctrls_.size());
+    for (const auto& [id, ctrl] : ctrls_) live.push_back(ctrl);
+  }
+  for (const auto& ctrl : live) ctrl->Cancel();
+  (void)deps_.store->Flush();
+}
+
+std::vector<model::Task> Scheduler::RecoverOnStartup() {
+  const model::Moment at = now();
+  std::vector<model::Task> tasks = deps_.store->List();
+  std::vector<model::Task> offered;
+  for (model::Task& t : tasks) {
+    if (t.Status == model::StatusRunning) {
+      bool live;
+      {
+        std::lock_guard lock(mu_);
+        live = ctrls_.contains(t.ID);
+      }
+      // A task with a live run really is running; only a cut-off run is repaired.
+      if (!live) {
+        deps_.store->Update(t.ID, [](model::Task& stored) {
+          if (stored.Status != model::StatusRunning) return false;
+          stored.Status = model::StatusInterrupted;
+          return true;
+        });
+        t.Status = model::StatusInterrupted;
+      }
+    }
+    const bool due = t.Status == model::StatusPending && t.ScheduleAt && *t.ScheduleAt < at;
+    if (t.Status == model::StatusInterrupted || t.Status == model::StatusPaused || due) {
+      offered.push_back(std::move(t));
+    }
+  }
+  (void)deps_.store->Flush();
+  return offered;
+}
+
+}  // namespace velmorin::scheduler

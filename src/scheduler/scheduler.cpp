@@ -1,0 +1,105 @@
+#include "scheduler/scheduler.hpp"
+
+#include <system_error>
+
+#include "scheduler/run_state.hpp"
+#include "scheduler/texts.hpp"
+
+namespace velmorin::scheduler {
+
+Scheduler::Scheduler(Deps deps) : deps_(std::move(deps)) {}
+
+Scheduler::~Scheduler() {
+  Stop();
+  std::unique_lock lock(mu_);
+  for (;;) {
+    std::vector<std::thread> ended;
+    ended.swap(finished_);
+    if (ended.empty()) {
+      if (threads_.empty()) break;
+      runEnded_.wait(lock);
+      continue;
+    }
+    lock.unlock();
+    for (auto& t : ended) t.join();
+    lock.lock();
+  }
+}
+
+model::Moment Scheduler::now() const { return deps_.now ? deps_.now() : model::Moment::now(); }
+
+void Scheduler::reapFinishedThreads() {
+  std::vector<std::thread> ended;
+  {
+    std::lock_guard lock(mu_);
+    ended.swap(finished_);
+  }
+  // These threads have left the scheduler behind; join only waits for their return.
+  for (auto& t : ended) t.join();
+}
+
+void Scheduler::notifyBusy() {
+  if (!deps_.setBusy) return;
+  // Two runs ending together must not report their counts out of order.
+  std::lock_guard busy(busyMu_);
+  bool any;
+  {
+    std::lock_guard lock(mu_);
+    any = !ctrls_.empty();
+  }
+  deps_.setBusy(any);
+}
+
+void Scheduler::emitStatus(const std::string& id, std::string_view status,
+                           const std::string& error) {
+  if (!deps_.emit) return;
+  const StatusPayload p{id, std::string(status), error};
+  deps_.emit(EventTaskStatus, &p);
+}
+
+Status Scheduler::Submit(std::string_view id, bool fresh) {
+  reapFinishedThreads();
+
+  std::unique_lock lock(mu_);
+  if (ctrls_.contains(id)) return fail(std::string(texts::TaskRunning));
+  std::optional<model::Task> task = deps_.store->Get(id);
+  if (!task) return fail(std::string(texts::TaskNotFound));
+  // A stored "running" without a live run is a run that was cut off: it continues.
+  if (task->Status == model::StatusRunning) task->Status = model::StatusInterrupted;
+  if (fresh || task->Status == model::StatusDone || task->Status == model::StatusFailed) {
+    model::ResetProgress(*task);
+    fileLog_.Drop(id);
+  }
+  auto r = std::make_shared<Run>(nextRun_++, std::move(*task), deps_.ctx.Derive());
+  r->ctrl = std::make_shared<copier::Control>();
+  r->ctrl->Cancel = [ctx = r->ctx] { ctx.Cancel(); };
+  ctrls_.emplace(r->id, r->ctrl);
+  // Taken under mu_, so that slots go out in the order in which runs were admitted.
+  r->ticket = sem_.Enqueue();
+  lock.unlock();
+
+  r->task.Status = model::StatusRunning;
+  persist(*r);
+  emitStatus(r->id, model::StatusRunning, {});
+
+  lock.lock();
+  try {
+    // Under mu_, so that the run cannot reach its clean-up before it is registered.
+    threads_.emplace(r->number, std::thread([this, r] { run(r); }));
+    return {};
+  } catch (const std::system_error& e) {
+    ctrls_.erase(r->id);
+    lock.unlock();
+    sem_.Abandon(r->ticket);
+    r->ctx.Cancel();
+    r->task.Status = model::StatusFailed;
+    r->task.LastError = std::string("start run: ") + e.what();
+    persist(*r);
+    (void)deps_.store->Flush();
+    emitStatus(r->id, r->task.Status, r->task.LastError);
+    notifyBusy();
+    return fail(r->task.LastError);
+  }
+}
+
+}  // namespace velmorin::scheduler
