@@ -1,0 +1,13 @@
+// Transient messages at the top of the page.
+import { ElMessage } from 'element-plus'
+import 'element-plus/es/components/message/style/css'
+import { errorText } from './errors'
+
+export const notify = {
+  success: (text: string) => void ElMessage.success(text),
+  warning: (text: string) => void ElMessage.warning(text),
+  info: (text: string) => void ElMessage.info(text),
+  error: (text: string) => void ElMessage.error(text),
+  /** An error message: an optional prefix, then the failure's own text. */
+  failure: (e: unknown, prefix = '') => void ElMessage.error(prefix + errorText(e)),
+}

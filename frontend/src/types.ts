@@ -1,0 +1,95 @@
+// The records that cross the bridge, in their JSON form.
+
+export type TaskStatus = 'pending' | 'running' | 'paused' | 'interrupted' | 'done' | 'failed'
+export type CompareMode = 'overwrite' | 'oneway' | 'twoway'
+
+export interface CopyOptions {
+  mode: string
+  excludeExt: string
+  includeExt: string
+}
+
+export interface FileItem {
+  sourcePath: string
+  targetDir: string
+  newName: string
+  done?: boolean
+}
+
+export interface TaskStats {
+  filesDone: number
+  filesTotal: number
+  bytesDone: number
+  bytesTotal: number
+}
+
+export interface Task {
+  id: string
+  name: string
+  type: string
+  sourceDir: string
+  targetDir: string
+  items: FileItem[] | null
+  options: CopyOptions
+  scheduleAt: string | null
+  shutdownAfter: boolean
+  status: string
+  doneKeys: string[] | null
+  skippedKeys: string[] | null
+  failedKeys: Record<string, string> | null
+  stats: TaskStats | null
+  lastError: string
+  createdAt: string
+  updatedAt: string
+}
+
+export interface ProgressPayload {
+  taskId: string
+  filesDone: number
+  filesTotal: number
+  bytesDone: number
+  bytesTotal: number
+  currentFile: string
+  speedBps: number
+}
+
+export interface FileEvent {
+  taskId: string
+  relPath: string
+  action: string
+  size: number
+  error: string
+  at: string
+}
+
+export interface StatusPayload {
+  taskId: string
+  status: string
+  error: string
+}
+
+export interface DropResult {
+  dirs: string[] | null
+  files: string[] | null
+}
+
+export interface Settings {
+  autoStart: boolean
+  autoRunPlans: boolean
+}
+
+export interface UpdateInfo {
+  hasUpdate: boolean
+  localVersion: string
+  remoteVersion: string
+}
+
+export interface ShutdownScheduledPayload {
+  delaySec: number
+  taskId: string
+}
+
+export interface ShutdownConflictPayload {
+  message: string
+  taskId: string
+}
