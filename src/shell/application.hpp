@@ -1,0 +1,36 @@
+#pragma once
+// What an application offers a shell: four lifecycle callbacks and a table of methods the
+// page calls by name. A shell keeps this order: Startup returns before any call, DomReady
+// or BeforeClose; DomReady runs at most once; Shutdown runs once, last, after the bridge
+// has stopped taking calls.
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "copier/run_context.hpp"
+#include "shell/call_reply.hpp"
+
+namespace velmorin::shell {
+
+class ShellHost;
+
+class Application {
+ public:
+  virtual ~Application() = default;
+
+  // The shell starts: `host` stays valid until Shutdown has returned; `ctx` is the
+  // application's base context, cancelled by the shell after Shutdown.
+  virtual void Startup(ShellHost& host, copier::RunContext ctx) = 0;
+  // The page has loaded (or, in browser mode, no page came within a few seconds).
+  virtual void DomReady() = 0;
+  // Every quit request passes here; true refuses the quit and the program runs on.
+  virtual bool BeforeClose() = 0;
+  // The quit went through; the process exits when this returns.
+  virtual void Shutdown() = 0;
+
+  // One page call: `args` is always a JSON array of the arguments in order. Calls run on
+  // the bridge's threads, several at a time.
+  virtual CallReply Call(std::string_view method, const nlohmann::json& args) = 0;
+};
+
+}  // namespace velmorin::shell

@@ -1,0 +1,217 @@
+#include "shell/bridge_server.hpp"
+
+#include <httplib.h>
+
+#include <atomic>
+#include <exception>
+#include <thread>
+
+#include "shell/bridge_guard.hpp"
+#include "shell/folder_listing.hpp"
+#include "shell/token.hpp"
+
+namespace velmorin::shell {
+
+namespace {
+
+using httplib::Request;
+using httplib::Response;
+
+// Calls, event streams and a browser's parallel page requests each hold a worker while
+// they last.
+constexpr size_t kWorkers = 16;
+constexpr std::string_view kJson = "application/json";
+
+void answerJson(Response& res, int status, std::string body) {
+  res.status = status;
+  res.set_header("Cache-Control", "no-store");
+  res.set_content(std::move(body), std::string(kJson));
+}
+
+void answerError(Response& res, int status, std::string_view text) {
+  answerJson(res, status, "{\"error\":" + encodeJson(nlohmann::json(text)) + "}");
+}
+
+std::string_view reasonFor(int status) {
+  switch (status) {
+    case 400: return "bad request";
+    case 401: return "unauthorized";
+    case 403: return "forbidden";
+    case 404: return "not found";
+    case 413: return "request body too large";
+    case 415: return "content type must be application/json";
+    default: return "request failed";
+  }
+}
+
+}  // namespace
+
+struct BridgeServer::Impl {
+  Impl(Application& a, BridgeOptions o) : app(a), options(std::move(o)), hub(options.events) {}
+
+  Application& app;
+  BridgeOptions options;
+  EventHub hub;
+  httplib::Server server;
+  std::thread loop;
+  std::atomic<int> port{0};
+  std::atomic<bool> loopEnded{false};
+
+  httplib::Server::HandlerResponse guard(const Request& req, Response& res);
+  void call(const Request& req, Response& res);
+  void events(Response& res);
+  void listFolder(const Request& req, Response& res);
+  void show(const Request& req, Response& res);
+  void page(const Request& req, Response& res);
+  void routes();
+};
+
+httplib::Server::HandlerResponse BridgeServer::Impl::guard(const Request& req, Response& res) {
+  int status = guardStatus(req, {port.load(), options.token, options.maxBody});
+  if (status == 0) return httplib::Server::HandlerResponse::Unhandled;
+  answerError(res, status, reasonFor(status));
+  // The body of a refused request is never read, so the connection cannot carry another.
+  if (carriesBody(req)) res.set_header("Connection", "close");
+  return httplib::Server::HandlerResponse::Handled;
+}
+
+void BridgeServer::Impl::call(const Request& req, Response& res) {
+  const std::string method = req.matches[1];
+  auto args = nlohmann::json::parse(req.body, nullptr, false);
+  if (args.is_discarded() || !args.is_array()) {
+    return answerError(res, 400, "arguments must be a JSON array");
+  }
+  CallReply reply;
+  try {
+    reply = app.Call(method, args);
+  } catch (const std::exception&) {
+    // A method must not throw; the page still gets an answer and the bridge goes on.
+    return answerError(res, 500, "internal error");
+  }
+  switch (reply.kind) {
+    case CallReply::Kind::Result:
+      return answerJson(res, 200, "{\"result\":" + reply.text + "}");
+    case CallReply::Kind::Rejected: return answerError(res, 422, reply.text);
+    case CallReply::Kind::BadArguments: return answerError(res, 400, reply.text);
+    case CallReply::Kind::UnknownMethod: return answerError(res, 404, "unknown method");
+  }
+}
+
+void BridgeServer::Impl::events(Response& res) {
+  auto sub = hub.Subscribe();
+  res.set_header("Cache-Control", "no-store");
+  auto heartbeat = options.heartbeat;
+  res.set_chunked_content_provider(
+      "text/event-stream",
+      [sub, heartbeat](size_t, httplib::DataSink& sink) {
+        std::string message;
+        switch (sub->NextMessage(message, heartbeat)) {
+          case Subscriber::Next::Message: return sink.write(message.data(), message.size());
+          case Subscriber::Next::Idle: return sink.write(": \n\n", 4);
+          case Subscriber::Next::Closed: break;
+        }
+        sink.done();
+        return true;
+      },
+      [this, sub](bool) { hub.Unsubscribe(sub); });
+}
+
+void BridgeServer::Impl::listFolder(const Request& req, Response& res) {
+  auto body = nlohmann::json::parse(req.body, nullptr, false);
+  if (!body.is_object() || !body.contains("path") || !body["path"].is_string()) {
+    return answerError(res, 400, R"(want {"path": "..."})");
+  }
+  auto path = body["path"].get<std::string>();
+  auto listing = shell::listFolder(path.empty() ? options.homeDir : path);
+  if (!listing) return answerError(res, 422, listing.error().message());
+  nlohmann::json out = {
+      {"path", listing->path}, {"dirs", listing->dirs}, {"files", listing->files}};
+  answerJson(res, 200, encodeJson(out));
+}
+
+void BridgeServer::Impl::show(const Request& req, Response& res) {
+  auto body = nlohmann::json::parse(req.body, nullptr, false);
+  if (!body.is_array()) return answerError(res, 400, "arguments must be a JSON array");
+  if (options.onShow) options.onShow();
+  answerJson(res, 200, R"({"result":null})");
+}
+
+void BridgeServer::Impl::page(const Request& req, Response& res) {
+  if (req.path == "/api" || req.path.starts_with("/api/")) return answerError(res, 404, "not found");
+  if (req.path == "/" && req.has_param("token")) {
+    if (!sameToken(req.get_param_value("token"), options.token)) {
+      return answerError(res, 401, reasonFor(401));
+    }
+    res.set_header("Set-Cookie", std::string(kTokenCookie) + "=" + options.token +
+                                     "; HttpOnly; SameSite=Strict; Path=/");
+    res.set_header("Cache-Control", "no-store");
+    res.set_redirect("/", 303);
+    return;
+  }
+  std::string_view path = req.path == "/" ? "index.html" : std::string_view(req.path).substr(1);
+  const PageFile* file = findPageFile(options.pages, path);
+  if (!file) return answerError(res, 404, reasonFor(404));
+  if (path == "index.html") res.set_header("Cache-Control", "no-store");
+  res.set_content(file->data.data(), file->data.size(), std::string(contentTypeFor(path)));
+}
+
+void BridgeServer::Impl::routes() {
+  server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+  server.set_tcp_nodelay(true);
+  server.set_payload_max_length(options.maxBody);
+  server.set_default_headers({{"X-Content-Type-Options", "nosniff"}});
+  server.set_pre_routing_handler([this](const Request& req, Response& res) { return guard(req, res); });
+  server.set_error_handler([](const Request&, Response& res) {
+    if (res.body.empty()) answerError(res, res.status, reasonFor(res.status));
+  });
+  server.Post(R"(/api/call/([A-Za-z0-9_]+))", [this](const Request& q, Response& r) { call(q, r); });
+  server.Post(R"(/api/call/.*)", [](const Request&, Response& r) {
+    answerError(r, 404, "unknown method");
+  });
+  server.Get("/api/events", [this](const Request&, Response& r) { events(r); });
+  if (options.folderListing) {
+    server.Post("/api/fs/list", [this](const Request& q, Response& r) { listFolder(q, r); });
+  }
+  server.Get("/api/shell/info", [this](const Request&, Response& r) {
+    answerJson(r, 200, encodeJson(nlohmann::json{{"mode", options.mode}}));
+  });
+  server.Post("/api/shell/show", [this](const Request& q, Response& r) { show(q, r); });
+  server.Get(R"(/.*)", [this](const Request& q, Response& r) { page(q, r); });
+}
+
+BridgeServer::BridgeServer(Application& app, BridgeOptions options)
+    : impl_(std::make_unique<Impl>(app, std::move(options))) {
+  impl_->routes();
+}
+
+BridgeServer::~BridgeServer() { Stop(); }
+
+Result<int> BridgeServer::Start() {
+  auto& s = impl_->server;
+  int want = impl_->options.port;
+  int port = want == 0 ? s.bind_to_any_port("127.0.0.1") : (s.bind_to_port("127.0.0.1", want) ? want : -1);
+  if (port <= 0) return fail("listen on 127.0.0.1:" + std::to_string(want) + ": cannot bind");
+  impl_->port.store(port);
+  impl_->loop = std::thread([&s, &ended = impl_->loopEnded] {
+    s.listen_after_bind();
+    ended.store(true);
+  });
+  // stop() only takes effect once the accept loop runs; wait for it so that a Stop right
+  // after Start cannot be missed.
+  while (!s.is_running() && !impl_->loopEnded.load()) std::this_thread::yield();
+  return port;
+}
+
+void BridgeServer::Stop() {
+  impl_->hub.Close();
+  if (impl_->loop.joinable()) {
+    impl_->server.stop();
+    impl_->loop.join();
+  }
+}
+
+EventHub& BridgeServer::events() { return impl_->hub; }
+
+int BridgeServer::port() const { return impl_->port.load(); }
+
+}  // namespace velmorin::shell

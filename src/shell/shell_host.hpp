@@ -1,0 +1,57 @@
+#pragma once
+// What a shell offers the application: events to the page, the question dialog, the two
+// pickers, quit and the window operations. Every operation may be called from any thread
+// and none of them waits for the page.
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "model/error.hpp"
+
+namespace velmorin::shell {
+
+enum class Answer { Yes, No };
+
+// The browser shell's pickers are drawn by the page itself, which asks the bridge for
+// folder listings; the page's bridge module intercepts SelectFolder and SelectFiles when
+// GET /api/shell/info says "browser". A call that reaches the backend anyway gets this
+// error (recognise it with err.is(PickerInPage())).
+const Error& PickerInPage();
+
+class ShellHost {
+ public:
+  virtual ~ShellHost() = default;
+
+  // "browser" or "desktop".
+  virtual std::string_view Mode() const = 0;
+
+  // Sends one event to every connected page; fire and forget: an event with no page
+  // connected is lost. `payloadJson` is the payload already encoded as JSON text.
+  virtual void EmitEncoded(std::string_view name, std::string payloadJson) = 0;
+  void Emit(std::string_view name, const nlohmann::json& payload);
+
+  // A Yes/No question, Yes preselected. Fails where the shell has no dialog (browser).
+  virtual Result<Answer> Question(std::string_view title, std::string_view message) = 0;
+  // The chosen folder, "" when the user cancels.
+  virtual Result<std::string> SelectFolder(std::string_view title) = 0;
+  // The chosen files, empty when the user cancels.
+  virtual Result<std::vector<std::string>> SelectFiles(std::string_view title) = 0;
+
+  // Asks the shell to quit. Returns at once; the request then goes through BeforeClose
+  // and, when not refused, Shutdown.
+  virtual void Quit() = 0;
+  virtual void Hide() = 0;
+  virtual void Show() = 0;
+  virtual void Unminimise() = 0;
+
+  // What the running instance does when the program is started again (the new instance
+  // hands over and ends). Runs on a bridge thread; the shell adds its own part (browser
+  // mode opens the page again). Set it in Startup; before that a second start does only
+  // the shell's part.
+  virtual void OnSecondInstance(std::function<void()> handler) = 0;
+};
+
+}  // namespace velmorin::shell
