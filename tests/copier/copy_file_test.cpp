@@ -1,0 +1,151 @@
+#include "copier/copy_file.hpp"
+
+#include <gtest/gtest.h>
+
+#include "temp_tree.hpp"
+
+namespace velmorin::copier {
+namespace {
+
+using namespace testing;
+
+class CopyFileSafe : public ::testing::Test {
+ protected:
+  TempTree tree;
+  RunContext ctx = RunContext::Background();
+  std::string src = tree.path("src.bin");
+  std::string dst = tree.path("out/dst.bin");
+  std::string tmp = dst + ".velmorin-tmp";
+
+  void SetUp() override { fs::create_directories(tree.path("out")); }
+};
+
+TEST_F(CopyFileSafe, CopiesContentAndBothTimes) {
+  const std::string content = pattern(3 * kChunkSize + 123);
+  writeFile(src, content);
+  const auto when = at(1'600'000'000, 123'456'789);
+  int64_t told = 0;
+  int calls = 0;
+  ByteFunc onBytes = [&](int64_t n) {
+    EXPECT_LE(n, static_cast<int64_t>(kChunkSize));
+    told += n;
+    ++calls;
+  };
+  ASSERT_TRUE(copyFileSafe(ctx, src, dst, when, onBytes).has_value());
+  EXPECT_EQ(atimeOf(dst), when);  // before reading, which may move the access time
+  EXPECT_EQ(mtimeOf(dst), when);
+  EXPECT_EQ(readFile(dst), content);
+  EXPECT_EQ(told, static_cast<int64_t>(content.size()));
+  EXPECT_EQ(calls, 4);
+  EXPECT_FALSE(fs::exists(tmp));
+}
+
+TEST_F(CopyFileSafe, ZeroByteSourceNeverCallsOnBytes) {
+  writeFile(src, "");
+  writeFile(dst, "old");
+  int calls = 0;
+  ByteFunc onBytes = [&](int64_t) { ++calls; };
+  ASSERT_TRUE(copyFileSafe(ctx, src, dst, at(1'000), onBytes).has_value());
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(fs::file_size(dst), 0u);
+  EXPECT_EQ(mtimeOf(dst), at(1'000));
+}
+
+TEST_F(CopyFileSafe, CancelMidFileStopsWithinOneChunkAndKeepsOldTarget) {
+  writeFile(src, pattern(64 * kChunkSize));
+  writeFile(dst, "old content");
+  int64_t told = 0;
+  ByteFunc onBytes = [&](int64_t n) {
+    told += n;
+    ctx.Cancel();  // after the first chunk
+  };
+  auto st = copyFileSafe(ctx, src, dst, at(1'000), onBytes);
+  ASSERT_FALSE(st.has_value());
+  EXPECT_TRUE(st.error().is(Canceled()));
+  EXPECT_EQ(told, static_cast<int64_t>(kChunkSize));
+  EXPECT_FALSE(fs::exists(tmp));
+  EXPECT_EQ(readFile(dst), "old content");
+}
+
+TEST_F(CopyFileSafe, MissingSourceCreatesNothing) {
+  auto st = copyFileSafe(ctx, src, dst, at(1'000), nullptr);
+  ASSERT_FALSE(st.has_value());
+  EXPECT_EQ(st.error().message(), "open " + src + ": No such file or directory");
+  EXPECT_FALSE(fs::exists(tmp));
+  EXPECT_FALSE(fs::exists(dst));
+}
+
+TEST_F(CopyFileSafe, MissingTargetFolderFailsAtTheTemporaryFile) {
+  writeFile(src, "x");
+  const std::string deep = tree.path("nowhere/dst.bin");
+  auto st = copyFileSafe(ctx, src, deep, at(1'000), nullptr);
+  ASSERT_FALSE(st.has_value());
+  EXPECT_EQ(st.error().message(),
+            "open " + deep + ".velmorin-tmp: No such file or directory");
+}
+
+TEST_F(CopyFileSafe, ReadOnlyTargetIsReplaced) {
+  writeFile(src, "new");
+  writeFile(dst, "old");
+  fs::permissions(dst, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  ASSERT_TRUE(copyFileSafe(ctx, src, dst, at(2'000), nullptr).has_value());
+  EXPECT_EQ(readFile(dst), "new");
+}
+
+// The old target is replaced by the rename itself, not deleted first: a second name of
+// the old file keeps the old content, and the new file is a different one.
+TEST_F(CopyFileSafe, RegularTargetReplacedByRename) {
+  writeFile(src, "new");
+  writeFile(dst, "old");
+  fs::create_hard_link(dst, tree.path("out/keep"));
+  ASSERT_TRUE(copyFileSafe(ctx, src, dst, at(2'000), nullptr).has_value());
+  EXPECT_EQ(readFile(dst), "new");
+  EXPECT_EQ(readFile(tree.path("out/keep")), "old");
+  EXPECT_EQ(fs::hard_link_count(tree.path("out/keep")), 1u);
+}
+
+TEST_F(CopyFileSafe, EmptyFolderTargetIsReplaced) {
+  writeFile(src, "new");
+  fs::create_directories(dst);
+  ASSERT_TRUE(copyFileSafe(ctx, src, dst, at(2'000), nullptr).has_value());
+  EXPECT_EQ(readFile(dst), "new");
+}
+
+TEST_F(CopyFileSafe, NonEmptyFolderTargetFailsAndStays) {
+  writeFile(src, "new");
+  writeFile(dst + "/inner", "inner");
+  auto st = copyFileSafe(ctx, src, dst, at(2'000), nullptr);
+  ASSERT_FALSE(st.has_value());
+  EXPECT_EQ(st.error().message(), "remove dst: remove " + dst + ": Directory not empty");
+  EXPECT_EQ(readFile(dst + "/inner"), "inner");
+  EXPECT_FALSE(fs::exists(tmp));
+}
+
+TEST_F(CopyFileSafe, LeftoverTemporaryFileIsReused) {
+  writeFile(src, "short");
+  writeFile(tmp, pattern(100'000));
+  ASSERT_TRUE(copyFileSafe(ctx, src, dst, at(2'000), nullptr).has_value());
+  EXPECT_EQ(readFile(dst), "short");
+  EXPECT_FALSE(fs::exists(tmp));
+}
+
+TEST_F(CopyFileSafe, LinkUnderTemporaryNameIsNotFollowed) {
+  writeFile(src, "new");
+  writeFile(tree.path("victim"), "precious");
+  fs::create_symlink(tree.path("victim"), tmp);
+  EXPECT_FALSE(copyFileSafe(ctx, src, dst, at(2'000), nullptr).has_value());
+  EXPECT_EQ(readFile(tree.path("victim")), "precious");
+}
+
+TEST_F(CopyFileSafe, NewFileGetsModeBeforeUmask) {
+  writeFile(src, "x");
+  const mode_t old = ::umask(022);
+  ASSERT_TRUE(copyFileSafe(ctx, src, dst, at(2'000), nullptr).has_value());
+  ::umask(old);
+  EXPECT_EQ(fs::status(dst).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                fs::perms::others_read);
+}
+
+}  // namespace
+}  // namespace velmorin::copier
