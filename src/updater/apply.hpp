@@ -1,0 +1,45 @@
+#pragma once
+// Replacing the running program with the server's newest build: download the package,
+// check its signature, unpack it into the working folder "velmorin-update" in the
+// temporary folder, and start the hand-over script that copies it over the program once
+// the program has ended. The program itself is never touched here.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/error.hpp"
+#include "updater/config.hpp"
+
+namespace velmorin::updater {
+
+// Starts a program with its arguments and returns without waiting for it.
+using SpawnFunc = std::function<Status(const std::vector<std::string>& argv)>;
+// Told each stage text of an update; may be absent.
+using StageFunc = std::function<void(std::string_view stage)>;
+
+// What Apply needs to know about the program it replaces.
+struct Host {
+  std::filesystem::path executable;  // full path; its folder is the program folder
+  int64_t pid = 0;                   // the process the hand-over waits for
+  std::filesystem::path tempDir;     // the working folder is made here
+  SpawnFunc spawn;                   // starts the hand-over detached
+};
+
+// This process: its executable, its id, the system's temporary folder ($TMPDIR) and the
+// platform's detached start. Fails when the executable's path cannot be found.
+Result<Host> currentHost();
+
+// Reports "正在下载升级包...", "正在解压升级包..." and "更新准备完成，程序即将重启..." as
+// it gets there, and succeeds once the hand-over has started; the caller then quits.
+// Failures: "下载失败: ...", "升级包下载地址返回 N", "下载中断: ...", "升级包签名校验失败",
+// "升级包不是有效的 ZIP: ..." or the system's own error. Whatever it wrote stays in the
+// working folder until the next Apply; the program folder is untouched.
+Status Apply(const Config& config, const Host& host, const StageFunc& stage);
+
+// Apply for this process (currentHost); its failure is returned unchanged.
+Status Apply(const Config& config, const StageFunc& stage);
+
+}  // namespace velmorin::updater

@@ -1,0 +1,64 @@
+// update.sh takes everything it needs as arguments, so its text is fixed and no path is
+// ever spliced into shell code. It runs under /bin/sh, detached from the program.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string_view>
+
+#include "updater/handover.hpp"
+
+namespace velmorin::updater {
+namespace {
+
+// $1 the process to wait for, $2 the unpacked files, $3 the program folder, $4 the
+// program's file name. The copy keeps the modes of files that already exist.
+constexpr std::string_view script = R"(#!/bin/sh
+# Velmorin update hand-over: waits for the old program to end, copies the new files over
+# the program folder, starts the program again and deletes itself.
+pid=$1
+files=$2
+dir=$3
+name=$4
+while kill -0 "$pid" 2>/dev/null; do
+  sleep 1
+done
+if [ -d "$files" ]; then
+  cp -R -- "$files/." "$dir/"
+fi
+"$dir/$name" </dev/null &
+rm -f -- "$0"
+)";
+
+}  // namespace
+
+Result<std::vector<std::string>> writeHandOver(const HandOverPlan& plan) {
+  const auto path = plan.workDir / "update.sh";
+  const std::string shown = path.string();
+  const int fd =
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return fail(sysError("open " + shown, errno));
+  std::string_view rest = script;
+  while (!rest.empty()) {
+    const ssize_t n = ::write(fd, rest.data(), rest.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int err = errno;
+      ::close(fd);
+      return fail(sysError("write " + shown, err));
+    }
+    rest.remove_prefix(static_cast<size_t>(n));
+  }
+  if (::close(fd) != 0) return fail(sysError("close " + shown, errno));
+
+  return std::vector<std::string>{
+      "/bin/sh",
+      shown,
+      std::to_string(plan.pid),
+      plan.filesDir.string(),
+      plan.executable.parent_path().string(),
+      plan.executable.filename().string(),
+  };
+}
+
+}  // namespace velmorin::updater

@@ -1,0 +1,22 @@
+#pragma once
+// Every text of the updater that reaches the user, side by side. A text ending in ": " is
+// a prefix that the wrapped error's own text follows; the status texts take the number.
+#include <string_view>
+
+namespace velmorin::updater::texts {
+
+inline constexpr std::string_view CannotReachServer = "无法连接升级服务器: ";
+inline constexpr std::string_view ServerStatus = "升级服务器返回 ";
+inline constexpr std::string_view VersionUnreadable = "版本号解析失败";
+
+inline constexpr std::string_view StageDownloading = "正在下载升级包...";
+inline constexpr std::string_view StageUnpacking = "正在解压升级包...";
+inline constexpr std::string_view StageReady = "更新准备完成，程序即将重启...";
+
+inline constexpr std::string_view DownloadFailed = "下载失败: ";
+inline constexpr std::string_view PackageStatus = "升级包下载地址返回 ";
+inline constexpr std::string_view DownloadBroken = "下载中断: ";
+inline constexpr std::string_view SignatureInvalid = "升级包签名校验失败";
+inline constexpr std::string_view NotAZip = "升级包不是有效的 ZIP: ";
+
+}  // namespace velmorin::updater::texts
