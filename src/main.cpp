@@ -1,17 +1,44 @@
+// Velmorin's entry point: reads the command line and runs the application in a shell.
+// Without --headless the desktop window is used where a display is present and the
+// desktop shell was built; otherwise, and with --headless, the page is served on loopback
+// for the system browser.
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+#include "shell/browser_shell.hpp"
+#include "shell/command_line.hpp"
+#include "shell/data_dir.hpp"
+#include "shell/diagnostics.hpp"
+#include "shell/standin_app.hpp"
 
 namespace {
 constexpr const char* kVersion = "0.1.0";
-}
+}  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--version") == 0) {
-      std::puts(kVersion);
-      return 0;
-    }
+  using namespace velmorin;
+  std::vector<std::string_view> args(argv + 1, argv + argc);
+  auto cl = shell::parseCommandLine(args);
+  if (!cl) {
+    std::fprintf(stderr, "velmorin: %s\n%s\n", cl.error().message().c_str(),
+                 std::string(shell::kUsage).c_str());
+    return 2;
   }
-  std::fprintf(stderr, "velmorin: the application is not built yet; try --version\n");
-  return 2;
+  if (cl->version) {
+    std::puts(kVersion);
+    return 0;
+  }
+
+  shell::StandInApp app(kVersion);
+
+  shell::BrowserShellOptions options;
+  options.port = cl->port;
+  options.openBrowser = !cl->noBrowser;
+  // Without a data folder the application's own start reports it; the shell then runs
+  // without the single-instance files.
+  if (auto dir = shell::dataDir()) options.dataDir = *dir;
+  if (const char* home = std::getenv("HOME")) options.homeDir = home;
+  return shell::runBrowserShell(app, options);
 }

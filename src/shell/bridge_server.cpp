@@ -58,10 +58,13 @@ struct BridgeServer::Impl {
   std::atomic<bool> loopEnded{false};
 
   httplib::Server::HandlerResponse guard(const Request& req, Response& res);
-  void call(const Request& req, Response& res);
+  // A POST handler that gets the body read up to the size limit.
+  using BodyHandler = void (Impl::*)(const Request&, const std::string& body, Response&);
+  void post(const std::string& pattern, BodyHandler handler);
+  void call(const Request& req, const std::string& body, Response& res);
   void events(Response& res);
-  void listFolder(const Request& req, Response& res);
-  void show(const Request& req, Response& res);
+  void listFolder(const Request& req, const std::string& body, Response& res);
+  void show(const Request& req, const std::string& body, Response& res);
   void page(const Request& req, Response& res);
   void routes();
 };
@@ -75,9 +78,30 @@ httplib::Server::HandlerResponse BridgeServer::Impl::guard(const Request& req, R
   return httplib::Server::HandlerResponse::Handled;
 }
 
-void BridgeServer::Impl::call(const Request& req, Response& res) {
+void BridgeServer::Impl::post(const std::string& pattern, BodyHandler handler) {
+  server.Post(pattern, [this, handler](const Request& req, Response& res,
+                                       const httplib::ContentReader& read) {
+    // A body sent in chunks has no length to check up front, so the limit holds here too.
+    std::string body;
+    bool tooLarge = false;
+    bool complete = read([&](const char* data, size_t n) {
+      tooLarge = body.size() + n > options.maxBody;
+      if (!tooLarge) body.append(data, n);
+      return !tooLarge;
+    });
+    if (tooLarge || !complete) {
+      int status = tooLarge ? 413 : 400;
+      answerError(res, status, reasonFor(status));
+      res.set_header("Connection", "close");
+      return;
+    }
+    (this->*handler)(req, body, res);
+  });
+}
+
+void BridgeServer::Impl::call(const Request& req, const std::string& body, Response& res) {
   const std::string method = req.matches[1];
-  auto args = nlohmann::json::parse(req.body, nullptr, false);
+  auto args = nlohmann::json::parse(body, nullptr, false);
   if (args.is_discarded() || !args.is_array()) {
     return answerError(res, 400, "arguments must be a JSON array");
   }
@@ -116,12 +140,12 @@ void BridgeServer::Impl::events(Response& res) {
       [this, sub](bool) { hub.Unsubscribe(sub); });
 }
 
-void BridgeServer::Impl::listFolder(const Request& req, Response& res) {
-  auto body = nlohmann::json::parse(req.body, nullptr, false);
-  if (!body.is_object() || !body.contains("path") || !body["path"].is_string()) {
+void BridgeServer::Impl::listFolder(const Request&, const std::string& body, Response& res) {
+  auto doc = nlohmann::json::parse(body, nullptr, false);
+  if (!doc.is_object() || !doc.contains("path") || !doc["path"].is_string()) {
     return answerError(res, 400, R"(want {"path": "..."})");
   }
-  auto path = body["path"].get<std::string>();
+  auto path = doc["path"].get<std::string>();
   auto listing = shell::listFolder(path.empty() ? options.homeDir : path);
   if (!listing) return answerError(res, 422, listing.error().message());
   nlohmann::json out = {
@@ -129,9 +153,8 @@ void BridgeServer::Impl::listFolder(const Request& req, Response& res) {
   answerJson(res, 200, encodeJson(out));
 }
 
-void BridgeServer::Impl::show(const Request& req, Response& res) {
-  auto body = nlohmann::json::parse(req.body, nullptr, false);
-  if (!body.is_array()) return answerError(res, 400, "arguments must be a JSON array");
+void BridgeServer::Impl::show(const Request&, const std::string& body, Response& res) {
+  if (!nlohmann::json::parse(body, nullptr, false).is_array()) return answerError(res, 400, "arguments must be a JSON array");
   if (options.onShow) options.onShow();
   answerJson(res, 200, R"({"result":null})");
 }
@@ -158,24 +181,24 @@ void BridgeServer::Impl::page(const Request& req, Response& res) {
 void BridgeServer::Impl::routes() {
   server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
   server.set_tcp_nodelay(true);
+  // Bodies read by the library itself (a POST to no route) are bounded as well.
   server.set_payload_max_length(options.maxBody);
   server.set_default_headers({{"X-Content-Type-Options", "nosniff"}});
   server.set_pre_routing_handler([this](const Request& req, Response& res) { return guard(req, res); });
+  // A client that waits for "100 Continue" learns of a refusal before it sends the body.
+  server.set_expect_100_continue_handler([this](const Request& req, Response& res) {
+    return guard(req, res) == httplib::Server::HandlerResponse::Handled ? res.status : 100;
+  });
   server.set_error_handler([](const Request&, Response& res) {
     if (res.body.empty()) answerError(res, res.status, reasonFor(res.status));
   });
-  server.Post(R"(/api/call/([A-Za-z0-9_]+))", [this](const Request& q, Response& r) { call(q, r); });
-  server.Post(R"(/api/call/.*)", [](const Request&, Response& r) {
-    answerError(r, 404, "unknown method");
-  });
+  post(R"(/api/call/([A-Za-z0-9_]+))", &Impl::call);
   server.Get("/api/events", [this](const Request&, Response& r) { events(r); });
-  if (options.folderListing) {
-    server.Post("/api/fs/list", [this](const Request& q, Response& r) { listFolder(q, r); });
-  }
+  if (options.folderListing) post("/api/fs/list", &Impl::listFolder);
   server.Get("/api/shell/info", [this](const Request&, Response& r) {
     answerJson(r, 200, encodeJson(nlohmann::json{{"mode", options.mode}}));
   });
-  server.Post("/api/shell/show", [this](const Request& q, Response& r) { show(q, r); });
+  post("/api/shell/show", &Impl::show);
   server.Get(R"(/.*)", [this](const Request& q, Response& r) { page(q, r); });
 }
 

@@ -1,0 +1,62 @@
+#include "shell/instance.hpp"
+
+#include <httplib.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/bridge_guard.hpp"
+#include "shell/instance_files.hpp"
+
+namespace velmorin::shell {
+
+std::string encodeInstanceInfo(const InstanceInfo& info) {
+  nlohmann::json j = {{"pid", info.pid}, {"port", info.port}, {"token", info.token}};
+  return j.dump() + "\n";
+}
+
+Result<InstanceInfo> decodeInstanceInfo(std::string_view text) {
+  auto j = nlohmann::json::parse(text, nullptr, false);
+  if (!j.is_object() || !j.contains("pid") || !j["pid"].is_number_integer() ||
+      !j.contains("port") || !j["port"].is_number_integer() || !j.contains("token") ||
+      !j["token"].is_string()) {
+    return fail("instance.json: not a valid instance record");
+  }
+  return InstanceInfo{j["pid"].get<long>(), j["port"].get<int>(), j["token"].get<std::string>()};
+}
+
+Result<InstanceInfo> readInstanceInfo(const std::string& dir) {
+  std::string path = dir + "/" + std::string(kInfoFile);
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return fail("read " + path + ": cannot open");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return decodeInstanceInfo(text);
+}
+
+Status handOver(const std::string& dir, std::chrono::milliseconds patience) {
+  auto deadline = std::chrono::steady_clock::now() + patience;
+  std::string last = "the running instance has not published its address";
+  for (;;) {
+    if (auto info = readInstanceInfo(dir)) {
+      httplib::Client client("127.0.0.1", info->port);
+      client.set_connection_timeout(std::chrono::seconds(1));
+      client.set_read_timeout(std::chrono::seconds(30));
+      httplib::Headers headers = {{std::string(kTokenHeader), info->token}};
+      auto res = client.Post("/api/shell/show", headers, "[]", "application/json");
+      if (res && res->status == 200) return {};
+      // Never the token: only what went wrong.
+      last = res ? "the running instance answered " + std::to_string(res->status)
+                 : "the running instance did not answer: " + httplib::to_string(res.error());
+    } else {
+      last = info.error().message();
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return fail("hand over: " + last);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
+}  // namespace velmorin::shell

@@ -1,0 +1,50 @@
+#pragma once
+// One running instance per data folder. The instance holds "instance.lock" under an
+// exclusive lock for its whole life and publishes how to reach it in "instance.json"
+// ({"pid", "port", "token"}, readable by the user only). A later start cannot take the
+// lock; it hands over to the running instance and ends.
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "model/error.hpp"
+
+namespace velmorin::shell {
+
+struct InstanceInfo {
+  long pid = 0;
+  int port = 0;
+  std::string token;
+};
+
+class InstanceLock {
+ public:
+  // This process is the instance (engaged), or another process already is (empty).
+  // Creates the folder when missing. Fails when the lock file cannot be opened or locked
+  // for another reason; nothing is held then.
+  static Result<std::optional<InstanceLock>> Acquire(const std::string& dir);
+
+  InstanceLock(InstanceLock&& other) noexcept;
+  InstanceLock& operator=(InstanceLock&&) = delete;
+  ~InstanceLock();  // withdraws the published file and lets the lock go
+
+  // Writes instance.json (mode 0600) through a temporary file and a rename; on failure
+  // the previous file, if any, is left as it was.
+  Status Publish(const InstanceInfo& info);
+
+ private:
+  InstanceLock(int fd, std::string dir) : fd_(fd), dir_(std::move(dir)) {}
+  int fd_ = -1;
+  std::string dir_;
+  bool published_ = false;
+};
+
+// Reads instance.json from the folder.
+Result<InstanceInfo> readInstanceInfo(const std::string& dir);
+
+// A later start: asks the running instance to show itself (POST /api/shell/show with its
+// token) and returns once it has answered. The instance may still be starting, so its
+// file is read again and the request retried until `patience` has passed; then it fails.
+Status handOver(const std::string& dir, std::chrono::milliseconds patience);
+
+}  // namespace velmorin::shell
