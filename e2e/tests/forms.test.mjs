@@ -1,0 +1,351 @@
+// The two task forms: local checks, creation through the real backend, its rejections, the
+// copy options panel, the page's own pickers and drops.
+import { test, after } from 'node:test'
+import assert from 'node:assert/strict'
+import { mkdirSync, existsSync } from 'node:fs'
+import { join } from 'node:path'
+import { closeBrowser, startSession } from '../lib/session.mjs'
+import { readTree, writeTree } from '../lib/tree.mjs'
+import {
+  clickBoxButton,
+  dropUris,
+  fileUri,
+  rowPercent,
+  showTab,
+  waitBox,
+  waitMessage,
+  waitRowStatus,
+  until,
+} from '../lib/ui.mjs'
+
+after(closeBrowser)
+
+const folderPane = (page) => page.locator('#pane-folder')
+const filesPane = (page) => page.locator('#pane-files')
+const sourceInput = (page) => folderPane(page).getByPlaceholder('可手动输入，或点击浏览/拖拽文件夹')
+const targetInput = (page) => folderPane(page).getByPlaceholder('可手动输入复制到的目的地')
+const nameInput = (page) => folderPane(page).getByPlaceholder('选填，默认取源目录名')
+const fileRows = (page) => filesPane(page).locator('.el-table__body-wrapper tr.el-table__row')
+
+async function isTabActive(page, label) {
+  return (await page.getByRole('tab', { name: label, exact: true }).getAttribute('aria-selected')) === 'true'
+}
+
+test('a folder task made from the form runs to the end and copies the tree', async (t) => {
+  const s = await startSession(t)
+  const { page } = s
+  const src = writeTree(join(s.sandbox.work, 'photos'), {
+    'a.txt': 'alpha',
+    'sub/b.txt': 'beta',
+    'sub/deep/c.bin': 'gamma',
+  })
+  mkdirSync(join(src, 'empty'))
+  const dst = join(s.sandbox.work, 'backup', 'photos')
+
+  await nameInput(page).fill('照片备份')
+  await sourceInput(page).fill(src)
+  await targetInput(page).fill(dst)
+  await s.shot('tab-folder')
+  await folderPane(page).getByRole('button', { name: '立即执行', exact: true }).click()
+
+  assert.equal(await waitMessage(page, '任务已开始执行'), 'success')
+  await until(() => isTabActive(page, '计划任务'), { what: 'the task list to show' })
+  const row = await waitRowStatus(page, '照片备份', '已完成')
+  assert.equal(await rowPercent(row), '100%')
+  await s.shot('tab-tasks')
+  assert.deepEqual(readTree(dst), readTree(src))
+
+  // The form keeps the source and the options for the next task; the rest is cleared.
+  await showTab(page, '复制文件夹')
+  assert.equal(await sourceInput(page).inputValue(), src)
+  assert.equal(await targetInput(page).inputValue(), '')
+  assert.equal(await nameInput(page).inputValue(), '')
+})
+
+test('the local checks warn and send nothing', async (t) => {
+  const s = await startSession(t)
+  const { page, app } = s
+  const run = folderPane(page).getByRole('button', { name: '立即执行', exact: true })
+  await run.click()
+  assert.equal(await waitMessage(page, '请输入或选择源目录'), 'warning')
+  await sourceInput(page).fill(s.sandbox.work)
+  await folderPane(page).getByRole('button', { name: '加入计划任务', exact: true }).click()
+  assert.equal(await waitMessage(page, '请输入或选择目标目录'), 'warning')
+
+  await showTab(page, '复制文件')
+  await filesPane(page).getByRole('button', { name: '立即执行', exact: true }).click()
+  assert.equal(await waitMessage(page, '请先添加文件'), 'warning')
+
+  const files = ['one.txt', 'two.txt', 'three.txt'].map((n) => join(s.sandbox.work, 'in', n))
+  writeTree(join(s.sandbox.work, 'in'), { 'one.txt': '1', 'two.txt': '2', 'three.txt': '3' })
+  await dropUris(page, filesPane(page).locator('.el-table'), files.map(fileUri))
+  await until(async () => (await fileRows(page).count()) === 3, { what: 'three rows' })
+  await fileRows(page).nth(0).getByPlaceholder('可手动输入或浏览选择').fill(join(s.sandbox.work, 'out'))
+  await filesPane(page).getByRole('button', { name: '立即执行', exact: true }).click()
+  assert.equal(await waitMessage(page, `请为 ${files[1]} 输入或选择目标目录`), 'warning')
+
+  assert.deepEqual(await app.call('ListTasks'), [])
+})
+
+test('a rejection by the backend is shown with its own text and the form is kept', async (t) => {
+  const s = await startSession(t)
+  const { page, app } = s
+  const src = writeTree(join(s.sandbox.work, 'data'), { 'x.txt': 'x' })
+  const inside = join(src, 'inner')
+  await nameInput(page).fill('坏任务')
+  await sourceInput(page).fill(src)
+  await targetInput(page).fill(inside)
+  await folderPane(page).getByRole('button', { name: '立即执行', exact: true }).click()
+  assert.equal(await waitMessage(page, '目标目录不能是源目录本身或其子目录'), 'error')
+
+  assert.equal(await nameInput(page).inputValue(), '坏任务')
+  assert.equal(await sourceInput(page).inputValue(), src)
+  assert.equal(await targetInput(page).inputValue(), inside)
+  assert.ok(await isTabActive(page, '复制文件夹'))
+  assert.deepEqual(await app.call('ListTasks'), [])
+
+  await sourceInput(page).fill(join(s.sandbox.work, 'missing'))
+  await targetInput(page).fill(join(s.sandbox.work, 'out'))
+  await folderPane(page).getByRole('button', { name: '加入计划任务', exact: true }).click()
+  assert.equal(await waitMessage(page, '源目录不存在'), 'error')
+  assert.deepEqual(await app.call('ListTasks'), [])
+})
+
+test('a file-list task with two rows, one of them renamed, copies both', async (t) => {
+  const s = await startSession(t)
+  const { page, app } = s
+  const inDir = writeTree(join(s.sandbox.work, 'in'), { 'report.txt': 'report body', 'notes.md': 'notes body' })
+  const outA = join(s.sandbox.work, 'out-a')
+  const outB = join(s.sandbox.work, 'out-b', 'nested')
+  await showTab(page, '复制文件')
+  const paths = [join(inDir, 'report.txt'), join(inDir, 'notes.md')]
+  await dropUris(page, filesPane(page).locator('.el-table'), paths.map(fileUri))
+  await until(async () => (await fileRows(page).count()) === 2, { what: 'two rows' })
+  // The same file dropped again stays one row.
+  await dropUris(page, filesPane(page).locator('.el-table'), [fileUri(paths[0])])
+  await page.waitForTimeout(300)
+  assert.equal(await fileRows(page).count(), 2)
+
+  await fileRows(page).nth(0).getByPlaceholder('可手动输入或浏览选择').fill(outA)
+  await fileRows(page).nth(1).getByPlaceholder('可手动输入或浏览选择').fill(outB)
+  await fileRows(page).nth(1).getByPlaceholder('留空=原名覆盖').fill('renamed.md')
+  await filesPane(page).getByPlaceholder('任务名称（选填）').fill('两个文件')
+  await s.shot('tab-files')
+  await filesPane(page).getByRole('button', { name: '加入计划任务', exact: true }).click()
+  assert.equal(await waitMessage(page, '任务已加入计划'), 'success')
+  await until(() => isTabActive(page, '计划任务'), { what: 'the task list to show' })
+  const row = await waitRowStatus(page, '两个文件', '待执行')
+  assert.equal(await rowPercent(row), '0%')
+
+  const [task] = await app.call('ListTasks')
+  assert.equal(task.type, 'files')
+  assert.deepEqual(
+    task.items.map((i) => [i.sourcePath, i.targetDir, i.newName]),
+    [
+      [paths[0], outA, ''],
+      [paths[1], outB, 'renamed.md'],
+    ],
+  )
+
+  await row.getByRole('button', { name: '立即执行', exact: true }).click()
+  await waitRowStatus(page, '两个文件', '已完成')
+  assert.deepEqual(readTree(outA), { 'report.txt': 'report body' })
+  assert.deepEqual(readTree(outB), { 'renamed.md': 'notes body' })
+
+  // The form was emptied after the task was made.
+  await showTab(page, '复制文件')
+  assert.equal(await fileRows(page).count(), 0)
+  assert.equal(await filesPane(page).getByPlaceholder('任务名称（选填）').inputValue(), '')
+})
+
+test('the filter selector keeps only one extension list and sends it', async (t) => {
+  const s = await startSession(t)
+  const { page, app } = s
+  const pane = folderPane(page)
+  const exclude = pane.getByPlaceholder('exe,zip 逗号分隔；* 代表全部，留空视为 *')
+  const include = pane.getByPlaceholder('txt,jpg 逗号分隔；* 代表全部，留空视为 *')
+  assert.equal(await exclude.count(), 0)
+  assert.equal(await include.count(), 0)
+
+  await pane.getByText('排除扩展名', { exact: true }).click()
+  await exclude.fill('exe')
+  await pane.getByText('指定扩展名', { exact: true }).click()
+  assert.equal(await exclude.count(), 0)
+  assert.equal(await include.inputValue(), '')
+  await pane.getByText('排除扩展名', { exact: true }).click()
+  assert.equal(await exclude.inputValue(), '')
+
+  // The compare mode's description and warning follow the mode.
+  await pane.getByText('直接覆盖目标位置的同名文件。').waitFor()
+  await pane.getByText('双向比较', { exact: true }).click()
+  await pane.getByText('按修改时间比较：哪边的文件更新就用哪边覆盖另一边。').waitFor()
+  await pane.getByText('* 比较模式下可能反向覆盖源文件（双向比较会用目标较新文件覆盖源文件，不可恢复），请确认已备份重要数据！', { exact: true }).waitFor()
+  await pane.getByText('单向比较', { exact: true }).click()
+  await pane.getByText('按修改时间比较：目标文件更新时跳过不覆盖，其余以源覆盖目标。').waitFor()
+
+  await pane.getByText('指定扩展名', { exact: true }).click()
+  await include.fill('txt, md')
+  const src = writeTree(join(s.sandbox.work, 'src'), { 'a.txt': 'a', 'b.md': 'b', 'c.exe': 'c' })
+  await sourceInput(page).fill(src)
+  await targetInput(page).fill(join(s.sandbox.work, 'dst'))
+  await pane.getByRole('button', { name: '加入计划任务', exact: true }).click()
+  await waitMessage(page, '任务已加入计划')
+  const [task] = await app.call('ListTasks')
+  assert.deepEqual(task.options, { mode: 'oneway', excludeExt: '', includeExt: 'txt, md' })
+
+  // The options stay for the next task.
+  await showTab(page, '复制文件夹')
+  assert.equal(await include.inputValue(), 'txt, md')
+})
+
+test('a start moment with "立即执行" both schedules and starts the task', async (t) => {
+  const s = await startSession(t)
+  const { page, app } = s
+  const src = writeTree(join(s.sandbox.work, 'src'), { 'a.txt': 'a' })
+  await sourceInput(page).fill(src)
+  await targetInput(page).fill(join(s.sandbox.work, 'dst'))
+  const picker = folderPane(page).getByPlaceholder('选填，到点自动执行')
+  await picker.click()
+  await picker.fill('2099-03-04 05:06:07')
+  await picker.press('Enter')
+  await page.keyboard.press('Escape')
+  await folderPane(page).getByRole('button', { name: '立即执行', exact: true }).click()
+  assert.equal(await waitMessage(page, '任务已开始执行'), 'success')
+  const [task] = await app.call('ListTasks')
+  assert.equal(Date.parse(task.scheduleAt), new Date(2099, 2, 4, 5, 6, 7).getTime())
+  const row = await waitRowStatus(page, task.name, '已完成')
+  const shown = (await row.locator('.schedule').textContent()).trim()
+  assert.notEqual(shown, '手动')
+  assert.ok(shown.includes('2099'), shown)
+})
+
+test('the shutdown wish warns only when other tasks are unfinished', async (t) => {
+  const s = await startSession(t)
+  const { page, app } = s
+  const src = writeTree(join(s.sandbox.work, 'src'), { 'a.txt': 'a' })
+  const pane = folderPane(page)
+  await sourceInput(page).fill(src)
+  await targetInput(page).fill(join(s.sandbox.work, 'one'))
+  await pane.getByText('执行完成后自动关机', { exact: true }).click()
+  await pane.getByRole('button', { name: '加入计划任务', exact: true }).click()
+  await waitMessage(page, '任务已加入计划')
+  assert.equal(await page.locator('.el-message-box').count(), 0)
+  let tasks = await app.call('ListTasks')
+  assert.equal(tasks[0].shutdownAfter, true)
+
+  // A second unfinished task: the reminder shows, and declining it drops the wish.
+  await showTab(page, '复制文件夹')
+  await targetInput(page).fill(join(s.sandbox.work, 'two'))
+  await nameInput(page).fill('第二个')
+  await pane.getByText('执行完成后自动关机', { exact: true }).click()
+  await pane.getByRole('button', { name: '加入计划任务', exact: true }).click()
+  const box = await waitBox(page, '关机提醒')
+  assert.match(await box.innerText(), /当前存在多个未完成任务，完成后关机可能导致其他任务未跑完即关机。仍要开启吗？/)
+  await s.shot('dialog-shutdown-reminder')
+  await clickBoxButton(box, '不开启')
+  await waitMessage(page, '任务已加入计划')
+  tasks = await app.call('ListTasks')
+  const second = tasks.find((x) => x.name === '第二个')
+  assert.equal(second.shutdownAfter, false)
+})
+
+test('the page\'s own pickers choose a folder and files in browser mode', async (t) => {
+  const s = await startSession(t)
+  const { page } = s
+  const root = writeTree(join(s.sandbox.work, 'pick'), { 'docs/a.txt': 'a', 'docs/b.txt': 'b', 'docs/inner/c.txt': 'c' })
+
+  await folderPane(page).getByRole('button', { name: '浏览', exact: true }).first().click()
+  const dialog = page.locator('.path-picker').filter({ hasText: '选择源目录' })
+  await dialog.waitFor()
+  await dialog.locator('.bar input').fill(root)
+  await dialog.locator('.bar input').press('Enter')
+  await dialog.locator('.entry.dir').getByText('docs', { exact: true }).click()
+  await dialog.locator('.entry.dir').getByText('inner', { exact: true }).waitFor()
+  await s.shot('dialog-picker-folder')
+  await dialog.getByRole('button', { name: '选择此文件夹', exact: true }).click()
+  await until(async () => (await sourceInput(page).inputValue()) === join(root, 'docs'), { what: 'the source to be set' })
+
+  await showTab(page, '复制文件')
+  await filesPane(page).getByRole('button', { name: '添加文件', exact: true }).click()
+  const files = page.locator('.path-picker').filter({ hasText: '选择文件' }).last()
+  await files.waitFor()
+  // The picker starts where the last one ended.
+  await files.locator('.entry.file').getByText('a.txt', { exact: true }).click()
+  await files.locator('.entry.file').getByText('b.txt', { exact: true }).click()
+  await files.getByRole('button', { name: '添加所选文件（2）', exact: true }).click()
+  await until(async () => (await fileRows(page).count()) === 2, { what: 'two rows' })
+  assert.equal((await fileRows(page).nth(0).locator('.source').textContent()).trim(), join(root, 'docs', 'a.txt'))
+
+  // Cancelling changes nothing.
+  await filesPane(page).getByRole('button', { name: '添加文件', exact: true }).click()
+  const again = page.locator('.path-picker').filter({ hasText: '选择文件' }).last()
+  await again.getByRole('button', { name: '取消', exact: true }).click()
+  await again.waitFor({ state: 'hidden' })
+  assert.equal(await fileRows(page).count(), 2)
+})
+
+test('drops go to the shown form as the backend sorts them', async (t) => {
+  const s = await startSession(t)
+  const { page } = s
+  const root = writeTree(join(s.sandbox.work, 'drop'), { 'a/x.txt': 'x', 'a/y.txt': 'y', 'a/z/deep.txt': 'd', 'b/k.txt': 'k', 'single.txt': 's' })
+  mkdirSync(join(root, 'void'))
+  const zone = folderPane(page).locator('.zone')
+
+  await dropUris(page, zone, [fileUri(join(root, 'single.txt'))])
+  assert.equal(await waitMessage(page, '复制文件夹页请拖入文件夹'), 'info')
+  await dropUris(page, zone, [fileUri(join(root, 'a')), fileUri(join(root, 'b'))])
+  await until(async () => (await sourceInput(page).inputValue()) === join(root, 'a'), { what: 'the first folder as source' })
+
+  await showTab(page, '复制文件')
+  const table = filesPane(page).locator('.el-table')
+  await dropUris(page, table, [fileUri(join(root, 'a'))])
+  await until(async () => (await fileRows(page).count()) === 2, { what: 'the folder\'s two files' })
+  const shown = await fileRows(page).locator('.source').allTextContents()
+  assert.deepEqual(shown.map((x) => x.trim()), [join(root, 'a', 'x.txt'), join(root, 'a', 'y.txt')])
+  await dropUris(page, table, [fileUri(join(root, 'void'))])
+  assert.equal(await waitMessage(page, '未找到可添加的文件'), 'info')
+
+  // A drop that carries no paths (a browser hides them) asks for the desktop window.
+  await page.evaluate(() => {
+    const dt = new DataTransfer()
+    dt.items.add(new File(['x'], 'x.txt'))
+    const el = document.querySelector('#pane-files .el-table')
+    el.dispatchEvent(new DragEvent('drop', { bubbles: true, cancelable: true, dataTransfer: dt }))
+  })
+  assert.equal(await waitMessage(page, '浏览器中无法取得拖入文件的路径，拖放文件请使用桌面窗口'), 'info')
+
+  // Outside a drop zone, and on the task list, a drop does nothing.
+  await dropUris(page, filesPane(page).getByRole('button', { name: '添加文件' }), [fileUri(join(root, 'b', 'k.txt'))])
+  await showTab(page, '计划任务')
+  await dropUris(page, page.locator('#pane-tasks .el-table'), [fileUri(join(root, 'b'))])
+  await page.waitForTimeout(500)
+  await showTab(page, '复制文件')
+  assert.equal(await fileRows(page).count(), 2)
+  assert.ok(existsSync(join(root, 'b', 'k.txt')))
+})
+
+test('the first steps of a submission stay done when a later one fails', async (t) => {
+  const s = await startSession(t)
+  const { page, app } = s
+  // A start moment the backend cannot read cannot be typed in the picker, so the failing
+  // step is made by a task deleted between creation and scheduling: the backend answers
+  // "任务不存在" and the page shows it.
+  await page.route('**/api/call/ScheduleTask', async (route) => {
+    const [id] = JSON.parse(route.request().postData())
+    await app.call('DeleteTask', id)
+    await route.continue()
+  })
+  const src = writeTree(join(s.sandbox.work, 'src'), { 'a.txt': 'a' })
+  await sourceInput(page).fill(src)
+  await targetInput(page).fill(join(s.sandbox.work, 'dst'))
+  const picker = folderPane(page).getByPlaceholder('选填，到点自动执行')
+  await picker.click()
+  await picker.fill('2099-03-04 05:06:07')
+  await picker.press('Enter')
+  await page.keyboard.press('Escape')
+  await folderPane(page).getByRole('button', { name: '立即执行', exact: true }).click()
+  assert.equal(await waitMessage(page, '任务不存在'), 'error')
+  // The form keeps what was typed and the list is not shown.
+  assert.equal(await targetInput(page).inputValue(), join(s.sandbox.work, 'dst'))
+  assert.ok(await isTabActive(page, '复制文件夹'))
+})

@@ -1,0 +1,337 @@
+// The task list: groups, the commands each status offers, run controls on a large task, the
+// detail drawer with its live log, the schedule dialog, deletion and the shutdown box.
+import { test, after } from 'node:test'
+import assert from 'node:assert/strict'
+import { mkdirSync, readdirSync, rmSync, writeFileSync } from 'node:fs'
+import { join } from 'node:path'
+import { closeBrowser, startSession } from '../lib/session.mjs'
+import { largeTask, smallTask, storedTask, waitStored } from '../lib/tasks.mjs'
+import { writeTree } from '../lib/tree.mjs'
+import {
+  boxMessage,
+  clickBoxButton,
+  rowButtons,
+  rowPercent,
+  rowStatus,
+  showTab,
+  taskRow,
+  until,
+  waitBox,
+  waitMessage,
+  waitRowStatus,
+} from '../lib/ui.mjs'
+
+after(closeBrowser)
+
+const tasksPane = (page) => page.locator('#pane-tasks')
+const shownNames = async (page) =>
+  (await tasksPane(page).locator('.tasks .el-table__body-wrapper tr.el-table__row td:nth-child(2)').allTextContents()).map((x) => x.trim())
+
+const countFiles = (dir) => {
+  let n = 0
+  for (const e of readdirSync(dir, { withFileTypes: true })) n += e.isDirectory() ? countFiles(join(dir, e.name)) : 1
+  return n
+}
+
+async function clickGroup(page, label) {
+  await tasksPane(page).locator('.toolbar').getByText(label, { exact: true }).click()
+}
+
+test('status groups show their tasks and each status offers its commands', async (t) => {
+  const s = await startSession(t)
+  const { app, page, sandbox } = s
+  const work = sandbox.work
+
+  await smallTask(app, work, '待执行的')
+  const done = await smallTask(app, work, '完成的')
+  // A target folder where the source has a file makes that one file fail; the run still ends done.
+  mkdirSync(join(work, '完成的-dst', 'a.txt', 'inner'), { recursive: true })
+  writeFileSync(join(work, '完成的-dst', 'a.txt', 'inner', 'keep'), 'k')
+  await app.call('RunTaskNow', done.id)
+  await waitStored(app, done.id, 'done')
+  const failed = await smallTask(app, work, '失败的')
+  rmSync(join(work, '失败的-src'), { recursive: true })
+  await app.call('RunTaskNow', failed.id)
+  await waitStored(app, failed.id, 'failed')
+  const paused = await largeTask(app, work, '暂停的', 5000)
+  await app.call('RunTaskNow', paused.id)
+  await app.call('PauseTask', paused.id)
+  await waitStored(app, paused.id, 'paused')
+  const interrupted = await largeTask(app, work, '中断的', 5000)
+  await app.call('RunTaskNow', interrupted.id)
+  await app.call('CancelTask', interrupted.id)
+  await waitStored(app, interrupted.id, 'interrupted')
+
+  await showTab(page, '计划任务')
+  await tasksPane(page).getByRole('button', { name: '刷新', exact: true }).click()
+  await waitRowStatus(page, '中断的', '已中断')
+  await s.shot('tab-tasks-statuses')
+
+  // Newest first.
+  assert.deepEqual(await shownNames(page), ['中断的', '暂停的', '失败的', '完成的', '待执行的'])
+  assert.equal(
+    (await tasksPane(page).locator('.tasks .el-table__body-wrapper tr.el-table__row td:nth-child(1)').allTextContents()).map((x) => x.trim()).join(','),
+    '1,2,3,4,5',
+  )
+
+  const expected = {
+    待执行的: ['待执行', '0%', ['详情', '立即执行', '重新执行', '定时', '删除']],
+    完成的: ['已完成', '100%', ['详情', '立即执行', '重新执行', '定时', '删除']],
+    失败的: ['失败', '0%', ['详情', '立即执行', '重新执行', '定时', '删除']],
+    暂停的: ['已暂停', null, ['详情', '继续执行', '重新执行', '定时', '删除']],
+    中断的: ['已中断', null, ['详情', '继续执行', '重新执行', '定时', '删除']],
+  }
+  for (const [name, [status, percent, buttons]] of Object.entries(expected)) {
+    const row = taskRow(page, name)
+    assert.equal(await rowStatus(row), status, name)
+    if (percent) assert.equal(await rowPercent(row), percent, name)
+    assert.deepEqual(await rowButtons(row), buttons, name)
+    assert.equal((await row.locator('td').nth(2).textContent()).trim(), '文件夹')
+    assert.equal((await row.locator('.schedule').textContent()).trim(), '手动')
+  }
+  // The progress bar's colour follows the status.
+  assert.match(await taskRow(page, '完成的').locator('.el-progress').getAttribute('class'), /is-success/)
+  assert.match(await taskRow(page, '失败的').locator('.el-progress').getAttribute('class'), /is-exception/)
+
+  // The failed file's count, with its error on hover.
+  const failures = taskRow(page, '完成的').locator('td').nth(7)
+  assert.equal((await failures.textContent()).trim(), '1')
+  await failures.locator('.failed').hover()
+  const tip = page.locator('.el-popper .failed-tip').last()
+  await tip.waitFor()
+  assert.match(await tip.textContent(), /^remove dst: /)
+  assert.equal((await taskRow(page, '待执行的').locator('td').nth(7).textContent()).trim(), '-')
+
+  await clickGroup(page, '执行中')
+  await until(async () => (await shownNames(page)).length === 0, { what: 'no running task' })
+  assert.ok(await tasksPane(page).getByText('暂无任务', { exact: true }).isVisible())
+  await clickGroup(page, '未完成')
+  await until(async () => (await shownNames(page)).join() === '中断的,暂停的,待执行的', { what: 'the unfinished tasks' })
+  await clickGroup(page, '已完成')
+  await until(async () => (await shownNames(page)).join() === '失败的,完成的', { what: 'the finished tasks' })
+  await clickGroup(page, '全部')
+  await until(async () => (await shownNames(page)).length === 5, { what: 'all tasks' })
+
+  // The failed task's drawer shows its error.
+  await taskRow(page, '失败的').getByRole('button', { name: '详情', exact: true }).click()
+  const drawer = page.locator('.task-drawer')
+  await drawer.getByText('任务详情：失败的', { exact: true }).waitFor()
+  const lastError = await drawer.locator('.last-error').textContent()
+  assert.ok(lastError.startsWith('扫描源目录: '), lastError)
+  assert.equal(lastError, (await storedTask(app, failed.id)).lastError)
+  await drawer.getByText('无实时数据（任务未在执行中）', { exact: true }).waitFor()
+})
+
+test('a large task is paused, continued, cancelled and restarted from its row', async (t) => {
+  const s = await startSession(t)
+  const { app, page, sandbox } = s
+  const task = await largeTask(app, sandbox.work, '大任务')
+  const dst = join(sandbox.work, '大任务-dst')
+  await showTab(page, '计划任务')
+  let row = await waitRowStatus(page, '大任务', '待执行')
+
+  await row.getByRole('button', { name: '立即执行', exact: true }).click()
+  row = await waitRowStatus(page, '大任务', '执行中')
+  assert.deepEqual(await rowButtons(row), ['详情', '暂停', '取消', '定时', '删除'])
+  await row.getByRole('button', { name: '暂停', exact: true }).click()
+  row = await waitRowStatus(page, '大任务', '已暂停')
+  const pausedAt = await storedTask(app, task.id)
+  assert.ok(pausedAt.stats.filesDone < task.count, `paused after ${pausedAt.stats.filesDone} files`)
+  assert.notEqual(await rowPercent(row), '100%')
+
+  await row.getByRole('button', { name: '继续执行', exact: true }).click()
+  row = await waitRowStatus(page, '大任务', '执行中')
+  await row.getByRole('button', { name: '取消', exact: true }).click()
+  row = await waitRowStatus(page, '大任务', '已中断')
+  const cancelledAt = await storedTask(app, task.id)
+  assert.ok(cancelledAt.stats.filesDone >= pausedAt.stats.filesDone, 'the continued run kept the earlier files')
+  assert.ok(cancelledAt.stats.filesDone < task.count, `cancelled after ${cancelledAt.stats.filesDone} files`)
+  assert.deepEqual(await rowButtons(row), ['详情', '继续执行', '重新执行', '定时', '删除'])
+
+  await row.getByRole('button', { name: '重新执行', exact: true }).click()
+  await waitRowStatus(page, '大任务', '执行中')
+  row = await waitRowStatus(page, '大任务', '已完成', 180000)
+  assert.equal(await rowPercent(row), '100%')
+  assert.equal(countFiles(dst), task.count)
+  const finished = await storedTask(app, task.id)
+  assert.equal(finished.stats.filesDone, task.count)
+})
+
+test('the drawer\'s live log fills while the task runs and empties when it is done', async (t) => {
+  const s = await startSession(t)
+  const { app, page, sandbox } = s
+  const task = await largeTask(app, sandbox.work, '看日志')
+  await showTab(page, '计划任务')
+  await waitRowStatus(page, '看日志', '待执行')
+  await taskRow(page, '看日志').getByRole('button', { name: '详情', exact: true }).click()
+  const drawer = page.locator('.task-drawer')
+  await drawer.getByText('任务详情：看日志', { exact: true }).waitFor()
+  await drawer.getByText('无实时数据（任务未在执行中）', { exact: true }).waitFor()
+
+  await app.call('RunTaskNow', task.id)
+  const logRows = drawer.locator('.live-log .el-table__body-wrapper tr.el-table__row')
+  const first = await until(async () => (await logRows.count()) || 0, { what: 'live records' })
+  const later = await until(async () => {
+    const n = await logRows.count()
+    return n > first ? n : 0
+  }, { what: 'more live records' })
+  assert.ok(later <= 2000, `at most 2000 live records, saw ${later}`)
+  const cells = (await logRows.first().locator('td').allTextContents()).map((x) => x.trim())
+  assert.equal(cells[0], '1')
+  assert.match(cells[1], /^d000\/f\d{6}\.txt$/)
+  assert.equal(cells[2], '已复制')
+  assert.equal(cells[3], '64 B')
+  await drawer.getByText('执行中', { exact: true }).first().waitFor()
+  await s.shot('drawer-running')
+
+  await waitStored(app, task.id, 'done', 180000)
+  await drawer.getByText('无实时数据（任务未在执行中）', { exact: true }).waitFor()
+  assert.equal(await drawer.locator('.live-log').count(), 0)
+  const progress = await drawer.locator('.el-descriptions__cell').filter({ hasText: /^100%（/ }).first().textContent()
+  assert.equal(progress.trim(), `100%（${task.count}/${task.count} 个文件，${(task.count * 64 / 1024 / 1024).toFixed(1)} MB / ${(task.count * 64 / 1024 / 1024).toFixed(1)} MB）`)
+  await s.shot('drawer-done')
+})
+
+test('a file-list task\'s drawer lists its entries', async (t) => {
+  const s = await startSession(t)
+  const { app, page, sandbox } = s
+  const inDir = writeTree(join(sandbox.work, 'in'), { 'a.txt': 'aaaa', 'b.txt': 'bb' })
+  const task = await app.call('AddFilesTask', '', [
+    { sourcePath: join(inDir, 'a.txt'), targetDir: join(sandbox.work, 'o1'), newName: '' },
+    { sourcePath: join(inDir, 'b.txt'), targetDir: join(sandbox.work, 'o2'), newName: 'c.txt' },
+  ], { mode: 'oneway', excludeExt: '', includeExt: 'txt' })
+  await app.call('RunTaskNow', task.id)
+  await waitStored(app, task.id, 'done')
+  await showTab(page, '计划任务')
+  const row = await waitRowStatus(page, '文件复制 2 项', '已完成')
+  assert.equal((await row.locator('td').nth(2).textContent()).trim(), '文件')
+  await row.getByRole('button', { name: '详情', exact: true }).click()
+  const drawer = page.locator('.task-drawer')
+  await drawer.getByText('文件列表（2 项）', { exact: true }).waitFor()
+  const items = drawer.locator('.items .el-table__body-wrapper tr.el-table__row')
+  assert.deepEqual((await items.nth(0).locator('td').allTextContents()).map((x) => x.trim()), ['1', join(inDir, 'a.txt'), join(sandbox.work, 'o1'), '原名', '✓'])
+  assert.deepEqual((await items.nth(1).locator('td').allTextContents()).map((x) => x.trim()), ['2', join(inDir, 'b.txt'), join(sandbox.work, 'o2'), 'c.txt', '✓'])
+  const options = drawer.locator('.el-descriptions__label').filter({ hasText: /^复制选项$/ }).locator('xpath=following-sibling::*[1]')
+  assert.equal((await options.textContent()).trim(), '单向比较 ，仅复制扩展名：txt')
+  // Folder-only rows are absent for a file list.
+  assert.equal(await drawer.locator('.el-descriptions__label').filter({ hasText: /^源目录$/ }).count(), 0)
+  await s.shot('drawer-files')
+})
+
+test('the schedule dialog sets and clears the start moment', async (t) => {
+  const s = await startSession(t)
+  const { app, page, sandbox } = s
+  const task = await smallTask(app, sandbox.work, '定时的')
+  await showTab(page, '计划任务')
+  let row = await waitRowStatus(page, '定时的', '待执行')
+  await row.getByRole('button', { name: '定时', exact: true }).click()
+  const dialog = page.locator('.schedule-dialog')
+  await dialog.getByText('设置定时执行', { exact: true }).waitFor()
+  const picker = dialog.getByPlaceholder('选择执行时间')
+  assert.equal(await picker.inputValue(), '')
+  await picker.click()
+  await picker.fill('2099-05-06 07:08:09')
+  await picker.press('Enter')
+  await s.shot('dialog-schedule')
+  await dialog.getByRole('button', { name: '保存', exact: true }).click()
+  assert.equal(await waitMessage(page, '定时已设置'), 'success')
+  await dialog.waitFor({ state: 'hidden' })
+  const stored = await storedTask(app, task.id)
+  assert.equal(Date.parse(stored.scheduleAt), new Date(2099, 4, 6, 7, 8, 9).getTime())
+  row = taskRow(page, '定时的')
+  await until(async () => (await row.locator('.schedule').textContent()).includes('2099'), { what: 'the moment in the row' })
+
+  // Closing without saving changes nothing.
+  await row.getByRole('button', { name: '定时', exact: true }).click()
+  await dialog.waitFor()
+  assert.equal(await picker.inputValue(), '2099-05-06 07:08:09')
+  await dialog.getByRole('button', { name: '关闭', exact: true }).click()
+  await dialog.waitFor({ state: 'hidden' })
+  assert.equal(Date.parse((await storedTask(app, task.id)).scheduleAt), new Date(2099, 4, 6, 7, 8, 9).getTime())
+
+  await row.getByRole('button', { name: '定时', exact: true }).click()
+  await dialog.waitFor()
+  await picker.hover()
+  await dialog.locator('.el-input__suffix .el-icon, .el-input__clear, .clear-icon').first().click()
+  await until(async () => (await picker.inputValue()) === '', { what: 'the picker to clear' })
+  await dialog.getByRole('button', { name: '保存', exact: true }).click()
+  assert.equal(await waitMessage(page, '定时已取消'), 'success')
+  assert.equal((await storedTask(app, task.id)).scheduleAt, null)
+  await until(async () => (await row.locator('.schedule').textContent()).trim() === '手动', { what: '手动 in the row' })
+})
+
+test('deleting asks first, with the kit\'s own "OK" and "Cancel"', async (t) => {
+  const s = await startSession(t)
+  const { app, page, sandbox } = s
+  const task = await smallTask(app, sandbox.work, '要删的')
+  await showTab(page, '计划任务')
+  const row = await waitRowStatus(page, '要删的', '待执行')
+
+  await row.getByRole('button', { name: '删除', exact: true }).click()
+  let box = await waitBox(page, '删除确认')
+  assert.equal(await boxMessage(box), '确定删除任务「要删的」吗？')
+  assert.equal(await box.getByRole('button', { name: 'OK', exact: true }).count(), 1)
+  await s.shot('dialog-delete')
+  await clickBoxButton(box, 'Cancel')
+  await row.getByRole('button', { name: '删除', exact: true }).click()
+  box = await waitBox(page, '删除确认')
+  await page.keyboard.press('Escape')
+  await box.waitFor({ state: 'hidden' })
+  assert.ok(await storedTask(app, task.id), 'a declined delete sends nothing')
+
+  await row.getByRole('button', { name: '删除', exact: true }).click()
+  box = await waitBox(page, '删除确认')
+  await clickBoxButton(box, 'OK')
+  await until(async () => (await taskRow(page, '要删的').count()) === 0, { what: 'the row to go' })
+  assert.equal(await storedTask(app, task.id), undefined)
+  await tasksPane(page).getByText('暂无任务', { exact: true }).waitFor()
+})
+
+test('the shutdown box of a row stores the wish and warns when others are unfinished', async (t) => {
+  const s = await startSession(t)
+  const { app, page, sandbox } = s
+  const only = await smallTask(app, sandbox.work, '唯一的')
+  await showTab(page, '计划任务')
+  let row = await waitRowStatus(page, '唯一的', '待执行')
+  await row.locator('.shutdown').click()
+  await until(async () => (await storedTask(app, only.id)).shutdownAfter === true, { what: 'the wish to be stored' })
+  assert.equal(await page.locator('.el-message-box').count(), 0)
+
+  const other = await smallTask(app, sandbox.work, '另一个')
+  await tasksPane(page).getByRole('button', { name: '刷新', exact: true }).click()
+  row = await waitRowStatus(page, '另一个', '待执行')
+  await row.locator('.shutdown').click()
+  let box = await waitBox(page, '关机提醒')
+  await clickBoxButton(box, '不开启')
+  await until(async () => (await storedTask(app, other.id)).shutdownAfter === false, { what: 'the wish to be dropped' })
+  await until(async () => !(await row.locator('.shutdown .el-checkbox__input').getAttribute('class')).includes('is-checked'), { what: 'the box to be cleared' })
+
+  await row.locator('.shutdown').click()
+  box = await waitBox(page, '关机提醒')
+  await clickBoxButton(box, '仍要开启')
+  await until(async () => (await storedTask(app, other.id)).shutdownAfter === true, { what: 'the wish to stay' })
+
+  // A failing command shows the backend's text.
+  await app.call('DeleteTask', only.id)
+  await taskRow(page, '唯一的').getByRole('button', { name: '立即执行', exact: true }).click()
+  assert.equal(await waitMessage(page, '任务不存在'), 'error')
+})
+
+test('the event stream comes back after the connection drops', async (t) => {
+  const s = await startSession(t)
+  const { app, page, sandbox } = s
+  const task = await largeTask(app, sandbox.work, '重连', 8000)
+  await showTab(page, '计划任务')
+  await waitRowStatus(page, '重连', '待执行')
+  await taskRow(page, '重连').getByRole('button', { name: '详情', exact: true }).click()
+  const drawer = page.locator('.task-drawer')
+  await drawer.getByText('无实时数据（任务未在执行中）', { exact: true }).waitFor()
+
+  await s.context.setOffline(true)
+  await page.waitForTimeout(1500)
+  await s.context.setOffline(false)
+  await page.waitForTimeout(3000)
+  // Only events fill the live log of an open drawer, so records mean the stream is back.
+  await app.call('RunTaskNow', task.id)
+  await drawer.locator('.live-log .el-table__body-wrapper tr.el-table__row').first().waitFor({ timeout: 30000 })
+})
