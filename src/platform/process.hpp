@@ -10,7 +10,8 @@
 namespace velmorin::platform {
 
 // Runs argv[0] with the arguments argv[1..] and waits for it to end; returns its exit
-// status. Fails (naming the program) when it cannot be started or is ended by a signal.
+// status. Fails (naming the program) when it cannot be started, and then nothing runs,
+// or when a signal ends it.
 Result<int> runProcess(const std::vector<std::string>& argv);
 
 // runProcess, with any exit status but 0 turned into the error "<program>: exit status N".

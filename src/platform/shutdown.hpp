@@ -8,7 +8,7 @@
 namespace velmorin::platform {
 
 // Fails when the program cannot be started or ends with a status other than 0; no
-// retry is made and nothing is scheduled then.
+// retry is made, and what the program did before it failed stays as it is.
 Status ScheduleShutdown(int seconds);
 Status AbortShutdown();
 

@@ -66,12 +66,12 @@ Result<int> waitFor(pid_t pid, const std::string& program) {
   return fail(program + ": killed by signal " + std::to_string(WTERMSIG(status)));
 }
 
-Status noProgram() { return fail("start: no program given"); }
+Error noProgram() { return Error("start: no program given"); }
 
 }  // namespace
 
 Result<int> runProcess(const std::vector<std::string>& argv) {
-  if (argv.empty() || argv.front().empty()) return fail(noProgram().error());
+  if (argv.empty() || argv.front().empty()) return fail(noProgram());
   SpawnSetup setup(false);
   auto args = cArgs(argv);
   pid_t pid = 0;
@@ -82,7 +82,7 @@ Result<int> runProcess(const std::vector<std::string>& argv) {
 }
 
 Status spawnDetached(const std::vector<std::string>& argv) {
-  if (argv.empty() || argv.front().empty()) return noProgram();
+  if (argv.empty() || argv.front().empty()) return fail(noProgram());
   const std::string& program = argv.front();
   // Everything that allocates is done before the fork: the intermediate child only
   // spawns the real one and leaves, so the real one is never our child and needs no
