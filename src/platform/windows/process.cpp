@@ -72,7 +72,9 @@ Result<int> runProcess(const std::vector<std::string>& argv) {
 }
 
 Status spawnDetached(const std::vector<std::string>& argv) {
-  auto process = start(argv, CREATE_NEW_PROCESS_GROUP | DETACHED_PROCESS);
+  // A console of its own, hidden like its window, rather than none at all: the console
+  // programs a script runs would otherwise each open a visible console of their own.
+  auto process = start(argv, CREATE_NEW_PROCESS_GROUP | CREATE_NEW_CONSOLE);
   if (!process) return fail(process.error());
   CloseHandle(process->hThread);
   CloseHandle(process->hProcess);
