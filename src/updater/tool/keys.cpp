@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <fstream>
 
-#include "tool.hpp"
+#include "updater/tool/tool.hpp"
 #include "updater/file_view.hpp"
 #include "updater/hex.hpp"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tool.hpp"
+#include "updater/tool/tool.hpp"
 #include "updater/config.hpp"
 #include "updater/signature.hpp"
 

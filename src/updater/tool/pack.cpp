@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "tool.hpp"
+#include "updater/tool/tool.hpp"
 
 namespace velmorin::updater::tool {
 namespace {
