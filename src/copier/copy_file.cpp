@@ -36,12 +36,16 @@ Error pathError(std::string_view op, std::string_view path, int err) {
 
 Status copyData(ctxReader& in, int out, const std::string& outPath) {
   bool supported = true;
+  int64_t moved = 0;
   while (true) {
     auto n = in.transfer(out, outPath, kChunkSize, supported);
     if (!n) return fail(std::move(n.error()));
     if (*n == 0) break;
+    moved += static_cast<int64_t>(*n);
   }
-  // Either the kernel cannot copy these files, or it saw an end that reading confirms.
+  // An end after some data is the end. Nothing at all may also mean files whose size the
+  // kernel does not know (such as those of /proc), which reading sorts out.
+  if (supported && moved > 0) return {};
   return copyByReading(in, out, outPath);
 }
 

@@ -29,8 +29,8 @@ struct ctxReader {
   // Moves up to `max` bytes straight into `out` inside the kernel (copy_file_range), with
   // the same checks and reports as read. When the file systems cannot do that, returns 0
   // and sets `supported` to false, having moved nothing; the caller goes on with read.
-  // 0 with `supported` still true usually means the end, but some files report 0 early,
-  // so the caller confirms the end with read.
+  // 0 with `supported` still true is the end, except for files that report no size
+  // (those of /proc, for one), where the caller has to read to be sure.
   Result<size_t> transfer(int out, std::string_view outPath, size_t max, bool& supported);
 };
 

@@ -67,6 +67,14 @@ TEST_F(CopyFileSafe, CancelMidFileStopsWithinOneChunkAndKeepsOldTarget) {
   EXPECT_EQ(readFile(dst), "old content");
 }
 
+// Files of /proc report no size; their content still arrives in full.
+TEST_F(CopyFileSafe, FileWithoutAKnownSizeIsRead) {
+  const std::string want = readFile("/proc/version");
+  ASSERT_FALSE(want.empty());
+  ASSERT_TRUE(copyFileSafe(ctx, "/proc/version", dst, at(1'000), nullptr).has_value());
+  EXPECT_EQ(readFile(dst), want);
+}
+
 TEST_F(CopyFileSafe, MissingSourceCreatesNothing) {
   auto st = copyFileSafe(ctx, src, dst, at(1'000), nullptr);
   ASSERT_FALSE(st.has_value());
