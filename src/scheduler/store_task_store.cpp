@@ -1,0 +1,17 @@
+#include "scheduler/adapters.hpp"
+#include "store/store.hpp"
+
+namespace velmorin::scheduler {
+
+std::optional<model::Task> StoreTaskStore::Get(std::string_view id) { return store_.Get(id); }
+
+bool StoreTaskStore::Update(std::string_view id,
+                            const std::function<bool(model::Task&)>& change) {
+  return store_.Update(id, change);
+}
+
+Status StoreTaskStore::Flush() { return store_.Flush(); }
+
+std::vector<model::Task> StoreTaskStore::List() { return store_.List(); }
+
+}  // namespace velmorin::scheduler

@@ -1,0 +1,139 @@
+// Pause, cancel, resume, restart and run-now on real runs held in the middle of a file.
+#include <filesystem>
+
+#include "support.hpp"
+
+namespace velmorin::scheduler::testing {
+namespace {
+
+using ::testing::ElementsAre;
+namespace fs = std::filesystem;
+
+class ControlsTest : public SchedulerTest {
+ protected:
+  // A task over a.txt, big.bin and c.txt, its run held inside big.bin.
+  model::Task startHeldMidFile() {
+    build();
+    model::Task t = addFolderTask("t");
+    writeTree(t, {"a.txt", "c.txt"});
+    engine.holds.hold("mid:t");
+    EXPECT_TRUE(sched->Submit("t", false));
+    EXPECT_TRUE(engine.holds.waitReached("mid:t"));
+    return t;
+  }
+};
+
+TEST_F(ControlsTest, PauseMidFileThenResumeFinishesOnlyWhatIsLeft) {
+  const model::Task t = startHeldMidFile();
+  ASSERT_TRUE(sched->Pause("t"));
+  engine.holds.release("mid:t");
+  EXPECT_EQ(finish("t"), (StatusPayload{"t", "paused", ""}));
+
+  // The file being copied was finished; the one after it was not started.
+  model::Task s = stored("t");
+  ASSERT_TRUE(s.DoneKeys);
+  EXPECT_THAT(s.DoneKeys->keys(), ElementsAre("a.txt", "big.bin"));
+  EXPECT_EQ(readFile(t.TargetDir + "/big.bin"), bigContent());
+  EXPECT_FALSE(fs::exists(t.TargetDir + "/c.txt"));
+  EXPECT_THAT(relPaths(sched->FileLog("t")), ElementsAre("a.txt", "big.bin"));
+
+  const size_t mark = events.mark();
+  ASSERT_TRUE(sched->Resume("t"));
+  EXPECT_EQ(events.waitEnd("t", mark).Status, "done");
+  EXPECT_THAT(events.filePaths("t", mark), ElementsAre("c.txt"));
+  EXPECT_EQ(readFile(t.TargetDir + "/c.txt"), "content of c.txt");
+  s = stored("t");
+  EXPECT_EQ(s.Stats.FilesDone, 3);
+  EXPECT_EQ(s.Stats.FilesTotal, 3);
+}
+
+TEST_F(ControlsTest, CancelMidFileThenRunNowContinues) {
+  build();
+  model::Task t = addFolderTask("t");
+  writeTree(t, {"a.txt", "c.txt"});
+  writeFile(t.TargetDir + "/big.bin", "old target");
+  engine.holds.hold("mid:t");
+  ASSERT_TRUE(sched->Submit("t", false));
+  ASSERT_TRUE(engine.holds.waitReached("mid:t"));
+  ASSERT_TRUE(sched->Cancel("t"));
+  engine.holds.release("mid:t");
+  EXPECT_EQ(finish("t"), (StatusPayload{"t", "interrupted", ""}));
+
+  // The file being copied was abandoned: the old target stands, no temporary is left.
+  EXPECT_EQ(readFile(t.TargetDir + "/big.bin"), "old target");
+  EXPECT_FALSE(fs::exists(t.TargetDir + "/big.bin.velmorin-tmp"));
+  EXPECT_THAT(stored("t").DoneKeys->keys(), ElementsAre("a.txt"));
+  EXPECT_THAT(relPaths(sched->FileLog("t")), ElementsAre("a.txt"));
+
+  const size_t mark = events.mark();
+  ASSERT_TRUE(sched->RunNow("t"));
+  EXPECT_EQ(events.waitEnd("t", mark).Status, "done");
+  EXPECT_THAT(events.filePaths("t", mark), ElementsAre("big.bin", "c.txt"));
+  EXPECT_EQ(readFile(t.TargetDir + "/big.bin"), bigContent());
+  EXPECT_TRUE(sched->FileLog("t").empty());
+}
+
+TEST_F(ControlsTest, RestartDiscardsProgressAndLog) {
+  const model::Task t = startHeldMidFile();
+  ASSERT_TRUE(sched->Pause("t"));
+  engine.holds.release("mid:t");
+  EXPECT_EQ(finish("t").Status, "paused");
+  ASSERT_FALSE(sched->FileLog("t").empty());
+
+  engine.holds.hold("enter:t");
+  const size_t mark = events.mark();
+  ASSERT_TRUE(sched->Restart("t"));
+  ASSERT_TRUE(engine.holds.waitReached("enter:t"));
+  // At admission: the log is gone and the stored progress cleared.
+  EXPECT_TRUE(sched->FileLog("t").empty());
+  const model::Task s = stored("t");
+  EXPECT_FALSE(s.DoneKeys);
+  EXPECT_EQ(s.Stats, model::TaskStats{});
+  EXPECT_FALSE(engine.lastInput("t").DoneKeys);
+  engine.holds.release("enter:t");
+  EXPECT_EQ(events.waitEnd("t", mark).Status, "done");
+  EXPECT_THAT(events.filePaths("t", mark), ElementsAre("a.txt", "big.bin", "c.txt"));
+}
+
+struct AfreshCase {
+  std::string name;
+  bool breakSource;  // the first run fails (source missing) instead of finishing
+  std::string firstStatus;
+};
+
+class RunNowAfreshTest : public SchedulerTest, public ::testing::WithParamInterface<AfreshCase> {};
+
+TEST_P(RunNowAfreshTest, StartsFromTheBeginning) {
+  build();
+  model::Task t = addFolderTask("t");
+  writeTree(t, {"a.txt"}, false);
+  if (GetParam().breakSource) {
+    t.SourceDir = tmp.path("absent");
+    store->Upsert(t);
+  }
+  ASSERT_TRUE(sched->RunNow("t"));
+  const StatusPayload first = finish("t");
+  EXPECT_EQ(first.Status, GetParam().firstStatus);
+  EXPECT_EQ(first.Error.empty(), !GetParam().breakSource);
+  EXPECT_EQ(sched->Resume("t").error().message(), "仅暂停/中断的任务可继续执行");
+
+  if (GetParam().breakSource) {
+    fs::rename(tmp.path("src/t"), tmp.path("absent"));
+  }
+  const size_t mark = events.mark();
+  ASSERT_TRUE(sched->RunNow("t"));
+  EXPECT_EQ(events.waitEnd("t", mark), (StatusPayload{"t", "done", ""}));
+  const model::Task input = engine.lastInput("t");
+  EXPECT_FALSE(input.DoneKeys);
+  EXPECT_FALSE(input.FailedKeys);
+  EXPECT_EQ(input.LastError, "");
+  EXPECT_THAT(events.filePaths("t", mark), ElementsAre("a.txt"));  // copied again
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, RunNowAfreshTest,
+                         ::testing::Values(AfreshCase{"Done", false, "done"},
+                                           AfreshCase{"Failed", true, "failed"}),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace velmorin::scheduler::testing
