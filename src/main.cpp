@@ -7,15 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "app/app.hpp"
 #include "shell/browser_shell.hpp"
 #include "shell/command_line.hpp"
 #include "shell/data_dir.hpp"
 #include "shell/diagnostics.hpp"
-#include "shell/standin_app.hpp"
-
-namespace {
-constexpr const char* kVersion = "0.1.0";
-}  // namespace
 
 int main(int argc, char** argv) {
   using namespace velmorin;
@@ -27,11 +23,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (cl->version) {
-    std::puts(kVersion);
+    std::puts(std::string(app::Version).c_str());
     return 0;
   }
 
-  shell::StandInApp app(kVersion);
+  app::App app;
 
   shell::BrowserShellOptions options;
   options.port = cl->port;

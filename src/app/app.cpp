@@ -1,0 +1,159 @@
+#include "app/app.hpp"
+
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+
+#include "app/texts.hpp"
+#include "model/task_json.hpp"
+#include "platform/autostart.hpp"
+#include "shell/diagnostics.hpp"
+
+namespace velmorin::app {
+namespace {
+
+void diagnose(std::string_view prefix, const Error& err) {
+  std::string line(prefix);
+  line += err.message();
+  shell::writeDiagnostic(line);
+}
+
+}  // namespace
+
+App::App(AppOptions options) : options_(std::move(options)) { registerMethods(); }
+
+App::~App() {
+  // A shell that never called Shutdown (a failed start) still gets every thread joined.
+  if (host_ != nullptr) Shutdown();
+}
+
+void App::Startup(shell::ShellHost& host, copier::RunContext ctx) {
+  host_ = &host;
+  link_->attach(host);
+
+  auto store = store::Store::New();
+  if (!store) {
+    diagnose(texts::DiagInitStore, store.error());
+    std::_Exit(1);
+  }
+  store_ = std::move(*store);
+  auto settings = settings::Store::New();
+  if (!settings) {
+    diagnose(texts::DiagInitSettings, settings.error());
+    std::_Exit(1);
+  }
+  settings_ = std::move(*settings);
+
+  taskStore_ = std::make_unique<scheduler::StoreTaskStore>(*store_);
+  scheduler::Deps deps;
+  deps.ctx = ctx;
+  deps.store = taskStore_.get();
+  deps.engine = options_.engine != nullptr ? options_.engine : &engine_;
+  deps.shutdown = &shutdown_;
+  deps.emit = [this](std::string_view name, const scheduler::EventPayload& payload) {
+    emit(name, payload);
+  };
+  deps.setBusy = [this](bool busy) { setBusy(busy); };
+  sched_ = std::make_unique<scheduler::Scheduler>(std::move(deps));
+
+  host.OnSecondInstance([this, raise = options_.raise] {
+    host_->Unminimise();
+    host_->Show();
+    // Raising may wait on the window system; the bridge thread answers at once.
+    std::thread([raise] { (void)platform::BringToForeground(WindowTitle, raise); }).detach();
+  });
+}
+
+void App::DomReady() {
+  tray::TrayBackend& backend =
+      options_.trayBackend != nullptr ? *options_.trayBackend : nullTray_;
+  tray_ = std::make_unique<tray::Tray>(backend);
+  trayRef_.store(tray_.get(), std::memory_order_release);
+  tray_->Start(
+      trayStop_.get_token(), [this] { host_->Show(); },
+      [link = link_] {
+        link->quitting.store(true);
+        link->quit();
+      });
+
+  sched_->Start();
+
+  if (auto s = platform::SetAutoStart(ProductWord, settings_->Get().AutoStart); !s) {
+    diagnose(texts::DiagAutoStart, s.error());
+  }
+
+  auto recovered = sched_->RecoverOnStartup();
+  if (!recovered.empty() && settings_->Get().AutoRunPlans) {
+    std::string json = "[";
+    for (size_t i = 0; i < recovered.size(); ++i) {
+      if (i > 0) json += ',';
+      model::appendTaskJson(json, recovered[i]);
+    }
+    json += ']';
+    link_->emitEncoded("app:recover", std::move(json));
+  }
+
+  foreground_ = std::jthread([raise = options_.raise](std::stop_token stop) {
+    std::mutex mu;
+    std::condition_variable_any cv;
+    std::unique_lock lock(mu);
+    cv.wait_for(lock, stop, ForegroundDelay, [] { return false; });
+    if (stop.stop_requested()) return;
+    if (auto s = platform::BringToForeground(WindowTitle, raise); !s) {
+      diagnose(texts::DiagForeground, s.error());
+    }
+  });
+}
+
+bool App::BeforeClose() {
+  if (link_->quitting.load()) return false;
+  if (sched_ && sched_->IsRunning()) {
+    auto answer = host_->Question(texts::QuitQuestionTitle, texts::QuitQuestion);
+    if (answer && *answer == shell::Answer::No) return true;
+  }
+  link_->quitting.store(true);
+  return false;
+}
+
+void App::Shutdown() {
+  if (host_ == nullptr) return;
+  foreground_ = {};  // asks the waiting thread to stop, then joins it
+  if (sched_) {
+    sched_->Stop();
+    // Waiting for the cancelled runs lets each write its final state before the store's
+    // last write.
+    sched_.reset();
+  }
+  trayRef_.store(nullptr, std::memory_order_release);
+  trayStop_.request_stop();
+  tray_.reset();
+  if (store_) store_->Close();
+  link_->detach();
+  host_ = nullptr;
+}
+
+void App::emit(std::string_view name, const scheduler::EventPayload& payload) {
+  std::string json;
+  scheduler::appendPayloadJson(json, payload);
+  link_->emitEncoded(name, std::move(json));
+}
+
+void App::setBusy(bool busy) {
+  if (tray::Tray* t = trayRef_.load(std::memory_order_acquire)) t->SetBusy(busy);
+}
+
+void App::MinimizeToTray() { host_->Hide(); }
+
+void App::QuitApp() {
+  link_->quitting.store(true);
+  host_->Quit();
+}
+
+settings::Settings App::GetSettings() const { return settings_->Get(); }
+
+Status App::SaveSettings(const settings::Settings& s) {
+  if (auto st = settings_->Set(s); !st) return st;
+  return platform::SetAutoStart(ProductWord, s.AutoStart);
+}
+
+}  // namespace velmorin::app

@@ -1,0 +1,137 @@
+#pragma once
+// The backend object the page talks to. Between Startup and Shutdown it owns the task
+// store, the settings, the scheduler and (from DomReady) the tray, and answers every page
+// method by name with a result or a rejection text the page shows unchanged. Methods may
+// run on several bridge threads at once; they hold no lock of their own.
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "app/drop.hpp"
+#include "app/shell_link.hpp"
+#include "copier/events.hpp"
+#include "copier/run_context.hpp"
+#include "model/error.hpp"
+#include "model/task.hpp"
+#include "platform/foreground.hpp"
+#include "scheduler/adapters.hpp"
+#include "scheduler/scheduler.hpp"
+#include "settings/settings.hpp"
+#include "shell/application.hpp"
+#include "shell/method_table.hpp"
+#include "shell/shell_host.hpp"
+#include "store/store.hpp"
+#include "tray/null_backend.hpp"
+#include "tray/tray.hpp"
+#include "updater/config.hpp"
+#include "updater/info.hpp"
+
+namespace velmorin::app {
+
+inline constexpr std::string_view Version = "0.1.0";
+inline constexpr std::string_view WindowTitle = "Velmorin - 文件/文件夹复制助手";
+// The autostart entry's name.
+inline constexpr std::string_view ProductWord = "Velmorin";
+inline constexpr std::chrono::milliseconds ForegroundDelay{300};
+
+struct AppOptions {
+  // Draws the tray icon; null: a backend that draws nothing (browser mode).
+  tray::TrayBackend* trayBackend = nullptr;
+  // How the shell raises its window; empty where there is no window (browser mode).
+  platform::WindowRaiser raise;
+  updater::Config update = updater::builtinConfig();
+  // The copy engine the scheduler runs; null: the real one. Must outlive the App.
+  scheduler::Engine* engine = nullptr;
+};
+
+class App final : public shell::Application {
+ public:
+  explicit App(AppOptions options = {});
+  ~App() override;
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  // Creates the task store, the settings and the scheduler. A store that cannot be made
+  // ends the process with status 1 after a diagnostic line.
+  void Startup(shell::ShellHost& host, copier::RunContext ctx) override;
+  // Tray, due-time scan, autostart, recovery ("app:recover"), then the window to the front.
+  void DomReady() override;
+  // Asks before quitting while a task runs, unless a quit was already decided.
+  bool BeforeClose() override;
+  // Stops the scheduler (every run ends and is written) and closes the task store.
+  void Shutdown() override;
+  shell::CallReply Call(std::string_view method, const nlohmann::json& args) override;
+
+  // Task commands. The creation methods leave the store unchanged when they fail, but
+  // target folders made before the failure stay.
+  Result<model::Task> AddFolderTask(std::string name, std::string_view sourceDir,
+                                    std::string_view targetDir,
+                                    const model::CopyOptions& options);
+  Result<model::Task> AddFilesTask(std::string name, std::vector<model::FileItem> items,
+                                   const model::CopyOptions& options);
+  std::vector<model::Task> ListTasks() const;
+  Status RunTaskNow(std::string_view id);
+  Status PauseTask(std::string_view id);
+  Status ResumeTask(std::string_view id);
+  Status CancelTask(std::string_view id);
+  Status RestartTask(std::string_view id);
+  // A failed write of the task file leaves the deletion in memory, written later.
+  Status DeleteTask(std::string_view id);
+  // Empty when the task has no records in memory (JSON null for the page).
+  std::vector<copier::FileEvent> GetTaskFileLog(std::string_view id) const;
+  // A blank `when` clears the schedule. A failed write leaves the change in memory.
+  Status ScheduleTask(std::string_view id, std::string_view when);
+  // True when switching on while another task is unfinished.
+  Result<bool> SetShutdownAfter(std::string_view id, bool on);
+  bool CheckShutdownConflict() const;
+  Status CancelShutdown();
+  Result<std::string> SelectFolder(std::string_view title);
+  Result<std::vector<std::string>> SelectFiles();
+
+  // Window, settings and version.
+  void MinimizeToTray();
+  void QuitApp();
+  settings::Settings GetSettings() const;
+  // Writes the settings, then applies the autostart choice; a failed write leaves the
+  // autostart entry as it was.
+  Status SaveSettings(const settings::Settings& s);
+  std::string_view GetAppVersion() const { return Version; }
+
+  // Self-update: the check answers at once; the update runs on a thread of its own and
+  // reports through "update:stage" and "update:error".
+  Result<updater::Info> CheckUpdate();
+  void StartUpdate();
+
+ private:
+  void registerMethods();
+  void emit(std::string_view name, const scheduler::EventPayload& payload);
+  void setBusy(bool busy);
+  bool moreThanOneUnfinished() const;
+  Status flush();
+
+  AppOptions options_;
+  std::shared_ptr<ShellLink> link_ = std::make_shared<ShellLink>();
+  shell::ShellHost* host_ = nullptr;  // from Startup until Shutdown returns
+
+  std::unique_ptr<store::Store> store_;
+  std::unique_ptr<scheduler::StoreTaskStore> taskStore_;
+  scheduler::CopierEngine engine_;
+  scheduler::PlatformShutdown shutdown_;
+  std::unique_ptr<scheduler::Scheduler> sched_;
+  std::unique_ptr<settings::Store> settings_;
+
+  tray::NullTrayBackend nullTray_;
+  std::unique_ptr<tray::Tray> tray_;
+  std::atomic<tray::Tray*> trayRef_{nullptr};  // read by the busy function on run threads
+  std::stop_source trayStop_;
+  std::jthread foreground_;
+
+  shell::MethodTable methods_;
+};
+
+}  // namespace velmorin::app

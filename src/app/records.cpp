@@ -1,0 +1,116 @@
+#include "app/records.hpp"
+
+namespace velmorin::app {
+namespace {
+
+// Reads one record's members; `what` names the record in errors.
+class Record {
+ public:
+  Record(const nlohmann::json& v, std::string_view what) : v_(v), what_(what) {
+    if (!v.is_null() && !v.is_object()) error_ = wrongType("", "object", v);
+  }
+
+  void text(const char* member, std::string& out) {
+    const nlohmann::json* m = find(member);
+    if (m == nullptr) return;
+    if (m->is_string()) {
+      out = m->get<std::string>();
+    } else if (!error_) {
+      error_ = wrongType(member, "string", *m);
+    }
+  }
+  void flag(const char* member, bool& out) {
+    const nlohmann::json* m = find(member);
+    if (m == nullptr) return;
+    if (m->is_boolean()) {
+      out = m->get<bool>();
+    } else if (!error_) {
+      error_ = wrongType(member, "boolean", *m);
+    }
+  }
+
+  template <typename T>
+  Result<T> result(T value) const {
+    if (error_) return fail(*error_);
+    return value;
+  }
+
+ private:
+  const nlohmann::json* find(const char* member) const {
+    if (!v_.is_object()) return nullptr;
+    auto it = v_.find(member);
+    if (it == v_.end() || it->is_null()) return nullptr;
+    return &*it;
+  }
+  Error wrongType(std::string_view member, std::string_view want,
+                  const nlohmann::json& got) const {
+    std::string text(what_);
+    if (!member.empty()) {
+      text += '.';
+      text += member;
+    }
+    text += ": want ";
+    text += want;
+    text += ", got ";
+    text += got.type_name();
+    return Error(std::move(text));
+  }
+
+  const nlohmann::json& v_;
+  std::string_view what_;
+  std::optional<Error> error_;
+};
+
+Result<model::FileItem> readFileItem(const nlohmann::json& v) {
+  Record r(v, "FileItem");
+  model::FileItem item;
+  r.text("sourcePath", item.SourcePath);
+  r.text("targetDir", item.TargetDir);
+  r.text("newName", item.NewName);
+  r.flag("done", item.Done);
+  return r.result(std::move(item));
+}
+
+}  // namespace
+
+Result<model::CopyOptions> readCopyOptions(const nlohmann::json& v) {
+  Record r(v, "CopyOptions");
+  model::CopyOptions o;
+  r.text("mode", o.Mode);
+  r.text("excludeExt", o.ExcludeExt);
+  r.text("includeExt", o.IncludeExt);
+  return r.result(std::move(o));
+}
+
+Result<std::vector<model::FileItem>> readFileItems(const nlohmann::json& v) {
+  std::vector<model::FileItem> items;
+  if (v.is_null()) return items;
+  if (!v.is_array()) return fail(std::string("items: want array, got ") + v.type_name());
+  items.reserve(v.size());
+  for (const auto& element : v) {
+    auto item = readFileItem(element);
+    if (!item) return fail(item.error());
+    items.push_back(std::move(*item));
+  }
+  return items;
+}
+
+Result<settings::Settings> readSettings(const nlohmann::json& v) {
+  // Missing members are false, as for any record the page sends, not the stored defaults.
+  Record r(v, "Settings");
+  settings::Settings s{.AutoStart = false, .AutoRunPlans = false};
+  r.flag("autoStart", s.AutoStart);
+  r.flag("autoRunPlans", s.AutoRunPlans);
+  return r.result(s);
+}
+
+std::string settingsJson(const settings::Settings& s) {
+  std::string out = "{\"autoStart\":";
+  out += s.AutoStart ? "true" : "false";
+  out += ",\"autoRunPlans\":";
+  out += s.AutoRunPlans ? "true" : "false";
+  out += '}';
+  return out;
+}
+
+}  // namespace velmorin::app

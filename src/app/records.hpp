@@ -1,0 +1,24 @@
+#pragma once
+// The records the page sends as method arguments, read from their JSON form: members by
+// their JSON names, a missing or null member keeps its zero value, members of other names
+// are ignored, and a member of another JSON type fails the read (a bad call, not a
+// rejection the user sees).
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "model/error.hpp"
+#include "model/task.hpp"
+#include "settings/settings.hpp"
+
+namespace velmorin::app {
+
+Result<model::CopyOptions> readCopyOptions(const nlohmann::json& v);
+Result<std::vector<model::FileItem>> readFileItems(const nlohmann::json& v);
+Result<settings::Settings> readSettings(const nlohmann::json& v);
+
+// {"autoStart":..,"autoRunPlans":..}
+std::string settingsJson(const settings::Settings& s);
+
+}  // namespace velmorin::app

@@ -1,0 +1,29 @@
+#include "app/shell_link.hpp"
+
+#include <mutex>
+
+#include "shell/shell_host.hpp"
+
+namespace velmorin::app {
+
+void ShellLink::attach(shell::ShellHost& host) {
+  std::unique_lock lock(mu_);
+  host_ = &host;
+}
+
+void ShellLink::detach() {
+  std::unique_lock lock(mu_);
+  host_ = nullptr;
+}
+
+void ShellLink::emitEncoded(std::string_view name, std::string payloadJson) {
+  std::shared_lock lock(mu_);
+  if (host_ != nullptr) host_->EmitEncoded(name, std::move(payloadJson));
+}
+
+void ShellLink::quit() {
+  std::shared_lock lock(mu_);
+  if (host_ != nullptr) host_->Quit();
+}
+
+}  // namespace velmorin::app

@@ -1,0 +1,37 @@
+#pragma once
+// The application's line to the shell, shared with threads that may outlive the shell
+// (the update run): once detached, events and quit requests are dropped instead of
+// reaching a shell that has ended. It also carries the two flags such a thread sets:
+// `quitting` and whether an update is running.
+#include <atomic>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+
+namespace velmorin::shell {
+class ShellHost;
+}
+
+namespace velmorin::app {
+
+class ShellLink {
+ public:
+  void attach(shell::ShellHost& host);
+  // Waits for emits in progress; nothing reaches the shell afterwards.
+  void detach();
+
+  // Fire and forget; dropped before attach and after detach.
+  void emitEncoded(std::string_view name, std::string payloadJson);
+  void quit();
+
+  // Set once a quit has been decided; never cleared.
+  std::atomic<bool> quitting{false};
+  // An update run is going on; cleared when it fails (a successful one ends the program).
+  std::atomic<bool> updating{false};
+
+ private:
+  std::shared_mutex mu_;
+  shell::ShellHost* host_ = nullptr;
+};
+
+}  // namespace velmorin::app

@@ -1,0 +1,183 @@
+// The task commands of App: creation with validation, listing, run controls, deletion,
+// schedule and shutdown choice, the pickers.
+#include <string>
+
+#include "app/app.hpp"
+#include "app/ids.hpp"
+#include "app/options.hpp"
+#include "app/paths.hpp"
+#include "app/texts.hpp"
+#include "copier/filter.hpp"
+#include "copier/fs.hpp"
+#include "platform/shutdown.hpp"
+
+namespace velmorin::app {
+namespace {
+
+// Characters a new file name may not hold, so that it names one file on every system.
+constexpr std::string_view kBadNameChars = "<>:\"/\\|?*";
+
+std::unexpected<Error> failWith(std::string_view prefix, std::string_view detail) {
+  std::string text(prefix);
+  text += detail;
+  return fail(std::move(text));
+}
+
+// The options as stored with a new task: the checked mode and the trimmed lists.
+Result<model::CopyOptions> checkedOptions(const model::CopyOptions& o) {
+  auto mode = validateOptions(o.Mode, o.ExcludeExt, o.IncludeExt);
+  if (!mode) return fail(mode.error());
+  return model::CopyOptions{std::move(*mode), std::string(copier::trimSpace(o.ExcludeExt)),
+                            std::string(copier::trimSpace(o.IncludeExt))};
+}
+
+bool isDir(const std::string& path) {
+  auto info = copier::lookup(path);
+  return info && info->isDir;
+}
+
+Status makeTarget(const std::string& dir) {
+  if (auto s = copier::makeDirs(dir); !s) return fail(Error::wrap(texts::CreateTarget, s.error()));
+  return {};
+}
+
+}  // namespace
+
+Result<model::Task> App::AddFolderTask(std::string name, std::string_view sourceDir,
+                                       std::string_view targetDir,
+                                       const model::CopyOptions& options) {
+  auto opts = checkedOptions(options);
+  if (!opts) return fail(opts.error());
+
+  std::string source = cleanPath(copier::trimSpace(sourceDir));
+  if (!isDir(source)) return fail(std::string(texts::SourceMissing));
+
+  std::string_view trimmedTarget = copier::trimSpace(targetDir);
+  if (trimmedTarget.empty()) return fail(std::string(texts::TargetEmpty));
+  std::string target = cleanPath(trimmedTarget);
+  if (dstInsideSrc(source, target)) return fail(std::string(texts::TargetInsideSource));
+  if (auto s = makeTarget(target); !s) return fail(s.error());
+
+  auto id = newID();
+  if (!id) return fail(id.error());
+  model::Task t;
+  t.ID = std::move(*id);
+  t.Name = name.empty() ? baseName(source) : std::move(name);
+  t.Type = model::TypeFolder;
+  t.SourceDir = std::move(source);
+  t.TargetDir = std::move(target);
+  t.Options = std::move(*opts);
+  t.Status = model::StatusPending;
+  t.CreatedAt = model::Moment::now();
+  store_->Upsert(t);
+  return store_->Get(t.ID).value_or(std::move(t));
+}
+
+Result<model::Task> App::AddFilesTask(std::string name, std::vector<model::FileItem> items,
+                                      const model::CopyOptions& options) {
+  auto opts = checkedOptions(options);
+  if (!opts) return fail(opts.error());
+  if (items.empty()) return fail(std::string(texts::NoFiles));
+
+  for (auto& item : items) {
+    item.SourcePath = cleanPath(item.SourcePath);
+    auto info = copier::lookup(item.SourcePath);
+    if (!info || info->isDir) return failWith(texts::FileMissing, item.SourcePath);
+
+    std::string_view target = copier::trimSpace(item.TargetDir);
+    if (target.empty()) return fail(std::string(texts::EntryTargetEmpty));
+    item.TargetDir = cleanPath(target);
+
+    item.NewName = std::string(copier::trimSpace(item.NewName));
+    if (item.NewName.find_first_of(kBadNameChars) != std::string::npos) {
+      return failWith(texts::BadNewName, item.NewName);
+    }
+    if (auto s = makeTarget(item.TargetDir); !s) return fail(s.error());
+  }
+
+  auto id = newID();
+  if (!id) return fail(id.error());
+  model::Task t;
+  t.ID = std::move(*id);
+  if (name.empty()) {
+    name = texts::FilesTaskNameBefore;
+    name += std::to_string(items.size());
+    name += texts::FilesTaskNameAfter;
+  }
+  t.Name = std::move(name);
+  t.Type = model::TypeFiles;
+  t.Items = std::move(items);
+  t.Options = std::move(*opts);
+  t.Status = model::StatusPending;
+  t.CreatedAt = model::Moment::now();
+  store_->Upsert(t);
+  return store_->Get(t.ID).value_or(std::move(t));
+}
+
+std::vector<model::Task> App::ListTasks() const { return store_->List(); }
+
+Status App::RunTaskNow(std::string_view id) { return sched_->RunNow(id); }
+Status App::PauseTask(std::string_view id) { return sched_->Pause(id); }
+Status App::ResumeTask(std::string_view id) { return sched_->Resume(id); }
+Status App::CancelTask(std::string_view id) { return sched_->Cancel(id); }
+Status App::RestartTask(std::string_view id) { return sched_->Restart(id); }
+
+Status App::DeleteTask(std::string_view id) {
+  // Not running is fine: there is simply nothing to cancel.
+  (void)sched_->Cancel(id);
+  sched_->ForgetFileLog(id);
+  if (!store_->Delete(id)) return fail(std::string(texts::NoSuchTask));
+  return store_->Flush();
+}
+
+std::vector<copier::FileEvent> App::GetTaskFileLog(std::string_view id) const {
+  return sched_->FileLog(id);
+}
+
+Status App::ScheduleTask(std::string_view id, std::string_view when) {
+  std::optional<model::Moment> at;
+  if (!copier::trimSpace(when).empty()) {
+    auto parsed = model::parseRFC3339(when);
+    if (!parsed) return fail(Error::wrap(texts::BadTime, parsed.error()));
+    at = *parsed;
+  }
+  bool found = store_->Update(id, [&](model::Task& t) {
+    t.ScheduleAt = at;
+    return true;
+  });
+  if (!found) return fail(std::string(texts::NoSuchTask));
+  return store_->Flush();
+}
+
+Result<bool> App::SetShutdownAfter(std::string_view id, bool on) {
+  bool found = store_->Update(id, [&](model::Task& t) {
+    t.ShutdownAfter = on;
+    return true;
+  });
+  if (!found) return fail(std::string(texts::NoSuchTask));
+  if (auto s = store_->Flush(); !s) return fail(s.error());
+  if (!on) return false;
+  return moreThanOneUnfinished();
+}
+
+bool App::CheckShutdownConflict() const { return moreThanOneUnfinished(); }
+
+bool App::moreThanOneUnfinished() const {
+  int unfinished = 0;
+  for (const auto& t : store_->List()) {
+    if (model::Unfinished(t) && ++unfinished > 1) return true;
+  }
+  return false;
+}
+
+Status App::CancelShutdown() { return platform::AbortShutdown(); }
+
+Result<std::string> App::SelectFolder(std::string_view title) {
+  return host_->SelectFolder(title);
+}
+
+Result<std::vector<std::string>> App::SelectFiles() {
+  return host_->SelectFiles(texts::PickFilesTitle);
+}
+
+}  // namespace velmorin::app

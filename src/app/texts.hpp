@@ -1,0 +1,40 @@
+#pragma once
+// The application's user-facing texts, side by side. A text ending in ": " is a prefix that
+// the wrapped error's own text, or the named value, follows.
+#include <string_view>
+
+namespace velmorin::app::texts {
+
+// Creating tasks.
+inline constexpr std::string_view BadCompareMode = "非法比较模式: ";
+inline constexpr std::string_view SourceMissing = "源目录不存在";
+inline constexpr std::string_view TargetEmpty = "目标目录不能为空";
+inline constexpr std::string_view TargetInsideSource = "目标目录不能是源目录本身或其子目录";
+inline constexpr std::string_view CreateTarget = "创建目标目录失败: ";
+inline constexpr std::string_view NoFiles = "文件列表为空";
+inline constexpr std::string_view FileMissing = "文件不存在: ";
+inline constexpr std::string_view EntryTargetEmpty = "每个文件必须选择目标目录";
+inline constexpr std::string_view BadNewName = "新文件名含非法字符: ";
+// "文件复制 %d 项": the default name of a file-list task, split around the count.
+inline constexpr std::string_view FilesTaskNameBefore = "文件复制 ";
+inline constexpr std::string_view FilesTaskNameAfter = " 项";
+
+// Changing tasks.
+inline constexpr std::string_view NoSuchTask = "任务不存在";
+inline constexpr std::string_view BadTime = "时间格式错误: ";
+
+// The picker of SelectFiles.
+inline constexpr std::string_view PickFilesTitle = "选择文件";
+
+// Quitting while a copy runs.
+inline constexpr std::string_view QuitQuestionTitle = "Velmorin";
+inline constexpr std::string_view QuitQuestion =
+    "有任务正在执行，确定退出吗？\n退出后可重启软件从断点继续执行。";
+
+// Diagnostic lines (standard error; the user never sees them).
+inline constexpr std::string_view DiagInitStore = "init store: ";
+inline constexpr std::string_view DiagInitSettings = "init settings: ";
+inline constexpr std::string_view DiagAutoStart = "set autostart: ";
+inline constexpr std::string_view DiagForeground = "bring to foreground: ";
+
+}  // namespace velmorin::app::texts
