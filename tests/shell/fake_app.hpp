@@ -1,0 +1,92 @@
+#pragma once
+// An application for the shell tests: a few methods that show each kind of answer, and a
+// record of the lifecycle calls in the order they came.
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "shell/application.hpp"
+#include "shell/method_table.hpp"
+#include "shell/shell_host.hpp"
+
+namespace velmorin::shell::testing {
+
+inline constexpr std::string_view kRejection = "非法比较模式: bogus";
+
+class FakeApp final : public Application {
+ public:
+  FakeApp() {
+    methods_.Add("Echo", [](const Args& a) { return CallReply::Ok(a.at(0)); });
+    methods_.Add("Nothing", [](const Args&) { return CallReply::Ok(); });
+    methods_.Add("Reject", [](const Args&) { return CallReply::Reject(std::string(kRejection)); });
+    methods_.Add("Greet", [](const Args& a) {
+      if (auto n = a.Count(2); !n) return CallReply::BadArguments(n.error().message());
+      auto name = a.String(0);
+      if (!name) return CallReply::BadArguments(name.error().message());
+      auto loud = a.Bool(1);
+      if (!loud) return CallReply::BadArguments(loud.error().message());
+      return CallReply::Ok((*loud ? "HELLO " : "hello ") + *name);
+    });
+    methods_.Add("Record", [](const Args& a) {
+      // A record decoded with the JSON library's own accessors: a wrong type throws.
+      return CallReply::Ok(a.at(0).at("count").get<int>() + 1);
+    });
+    methods_.Add("Quit", [this](const Args&) {
+      host_.load()->Quit();
+      return CallReply::Ok();
+    });
+  }
+
+  void Startup(ShellHost& host, copier::RunContext ctx) override {
+    host_.store(&host);
+    ctx_ = ctx;
+    note("startup");
+  }
+  void DomReady() override { note("domReady"); }
+  bool BeforeClose() override {
+    note("beforeClose");
+    return refuseQuits_.load() > 0 && refuseQuits_.fetch_sub(1) > 0;
+  }
+  void Shutdown() override {
+    note("shutdown");
+    contextCancelledAtShutdown_ = ctx_.Cancelled();
+  }
+  CallReply Call(std::string_view method, const nlohmann::json& args) override {
+    return methods_.Call(method, args);
+  }
+
+  // Waits until `what` has happened (a lifecycle step), with a generous bound that only
+  // keeps a broken test from hanging.
+  bool WaitFor(const std::string& what) {
+    std::unique_lock lock(mu_);
+    return cv_.wait_for(lock, std::chrono::seconds(30), [&] {
+      return std::find(steps_.begin(), steps_.end(), what) != steps_.end();
+    });
+  }
+  std::vector<std::string> Steps() {
+    std::lock_guard lock(mu_);
+    return steps_;
+  }
+
+  std::atomic<ShellHost*> host_{nullptr};
+  std::atomic<int> refuseQuits_{0};
+  copier::RunContext ctx_ = copier::RunContext::Background();
+  bool contextCancelledAtShutdown_ = true;
+
+ private:
+  void note(std::string step) {
+    std::lock_guard lock(mu_);
+    steps_.push_back(std::move(step));
+    cv_.notify_all();
+  }
+
+  MethodTable methods_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::vector<std::string> steps_;
+};
+
+}  // namespace velmorin::shell::testing

@@ -1,0 +1,115 @@
+// Small parts of the shell: the token, content types, the single-instance record and the
+// address handed to the browser.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "shell/instance.hpp"
+#include "shell/instance_files.hpp"
+#include "shell/page_files.hpp"
+#include "shell/page_opener.hpp"
+#include "shell/token.hpp"
+
+namespace velmorin::shell {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(Token, Is256RandomBitsInHex) {
+  auto a = newToken(), b = newToken();
+  ASSERT_TRUE(a && b);
+  EXPECT_TRUE(std::regex_match(*a, std::regex("[0-9a-f]{64}"))) << *a;
+  EXPECT_NE(*a, *b);
+}
+
+TEST(Token, ComparesWholeTexts) {
+  std::string t(64, 'a');
+  EXPECT_TRUE(sameToken(t, t));
+  EXPECT_FALSE(sameToken(std::string(63, 'a'), t));
+  EXPECT_FALSE(sameToken(t + "a", t));
+  EXPECT_FALSE(sameToken(std::string(63, 'a') + "b", t));
+  EXPECT_FALSE(sameToken("", ""));
+}
+
+TEST(PageFiles, ContentTypes) {
+  EXPECT_EQ(contentTypeFor("index.html"), "text/html; charset=utf-8");
+  EXPECT_EQ(contentTypeFor("assets/index-1a2b.JS"), "text/javascript; charset=utf-8");
+  EXPECT_EQ(contentTypeFor("assets/index.css"), "text/css; charset=utf-8");
+  EXPECT_EQ(contentTypeFor("static/images/ad_server.jpg"), "image/jpeg");
+  EXPECT_EQ(contentTypeFor("assets/font.woff2"), "font/woff2");
+  EXPECT_EQ(contentTypeFor("LICENSE"), "application/octet-stream");
+  EXPECT_EQ(contentTypeFor("a.b/noext"), "application/octet-stream");
+}
+
+TEST(PageFiles, TheBuildEmbedsAnIndex) {
+  auto files = embeddedPageFiles();
+  auto index = findPageFile(files, "index.html");
+  ASSERT_NE(index, nullptr);
+  EXPECT_NE(index->data.find("<html"), std::string_view::npos);
+}
+
+TEST(InstanceFiles, RecordRoundTrips) {
+  InstanceInfo info{4242, 51234, std::string(64, 'f')};
+  auto back = decodeInstanceInfo(encodeInstanceInfo(info));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->pid, 4242);
+  EXPECT_EQ(back->port, 51234);
+  EXPECT_EQ(back->token, info.token);
+  EXPECT_FALSE(decodeInstanceInfo(R"({"pid":1,"port":"x","token":"t"})"));
+  EXPECT_FALSE(decodeInstanceInfo("not json"));
+}
+
+class InstanceLockTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/velmorin-instance-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = std::string(tmpl) + "/data/velmorin";
+  }
+  void TearDown() override { fs::remove_all(fs::path(dir_).parent_path().parent_path()); }
+  std::string dir_;
+};
+
+TEST_F(InstanceLockTest, OneHolderPublishesPrivately) {
+  auto first = InstanceLock::Acquire(dir_);
+  ASSERT_TRUE(first && *first);
+  // flock belongs to the open file: a second open, even in this process, is refused.
+  auto second = InstanceLock::Acquire(dir_);
+  ASSERT_TRUE(second);
+  EXPECT_FALSE(*second);
+
+  ASSERT_TRUE((*first)->Publish({getpid(), 1234, "tok"}));
+  struct stat st {};
+  ASSERT_EQ(stat((dir_ + "/instance.json").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  auto info = readInstanceInfo(dir_);
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->port, 1234);
+
+  first->reset();
+  EXPECT_FALSE(fs::exists(dir_ + "/instance.json")) << "the token outlived the instance";
+  auto third = InstanceLock::Acquire(dir_);
+  ASSERT_TRUE(third);
+  EXPECT_TRUE(*third);
+}
+
+TEST_F(InstanceLockTest, StaleRecordIsRemovedByTheNextHolder) {
+  fs::create_directories(dir_);
+  std::ofstream(dir_ + "/instance.json") << encodeInstanceInfo({1, 1, "old"});
+  auto lock = InstanceLock::Acquire(dir_);
+  ASSERT_TRUE(lock && *lock);
+  EXPECT_FALSE(fs::exists(dir_ + "/instance.json"));
+}
+
+TEST(PageOpener, AddressesAndFileUrls) {
+  EXPECT_EQ(pageAddress(8080, "ab"), "http://127.0.0.1:8080/?token=ab");
+  EXPECT_EQ(fileUrl("/home/李 x/a#b.html"), "file:///home/%E6%9D%8E%20x/a%23b.html");
+}
+
+}  // namespace
+}  // namespace velmorin::shell
