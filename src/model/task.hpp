@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/key_list.hpp"
 #include "model/moment.hpp"
 
 namespace velmorin::model {
@@ -53,7 +54,6 @@ struct TaskStats {
   bool operator==(const TaskStats&) const = default;
 };
 
-using KeyList = std::vector<std::string>;
 using FailureMap = std::map<std::string, std::string>;  // ordered: written in byte order
 
 struct Task {

@@ -2,8 +2,14 @@
 // The JSON form of tasks, shared by the task file, method results and event payloads.
 // Writing is hand-made and streams into one buffer (the task file can hold millions of
 // keys); reading rejects a member of the wrong JSON type.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/task.hpp"
 
@@ -14,11 +20,54 @@ namespace velmorin::model {
 void appendTaskJson(std::string& out, const Task& t, int indent = -1);
 std::string taskToJson(const Task& t);  // compact
 
-// Appends a JSON string literal with the escapes JSON requires.
+// Appends a JSON string literal with the escapes JSON requires; other bytes, non-ASCII
+// and even invalid UTF-8 ones (file names on Linux), are written as they are.
 void appendJsonString(std::string& out, std::string_view s);
 
 // Reads one task object. Missing members keep their zero values, unknown ones are ignored,
-// a member of the wrong type is an error.
+// null gives a member its zero value (absent for lists, the map and "scheduleAt"), and a
+// member of any other wrong type is an error.
 Result<Task> taskFromJson(std::string_view json);
+
+// The content of the task file: "version" kept as read (0 when missing) and "tasks"
+// (absent when null or missing).
+struct TaskFile {
+  int64_t Version = 0;
+  std::optional<std::vector<Task>> Tasks;
+};
+
+// Writes the value of one key list ("null", "[]" or the array) during pretty encoding.
+// The task file's writer brings its own, which splices in the encoded form it kept.
+class KeyListWriter {
+ public:
+  // `level` is the nesting level of the array itself; its keys sit one level deeper.
+  virtual void write(std::string& out, const std::optional<KeyList>& keys, int level) = 0;
+
+ protected:
+  ~KeyListWriter() = default;
+};
+
+// The task object in pretty form with its DoneKeys and SkippedKeys written by `lists`.
+void appendTaskJson(std::string& out, const Task& t, int indent, KeyListWriter& lists);
+
+// Appends the pretty array elements keys[from, to) at `level` (the array's own level plus
+// one), each as "\n", the indentation, the string and a ",". Joined after "[" and with
+// the final "," dropped they are the array's inside, so a list's elements can be encoded
+// once and extended as the list grows.
+void appendKeyElements(std::string& out, const KeyList& keys, size_t from, int level,
+                       size_t to = SIZE_MAX);
+
+// The task file, byte for byte: one object with "version" and "tasks", a newline before
+// every member and element, two spaces per level, ": ", [] and {}, no final newline.
+void appendTaskFile(std::string& out, const TaskFile& file);
+void appendTaskFile(std::string& out, const TaskFile& file, KeyListWriter& lists);
+
+// Reads the task file from `read`, which fills the buffer it is given and returns how many
+// bytes it put there (0 at the end). Any non-object element of "tasks" (null included),
+// a wrong-typed member anywhere, or text that is not one JSON object is an error; an
+// error of `read` ends the input, and the caller, who knows it, tells it apart.
+using ReadFunc = std::function<size_t(char* buf, size_t cap)>;
+Result<TaskFile> readTaskFile(const ReadFunc& read);
+Result<TaskFile> taskFileFromJson(std::string_view json);
 
 }  // namespace velmorin::model

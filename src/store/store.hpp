@@ -4,6 +4,15 @@
 // Flush; every write goes through "tasks.json.tmp" and a rename, so the file always holds
 // either the old or the new content. A file that does not decode is moved to
 // "tasks.json.bak" and the store starts empty.
+//
+// Writing a million recorded keys would stall every caller while the lock is held, so
+// the store keeps the encoded form of each DoneKeys and SkippedKeys list between writes,
+// keyed by the list's lineage (model::KeyList). A list that has only been appended to
+// (push_back, emplace_back, append, insert at end()) costs only its new keys at the next
+// write; a list that was replaced by a copy, cleared, reset or edited elsewhere has a new
+// lineage and is encoded in full once. The bytes written are always those of a fresh
+// encoding. So a caller persisting a run appends the new keys to the stored lists inside
+// Update instead of assigning whole lists each time.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,14 +31,16 @@ Result<std::string> DefaultDir();
 
 class Store {
  public:
-  // Creates the data folder (0755), loads the task file, starts the flush loop.
+  // Creates the data folder (0755), loads the task file, starts the flush loop. Fails
+  // without a data folder or when the file exists but cannot be read; nothing is moved.
   static Result<std::unique_ptr<Store>> New();
   // The same in a given folder (tests, benchmarks).
   static Result<std::unique_ptr<Store>> Open(const std::string& dir);
   ~Store();  // Close()s if still open
 
   // Applies change to the stored record under the write lock; when it returns true the
-  // record's UpdatedAt is stamped and the store marked dirty. False when no such task.
+  // record's UpdatedAt is stamped and the store marked dirty. False when no such task, or
+  // when change returned false (what it changed anyway stays in memory, unmarked).
   // change must not call back into the store.
   bool Update(std::string_view id, const std::function<bool(model::Task&)>& change);
   // Stamps UpdatedAt; replaces the task with the same ID in place, or appends.
@@ -37,7 +48,8 @@ class Store {
   bool Delete(std::string_view id);
   std::vector<model::Task> List() const;
   std::optional<model::Task> Get(std::string_view id) const;
-  // Writes the file now, even when nothing changed. On failure memory keeps every change.
+  // Writes the file now, even when nothing changed. On failure memory keeps every change,
+  // the store stays dirty (the loop tries again) and "tasks.json" its old content.
   Status Flush();
   // Stops the flush loop and writes once more. Called once.
   void Close();

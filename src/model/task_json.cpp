@@ -1,0 +1,324 @@
+#include "model/task_json.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+
+namespace velmorin::model {
+namespace {
+
+// Bytes that JSON requires to be escaped inside a string: controls, '"' and '\\'.
+constexpr std::array<bool, 256> kNeedsEscape = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 0x20; ++c) t[c] = true;
+  t['"'] = true;
+  t['\\'] = true;
+  return t;
+}();
+
+void appendEscaped(std::string& out, std::string_view s) {
+  const char* p = s.data();
+  const char* end = p + s.size();
+  const char* run = p;
+  for (; p != end; ++p) {
+    const auto c = static_cast<unsigned char>(*p);
+    if (!kNeedsEscape[c]) continue;
+    out.append(run, p);
+    run = p + 1;
+    switch (c) {
+      case '"': out.append("\\\""); break;
+      case '\\': out.append("\\\\"); break;
+      case '\n': out.append("\\n"); break;
+      case '\r': out.append("\\r"); break;
+      case '\t': out.append("\\t"); break;
+      case '\b': out.append("\\b"); break;
+      case '\f': out.append("\\f"); break;
+      default: {
+        static constexpr char kHex[] = "0123456789abcdef";
+        const char u[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+        out.append(u, sizeof u);
+      }
+    }
+  }
+  out.append(run, end);
+}
+
+void appendInt(std::string& out, int64_t v) {
+  char buf[24];
+  auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  (void)ec;  // 24 bytes always hold an int64
+  out.append(buf, ptr);
+}
+
+// Punctuation and line breaks of one layout: compact (level < 0 at the top) or pretty.
+struct Layout {
+  bool pretty;
+
+  void newline(std::string& out, int level) const {
+    if (!pretty) return;
+    out.push_back('\n');
+    out.append(static_cast<size_t>(level) * 2, ' ');
+  }
+  // Starts member `name` of the object at `level`.
+  void member(std::string& out, std::string_view name, int level, bool first = false) const {
+    if (!first) out.push_back(',');
+    newline(out, level + 1);
+    out.push_back('"');
+    out.append(name);
+    out.append(pretty ? "\": " : "\":");
+  }
+  void close(std::string& out, char bracket, int level) const {
+    newline(out, level);
+    out.push_back(bracket);
+  }
+};
+
+void appendBool(std::string& out, bool v) { out.append(v ? "true" : "false"); }
+
+void appendMoment(std::string& out, const Moment& m) {
+  out.push_back('"');
+  m.appendRFC3339(out);
+  out.push_back('"');
+}
+
+void appendOptions(std::string& out, const CopyOptions& o, const Layout& lay, int level) {
+  out.push_back('{');
+  lay.member(out, "mode", level, true);
+  appendJsonString(out, o.Mode);
+  lay.member(out, "excludeExt", level);
+  appendJsonString(out, o.ExcludeExt);
+  lay.member(out, "includeExt", level);
+  appendJsonString(out, o.IncludeExt);
+  lay.close(out, '}', level);
+}
+
+void appendStats(std::string& out, const TaskStats& s, const Layout& lay, int level) {
+  out.push_back('{');
+  lay.member(out, "filesDone", level, true);
+  appendInt(out, s.FilesDone);
+  lay.member(out, "filesTotal", level);
+  appendInt(out, s.FilesTotal);
+  lay.member(out, "bytesDone", level);
+  appendInt(out, s.BytesDone);
+  lay.member(out, "bytesTotal", level);
+  appendInt(out, s.BytesTotal);
+  lay.close(out, '}', level);
+}
+
+void appendItem(std::string& out, const FileItem& item, const Layout& lay, int level) {
+  out.push_back('{');
+  lay.member(out, "sourcePath", level, true);
+  appendJsonString(out, item.SourcePath);
+  lay.member(out, "targetDir", level);
+  appendJsonString(out, item.TargetDir);
+  lay.member(out, "newName", level);
+  appendJsonString(out, item.NewName);
+  lay.member(out, "done", level);
+  appendBool(out, item.Done);
+  lay.close(out, '}', level);
+}
+
+void appendItems(std::string& out, const std::optional<std::vector<FileItem>>& items,
+                 const Layout& lay, int level) {
+  if (!items) {
+    out.append("null");
+    return;
+  }
+  if (items->empty()) {
+    out.append("[]");
+    return;
+  }
+  out.push_back('[');
+  bool first = true;
+  for (const auto& item : *items) {
+    if (!first) out.push_back(',');
+    first = false;
+    lay.newline(out, level + 1);
+    appendItem(out, item, lay, level + 1);
+  }
+  lay.close(out, ']', level);
+}
+
+void appendFailures(std::string& out, const std::optional<FailureMap>& failures,
+                    const Layout& lay, int level) {
+  if (!failures) {
+    out.append("null");
+    return;
+  }
+  if (failures->empty()) {
+    out.append("{}");
+    return;
+  }
+  out.push_back('{');
+  bool first = true;
+  for (const auto& [key, text] : *failures) {  // std::map: ascending byte order
+    if (!first) out.push_back(',');
+    first = false;
+    lay.newline(out, level + 1);
+    appendJsonString(out, key);
+    out.append(lay.pretty ? ": " : ":");
+    appendJsonString(out, text);
+  }
+  lay.close(out, '}', level);
+}
+
+void appendCompactKeys(std::string& out, const std::optional<KeyList>& keys) {
+  if (!keys) {
+    out.append("null");
+    return;
+  }
+  if (keys->empty()) {
+    out.append("[]");
+    return;
+  }
+  out.push_back('[');
+  for (const auto& key : *keys) {
+    appendJsonString(out, key);
+    out.push_back(',');
+  }
+  out.back() = ']';
+}
+
+// Writes every list in place, keeping nothing.
+class PlainLists final : public KeyListWriter {
+ public:
+  void write(std::string& out, const std::optional<KeyList>& keys, int level) override {
+    if (!keys) {
+      out.append("null");
+      return;
+    }
+    if (keys->empty()) {
+      out.append("[]");
+      return;
+    }
+    out.push_back('[');
+    appendKeyElements(out, *keys, 0, level + 1);
+    out.pop_back();  // the last element's ","
+    Layout{true}.close(out, ']', level);
+  }
+};
+
+void appendTask(std::string& out, const Task& t, const Layout& lay, int level,
+                KeyListWriter* lists) {
+  const int inner = level + 1;  // the level of member values
+  out.push_back('{');
+  lay.member(out, "id", level, true);
+  appendJsonString(out, t.ID);
+  lay.member(out, "name", level);
+  appendJsonString(out, t.Name);
+  lay.member(out, "type", level);
+  appendJsonString(out, t.Type);
+  lay.member(out, "sourceDir", level);
+  appendJsonString(out, t.SourceDir);
+  lay.member(out, "targetDir", level);
+  appendJsonString(out, t.TargetDir);
+  lay.member(out, "items", level);
+  appendItems(out, t.Items, lay, inner);
+  lay.member(out, "options", level);
+  appendOptions(out, t.Options, lay, inner);
+  lay.member(out, "scheduleAt", level);
+  if (t.ScheduleAt) {
+    appendMoment(out, *t.ScheduleAt);
+  } else {
+    out.append("null");
+  }
+  lay.member(out, "shutdownAfter", level);
+  appendBool(out, t.ShutdownAfter);
+  lay.member(out, "status", level);
+  appendJsonString(out, t.Status);
+  lay.member(out, "doneKeys", level);
+  if (lists) {
+    lists->write(out, t.DoneKeys, inner);
+  } else {
+    appendCompactKeys(out, t.DoneKeys);
+  }
+  lay.member(out, "skippedKeys", level);
+  if (lists) {
+    lists->write(out, t.SkippedKeys, inner);
+  } else {
+    appendCompactKeys(out, t.SkippedKeys);
+  }
+  lay.member(out, "failedKeys", level);
+  appendFailures(out, t.FailedKeys, lay, inner);
+  lay.member(out, "stats", level);
+  appendStats(out, t.Stats, lay, inner);
+  lay.member(out, "lastError", level);
+  appendJsonString(out, t.LastError);
+  lay.member(out, "createdAt", level);
+  appendMoment(out, t.CreatedAt);
+  lay.member(out, "updatedAt", level);
+  appendMoment(out, t.UpdatedAt);
+  lay.close(out, '}', level);
+}
+
+}  // namespace
+
+void appendJsonString(std::string& out, std::string_view s) {
+  out.push_back('"');
+  appendEscaped(out, s);
+  out.push_back('"');
+}
+
+void appendKeyElements(std::string& out, const KeyList& keys, size_t from, int level,
+                       size_t to) {
+  const size_t width = static_cast<size_t>(level) * 2;
+  to = std::min(to, keys.size());
+  for (size_t i = from; i < to; ++i) {
+    const std::string& key = keys[i];
+    out.push_back('\n');
+    out.append(width, ' ');
+    out.push_back('"');
+    appendEscaped(out, key);
+    out.append("\",", 2);
+  }
+}
+
+void appendTaskJson(std::string& out, const Task& t, int indent) {
+  if (indent < 0) {
+    appendTask(out, t, Layout{false}, 0, nullptr);
+    return;
+  }
+  PlainLists lists;
+  appendTask(out, t, Layout{true}, indent, &lists);
+}
+
+void appendTaskJson(std::string& out, const Task& t, int indent, KeyListWriter& lists) {
+  appendTask(out, t, Layout{true}, indent < 0 ? 0 : indent, &lists);
+}
+
+std::string taskToJson(const Task& t) {
+  std::string out;
+  appendTaskJson(out, t);
+  return out;
+}
+
+void appendTaskFile(std::string& out, const TaskFile& file, KeyListWriter& lists) {
+  const Layout lay{true};
+  out.push_back('{');
+  lay.member(out, "version", 0, true);
+  appendInt(out, file.Version);
+  lay.member(out, "tasks", 0);
+  if (!file.Tasks) {
+    out.append("null");
+  } else if (file.Tasks->empty()) {
+    out.append("[]");
+  } else {
+    out.push_back('[');
+    bool first = true;
+    for (const auto& task : *file.Tasks) {
+      if (!first) out.push_back(',');
+      first = false;
+      lay.newline(out, 2);
+      appendTask(out, task, lay, 2, &lists);
+    }
+    lay.close(out, ']', 1);
+  }
+  lay.close(out, '}', 0);
+}
+
+void appendTaskFile(std::string& out, const TaskFile& file) {
+  PlainLists lists;
+  appendTaskFile(out, file, lists);
+}
+
+}  // namespace velmorin::model

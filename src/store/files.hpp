@@ -1,0 +1,41 @@
+#pragma once
+// The few file operations the stores need, with texts in the usual "<op> <path>: <reason>"
+// shape. One implementation per platform (linux/, windows/); paths are UTF-8.
+#include <cstddef>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "model/error.hpp"
+
+namespace velmorin::store {
+
+// The identity of "the file does not exist" errors, whatever their text.
+const Error& errNotExist();
+
+// Creates `dir` and any missing parents with mode 0755. Leaves the folders it made.
+Status makeDirs(const std::string& dir);
+
+// A file open for reading from its start.
+class FileReader {
+ public:
+  virtual ~FileReader() = default;
+  // Up to `cap` bytes into buf; 0 at the end of the file.
+  virtual Result<size_t> read(char* buf, size_t cap) = 0;
+};
+// Fails with an error that is(errNotExist()) when there is no such file.
+Result<std::unique_ptr<FileReader>> openForReading(const std::string& path);
+Result<std::string> readWholeFile(const std::string& path);
+
+// Writes the pieces one after another into `path`, created with mode 0644 or truncated.
+// On failure the file may hold part of the pieces.
+Status writeFile(const std::string& path, std::span<const std::string_view> pieces);
+
+// Renames `from` to `to`, replacing `to`. On failure both stay as they were.
+Status renameReplace(const std::string& from, const std::string& to);
+
+// `dir` joined with `name` by the platform's separator.
+std::string joinPath(const std::string& dir, std::string_view name);
+
+}  // namespace velmorin::store

@@ -1,0 +1,139 @@
+#include "store/files.hpp"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+namespace velmorin::store {
+namespace {
+
+constexpr char kNotExistTag = 0;
+
+Error opError(std::string_view op, const std::string& path, int err) {
+  std::string what(op);
+  what += ' ';
+  what += path;
+  if (err == ENOENT) return Error::sentinel(&kNotExistTag, what + ": " + errnoText(err));
+  return sysError(what, err);
+}
+
+class FdReader final : public FileReader {
+ public:
+  FdReader(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  ~FdReader() override { ::close(fd_); }
+  FdReader(const FdReader&) = delete;
+  FdReader& operator=(const FdReader&) = delete;
+
+  Result<size_t> read(char* buf, size_t cap) override {
+    for (;;) {
+      const ssize_t n = ::read(fd_, buf, cap);
+      if (n >= 0) return static_cast<size_t>(n);
+      if (errno != EINTR) return fail(opError("read", path_, errno));
+    }
+  }
+
+ private:
+  int fd_;
+  std::string path_;
+};
+
+bool isDir(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+const Error& errNotExist() {
+  static const Error e = Error::sentinel(&kNotExistTag, "file does not exist");
+  return e;
+}
+
+Status makeDirs(const std::string& dir) {
+  if (dir.empty() || isDir(dir)) return {};
+  if (::mkdir(dir.c_str(), 0755) == 0) return {};
+  int err = errno;
+  if (err == ENOENT) {
+    std::string parent = dir;
+    while (parent.size() > 1 && parent.back() == '/') parent.pop_back();
+    const auto slash = parent.find_last_of('/');
+    if (slash != std::string::npos && slash > 0) {
+      if (auto st = makeDirs(parent.substr(0, slash)); !st) return st;
+      if (::mkdir(dir.c_str(), 0755) == 0) return {};
+      err = errno;
+    }
+  }
+  if (err == EEXIST && isDir(dir)) return {};  // made meanwhile by someone else
+  if (err == EEXIST) err = ENOTDIR;
+  return fail(opError("mkdir", dir, err));
+}
+
+Result<std::unique_ptr<FileReader>> openForReading(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail(opError("open", path, errno));
+  return std::make_unique<FdReader>(fd, path);
+}
+
+Result<std::string> readWholeFile(const std::string& path) {
+  auto reader = openForReading(path);
+  if (!reader) return std::unexpected(reader.error());
+  std::string out;
+  char buf[16 * 1024];
+  for (;;) {
+    auto n = (*reader)->read(buf, sizeof buf);
+    if (!n) return std::unexpected(n.error());
+    if (*n == 0) return out;
+    out.append(buf, *n);
+  }
+}
+
+Status writeFile(const std::string& path, std::span<const std::string_view> pieces) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return fail(opError("open", path, errno));
+  std::vector<iovec> iov;
+  iov.reserve(pieces.size());
+  for (const auto& p : pieces) {
+    if (!p.empty()) iov.push_back({const_cast<char*>(p.data()), p.size()});
+  }
+  size_t next = 0;
+  while (next < iov.size()) {
+    const int count = static_cast<int>(std::min<size_t>(iov.size() - next, IOV_MAX));
+    ssize_t n = ::writev(fd, &iov[next], count);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd);
+      return fail(opError("write", path, err));
+    }
+    // Step past what was written; a short write resumes inside a piece.
+    while (n > 0) {
+      auto& v = iov[next];
+      const size_t step = std::min(static_cast<size_t>(n), v.iov_len);
+      v.iov_base = static_cast<char*>(v.iov_base) + step;
+      v.iov_len -= step;
+      n -= static_cast<ssize_t>(step);
+      if (v.iov_len == 0) ++next;
+    }
+  }
+  if (::close(fd) != 0) return fail(opError("close", path, errno));
+  return {};
+}
+
+Status renameReplace(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) == 0) return {};
+  return fail(sysError("rename " + from + " " + to, errno));
+}
+
+std::string joinPath(const std::string& dir, std::string_view name) {
+  std::string out = dir;
+  if (!out.empty() && out.back() != '/') out.push_back('/');
+  out.append(name);
+  return out;
+}
+
+}  // namespace velmorin::store

@@ -1,0 +1,60 @@
+#pragma once
+// Encodes the task file as pieces for one gathered write, byte for byte what
+// model::appendTaskFile gives. The encoded elements of each DoneKeys and SkippedKeys list are
+// kept between encodings, keyed by the list's lineage (model::KeyList): a list that has only
+// grown since the previous encoding costs only its new keys; any other list is encoded anew.
+// Lists absent from an encoding are forgotten at its end. Not thread-safe: the store calls
+// it under its write lock.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "model/task_json.hpp"
+
+namespace velmorin::store {
+
+class TaskFileWriter final : private model::KeyListWriter {
+ public:
+  // The file's bytes in order; valid until the next call.
+  std::span<const std::string_view> encode(const model::TaskFile& file);
+
+  // Bytes held for lists between encodings (for tests and measurements).
+  size_t cachedBytes() const;
+
+ private:
+  // Fixed-size pieces of memory, so that growing a cached list never moves what it holds.
+  struct Block {
+    std::unique_ptr<char[]> bytes;
+    size_t size = 0;
+    size_t cap = 0;
+  };
+  struct Cached {
+    size_t count = 0;  // keys encoded
+    int level = -1;    // nesting level the elements were encoded at
+    uint64_t usedIn = 0;
+    size_t total = 0;  // bytes in blocks
+    std::vector<Block> blocks;
+  };
+  struct Splice {
+    size_t offset;  // where in buf_ the cached elements go
+    const Cached* list;
+  };
+
+  void write(std::string& out, const std::optional<model::KeyList>& keys, int level) override;
+  void extend(Cached& c, const model::KeyList& keys);
+  static void appendBytes(Cached& c, std::string_view data);
+
+  std::unordered_map<uint64_t, Cached> cache_;
+  std::string buf_;      // everything but the cached elements
+  std::string scratch_;  // new elements on their way into a cache
+  std::vector<Splice> splices_;
+  std::vector<std::string_view> pieces_;
+  uint64_t encoding_ = 0;
+};
+
+}  // namespace velmorin::store

@@ -1,0 +1,269 @@
+#include "model/task_json.hpp"
+
+#include <gtest/gtest.h>
+
+#include "model/sample_task.hpp"
+
+namespace velmorin::model {
+namespace {
+
+using namespace std::string_literals;
+
+using testing::filesTask;
+using testing::folderTask;
+
+constexpr const char* kGoldenFile = R"({
+  "version": 1,
+  "tasks": [
+    {
+      "id": "0123456789abcdef",
+      "name": "n",
+      "type": "folder",
+      "sourceDir": "/src",
+      "targetDir": "/dst",
+      "items": null,
+      "options": {
+        "mode": "overwrite",
+        "excludeExt": "",
+        "includeExt": ""
+      },
+      "scheduleAt": null,
+      "shutdownAfter": false,
+      "status": "pending",
+      "doneKeys": [
+        "a",
+        "d/b"
+      ],
+      "skippedKeys": [],
+      "failedKeys": {},
+      "stats": {
+        "filesDone": 0,
+        "filesTotal": 0,
+        "bytesDone": 0,
+        "bytesTotal": 0
+      },
+      "lastError": "",
+      "createdAt": "2026-01-02T03:04:05.5+08:00",
+      "updatedAt": "2026-01-02T03:04:05.5+08:00"
+    },
+    {
+      "id": "fedcba9876543210",
+      "name": "n",
+      "type": "files",
+      "sourceDir": "",
+      "targetDir": "",
+      "items": [
+        {
+          "sourcePath": "/a/x.txt",
+          "targetDir": "/t",
+          "newName": "",
+          "done": true
+        },
+        {
+          "sourcePath": "/a/y.txt",
+          "targetDir": "/u",
+          "newName": "z.txt",
+          "done": false
+        }
+      ],
+      "options": {
+        "mode": "twoway",
+        "excludeExt": ".tmp, .bak",
+        "includeExt": ""
+      },
+      "scheduleAt": "2026-12-15T09:30:00-05:00",
+      "shutdownAfter": true,
+      "status": "failed",
+      "doneKeys": null,
+      "skippedKeys": [
+        "/a/y.txt"
+      ],
+      "failedKeys": {
+        "a": "y",
+        "b": "x"
+      },
+      "stats": {
+        "filesDone": 1,
+        "filesTotal": 2,
+        "bytesDone": 3,
+        "bytesTotal": 4
+      },
+      "lastError": "boom",
+      "createdAt": "2026-01-02T03:04:05.5+08:00",
+      "updatedAt": "2026-01-02T03:04:05.5+08:00"
+    }
+  ]
+})";
+
+TaskFile goldenData() {
+  Task a = folderTask();
+  a.DoneKeys = KeyList{"a", "d/b"};
+  a.SkippedKeys = KeyList{};
+  a.FailedKeys = FailureMap{};
+  return TaskFile{1, std::vector<Task>{a, filesTask()}};
+}
+
+TEST(TaskFileJson, LayoutIsExact) {
+  std::string out;
+  appendTaskFile(out, goldenData());
+  EXPECT_EQ(out, kGoldenFile);
+}
+
+TEST(TaskFileJson, AbsentAndEmptyTaskLists) {
+  std::string absent, empty;
+  appendTaskFile(absent, TaskFile{1, std::nullopt});
+  appendTaskFile(empty, TaskFile{7, std::vector<Task>{}});
+  EXPECT_EQ(absent, "{\n  \"version\": 1,\n  \"tasks\": null\n}");
+  EXPECT_EQ(empty, "{\n  \"version\": 7,\n  \"tasks\": []\n}");
+}
+
+TEST(TaskFileJson, ReadsWhatItWritesBackByteForByte) {
+  auto file = taskFileFromJson(kGoldenFile);
+  ASSERT_TRUE(file.has_value()) << file.error().message();
+  EXPECT_EQ(file->Version, 1);
+  ASSERT_TRUE(file->Tasks.has_value());
+  EXPECT_EQ(*file->Tasks, *goldenData().Tasks);
+  std::string again;
+  appendTaskFile(again, *file);
+  EXPECT_EQ(again, kGoldenFile);
+}
+
+TEST(TaskFileJson, ReadsThroughSmallChunks) {
+  const std::string_view text = kGoldenFile;
+  size_t at = 0;
+  auto file = readTaskFile([&](char* buf, size_t cap) {
+    const size_t n = std::min({cap, size_t{7}, text.size() - at});
+    text.copy(buf, n, at);
+    at += n;
+    return n;
+  });
+  ASSERT_TRUE(file.has_value()) << file.error().message();
+  EXPECT_EQ(*file->Tasks, *goldenData().Tasks);
+}
+
+TEST(TaskJson, CompactForm) {
+  Task t = folderTask();
+  t.Progress = 42;
+  EXPECT_EQ(taskToJson(t),
+            R"({"id":"0123456789abcdef","name":"n","type":"folder","sourceDir":"/src",)"
+            R"("targetDir":"/dst","items":null,"options":{"mode":"overwrite","excludeExt":"",)"
+            R"("includeExt":""},"scheduleAt":null,"shutdownAfter":false,"status":"pending",)"
+            R"("doneKeys":null,"skippedKeys":null,"failedKeys":null,"stats":{"filesDone":0,)"
+            R"("filesTotal":0,"bytesDone":0,"bytesTotal":0},"lastError":"",)"
+            R"("createdAt":"2026-01-02T03:04:05.5+08:00","updatedAt":"2026-01-02T03:04:05.5+08:00"})");
+  t.DoneKeys = KeyList{"a", "b"};
+  t.FailedKeys = FailureMap{{"z", "1"}, {"y", "2"}};
+  const std::string json = taskToJson(t);
+  EXPECT_NE(json.find(R"("doneKeys":["a","b"])"), std::string::npos) << json;
+  EXPECT_NE(json.find(R"("failedKeys":{"y":"2","z":"1"})"), std::string::npos) << json;
+  EXPECT_EQ(json.find("rogress"), std::string::npos);
+}
+
+TEST(TaskJson, StringsRoundTripWhateverTheirBytes) {
+  Task t = filesTask();
+  t.Name = "quote\" back\\ nl\n tab\t bell\x07 nul\0中文"s;
+  t.LastError = "\xff\xfe not UTF-8";
+  t.SkippedKeys = KeyList{"\x1f", "\u2028", "a/\"b\""};
+  for (int indent : {-1, 0, 3}) {
+    std::string json;
+    appendTaskJson(json, t, indent);
+    EXPECT_EQ(json.find('\n') == std::string::npos, indent < 0);
+    auto back = taskFromJson(json);
+    ASSERT_TRUE(back.has_value()) << back.error().message();
+    EXPECT_EQ(*back, t) << "indent " << indent;
+  }
+  std::string escaped;
+  appendJsonString(escaped, "a\"\\\n\x01\x7f"s);
+  EXPECT_EQ(escaped, "\"a\\\"\\\\\\n\\u0001\x7f\"");
+}
+
+TEST(TaskJson, ReadsAnyValidEscape) {
+  auto t = taskFromJson(R"({"name":"\u00e9\u4e2d\/\ud83d\ude00"})");
+  ASSERT_TRUE(t.has_value()) << t.error().message();
+  EXPECT_EQ(t->Name, "é中/😀");
+}
+
+TEST(TaskJson, MissingMembersAndNullGiveZeroValues) {
+  for (const char* json :
+       {"{}", R"({"items":null,"doneKeys":null,"skippedKeys":null,"failedKeys":null,)"
+              R"("scheduleAt":null,"name":null,"options":null,"stats":null,"shutdownAfter":null,)"
+              R"("createdAt":null})"}) {
+    auto t = taskFromJson(json);
+    ASSERT_TRUE(t.has_value()) << json << ": " << t.error().message();
+    EXPECT_EQ(*t, Task{}) << json;
+  }
+}
+
+TEST(TaskJson, KeepsEmptyApartFromAbsent) {
+  auto t = taskFromJson(R"({"items":[],"doneKeys":[],"failedKeys":{}})");
+  ASSERT_TRUE(t.has_value());
+  EXPECT_TRUE(t->Items && t->Items->empty());
+  EXPECT_TRUE(t->DoneKeys && t->DoneKeys->empty());
+  EXPECT_TRUE(t->FailedKeys && t->FailedKeys->empty());
+  EXPECT_FALSE(t->SkippedKeys.has_value());
+}
+
+TEST(TaskJson, IgnoresUnknownMembersHoweverDeep) {
+  std::string deep(100000, '[');
+  deep += std::string(100000, ']');
+  const std::string json = R"({"extra":{"a":[1,{"b":null}]},"id":"x","junk":)" + deep +
+                           R"(,"stats":{"filesDone":5,"more":"y"}})";
+  auto t = taskFromJson(json);
+  ASSERT_TRUE(t.has_value()) << t.error().message();
+  EXPECT_EQ(t->ID, "x");
+  EXPECT_EQ(t->Stats.FilesDone, 5);
+}
+
+struct BadCase {
+  const char* name;
+  const char* json;
+};
+
+class TaskJsonRejects : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(TaskJsonRejects, WrongTypesAndBrokenText) {
+  auto t = taskFromJson(GetParam().json);
+  EXPECT_FALSE(t.has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TaskJsonRejects,
+    ::testing::Values(
+        BadCase{"textAsNumber", R"({"id":5})"}, BadCase{"flagAsText", R"({"shutdownAfter":"yes"})"},
+        BadCase{"keysAsText", R"({"doneKeys":"a"})"}, BadCase{"keyAsNumber", R"({"doneKeys":[1]})"},
+        BadCase{"keyAsNull", R"({"skippedKeys":[null]})"},
+        BadCase{"failuresAsArray", R"({"failedKeys":[]})"},
+        BadCase{"failureTextAsNumber", R"({"failedKeys":{"a":1}})"},
+        BadCase{"fraction", R"({"stats":{"filesDone":1.5}})"},
+        BadCase{"integerAsText", R"({"stats":{"bytesDone":"1"}})"},
+        BadCase{"beyondInt64", R"({"stats":{"bytesDone":9223372036854775808}})"},
+        BadCase{"statsAsArray", R"({"stats":[]})"}, BadCase{"optionsAsText", R"({"options":"x"})"},
+        BadCase{"modeAsFlag", R"({"options":{"mode":true}})"},
+        BadCase{"itemsAsObject", R"({"items":{}})"}, BadCase{"itemAsNumber", R"({"items":[1]})"},
+        BadCase{"itemDoneAsText", R"({"items":[{"done":"no"}]})"},
+        BadCase{"timeNotRFC3339", R"({"createdAt":"yesterday"})"},
+        BadCase{"timeAsNumber", R"({"updatedAt":5})"},
+        BadCase{"scheduleNotRFC3339", R"({"scheduleAt":"2026-12-15"})"},
+        BadCase{"topLevelArray", "[]"}, BadCase{"topLevelNull", "null"}, BadCase{"empty", ""},
+        BadCase{"truncated", R"({"id":"abc","doneKeys":["a",)"},
+        BadCase{"trailingText", R"({"id":"a"} x)"}, BadCase{"notJson", "id=a"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TaskFileJson, RejectsWhatTheStoreNeverWrites) {
+  for (const char* json :
+       {R"({"version":"1","tasks":[]})", R"({"version":1.0})", R"({"version":1,"tasks":[1]})",
+        R"({"version":1,"tasks":[null]})", R"({"version":1,"tasks":{}})", R"([])",
+        R"({"version":1,"tasks":[{"doneKeys":{}}]})"}) {
+    EXPECT_FALSE(taskFileFromJson(json).has_value()) << json;
+  }
+}
+
+TEST(TaskFileJson, MissingVersionIsZeroAndNullTasksAbsent) {
+  auto file = taskFileFromJson(R"({"tasks":null})");
+  ASSERT_TRUE(file.has_value());
+  EXPECT_EQ(file->Version, 0);
+  EXPECT_FALSE(file->Tasks.has_value());
+}
+
+}  // namespace
+}  // namespace velmorin::model

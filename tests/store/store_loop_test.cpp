@@ -1,0 +1,137 @@
+// The flush loop: it writes changes on its own, retries after a failure, and runs
+// alongside every other caller. These tests also run under ThreadSanitizer.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "model/sample_task.hpp"
+#include "store/store.hpp"
+#include "store/temp_dir.hpp"
+
+namespace velmorin::store {
+namespace {
+
+using model::Task;
+using model::testing::folderTask;
+using testing::slurp;
+using testing::TempDir;
+
+// Waits for the task file to hold `text`; generous, as sanitizer builds on a busy machine
+// can be slow. Not a measure of speed: a fast loop passes at once.
+bool eventuallyContains(const std::string& path, const std::string& text) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (slurp(path).find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+TEST(StoreLoop, WritesChangesWithoutAFlush) {
+  TempDir dir;
+  auto s = Store::Open(dir.path());
+  ASSERT_TRUE(s.has_value());
+  (*s)->Upsert(folderTask("written-by-the-loop"));
+  EXPECT_TRUE(eventuallyContains(dir / "tasks.json", "written-by-the-loop"));
+  (*s)->Update("written-by-the-loop", [](Task& t) {
+    t.Name = "renamed";
+    return true;
+  });
+  EXPECT_TRUE(eventuallyContains(dir / "tasks.json", "renamed"));
+}
+
+TEST(StoreLoop, ARejectedChangeIsNotWrittenOnItsOwn) {
+  TempDir dir;
+  auto s = Store::Open(dir.path());
+  ASSERT_TRUE(s.has_value());
+  (*s)->Upsert(folderTask("a"));
+  ASSERT_TRUE((*s)->Flush().has_value());
+  (*s)->Update("a", [](Task& t) {
+    t.Name = "not accepted";
+    return false;
+  });
+  // Two ticks and then some: a loop that wrote on its own would have done so by now.
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  EXPECT_EQ(slurp(dir / "tasks.json").find("not accepted"), std::string::npos);
+  (*s)->Upsert(folderTask("b"));
+  EXPECT_TRUE(eventuallyContains(dir / "tasks.json", "not accepted"));
+}
+
+TEST(StoreLoop, RetriesUntilTheFolderIsWritableAgain) {
+  TempDir dir;
+  auto s = Store::Open(dir.path());
+  ASSERT_TRUE(s.has_value());
+  std::filesystem::create_directory(dir / "tasks.json.tmp");  // stops writes, even as root
+  (*s)->Upsert(folderTask("kept"));
+  EXPECT_FALSE((*s)->Flush().has_value());
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));  // a failed tick or two
+  EXPECT_TRUE((*s)->Get("kept").has_value());
+  std::filesystem::remove(dir / "tasks.json.tmp");
+  EXPECT_TRUE(eventuallyContains(dir / "tasks.json", "kept"));
+}
+
+TEST(StoreLoop, EveryChangeFromManyThreadsReachesTheFile) {
+  TempDir dir;
+  constexpr int kWriters = 4;
+  constexpr int kKeys = 300;
+  {
+    auto s = Store::Open(dir.path());
+    ASSERT_TRUE(s.has_value());
+    Store& store = **s;
+    for (int w = 0; w < kWriters; ++w) store.Upsert(folderTask("t" + std::to_string(w)));
+
+    std::vector<std::jthread> threads;
+    for (int w = 0; w < kWriters; ++w) {
+      threads.emplace_back([&store, w] {
+        const std::string id = "t" + std::to_string(w);
+        for (int i = 0; i < kKeys; ++i) {
+          store.Update(id, [&](Task& t) {
+            if (!t.DoneKeys) t.DoneKeys.emplace();
+            t.DoneKeys->push_back(std::to_string(i));
+            t.Stats.FilesDone = i + 1;
+            return true;
+          });
+          if (i % 50 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+      });
+    }
+    threads.emplace_back([&store] {
+      for (int i = 0; i < 200; ++i) {
+        for (const auto& t : store.List()) EXPECT_TRUE(t.DoneKeys || t.Stats.FilesDone == 0);
+        (void)store.Get("t0");
+        if (i % 40 == 0) {
+          EXPECT_TRUE(store.Flush().has_value());
+        }
+      }
+    });
+    threads.clear();  // joins
+    store.Close();
+  }
+  auto s = Store::Open(dir.path());
+  ASSERT_TRUE(s.has_value());
+  for (int w = 0; w < kWriters; ++w) {
+    auto t = (*s)->Get("t" + std::to_string(w));
+    ASSERT_TRUE(t && t->DoneKeys);
+    ASSERT_EQ(t->DoneKeys->size(), size_t{kKeys});
+    for (int i = 0; i < kKeys; ++i) EXPECT_EQ((*t->DoneKeys)[i], std::to_string(i));
+  }
+}
+
+TEST(StoreLoop, CloseEndsTheLoopAfterOneLastWrite) {
+  TempDir dir;
+  auto s = Store::Open(dir.path());
+  ASSERT_TRUE(s.has_value());
+  (*s)->Upsert(folderTask("a"));
+  (*s)->Close();
+  EXPECT_NE(slurp(dir / "tasks.json").find("\"a\""), std::string::npos);
+  (*s)->Upsert(folderTask("after-close"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  EXPECT_EQ(slurp(dir / "tasks.json").find("after-close"), std::string::npos);
+  EXPECT_TRUE((*s)->Flush().has_value());
+  EXPECT_NE(slurp(dir / "tasks.json").find("after-close"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace velmorin::store
