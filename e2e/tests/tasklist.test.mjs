@@ -169,18 +169,23 @@ test('the drawer\'s live log fills while the task runs and empties when it is do
   await drawer.getByText('无实时数据（任务未在执行中）', { exact: true }).waitFor()
 
   await app.call('RunTaskNow', task.id)
-  const logRows = drawer.locator('.live-log .el-table__body-wrapper tr.el-table__row')
-  const first = await until(async () => (await logRows.count()) || 0, { what: 'live records' })
+  const liveLog = drawer.locator('.live-log')
+  const records = async () => Number((await liveLog.getAttribute('data-records', { timeout: 100 }).catch(() => null)) ?? 0)
+  const first = await until(records, { what: 'live records' })
   const later = await until(async () => {
-    const n = await logRows.count()
+    const n = await records()
     return n > first ? n : 0
   }, { what: 'more live records' })
   assert.ok(later <= 2000, `at most 2000 live records, saw ${later}`)
-  const cells = (await logRows.first().locator('td').allTextContents()).map((x) => x.trim())
+  const cells = (await liveLog.locator('.log-row').first().locator('.c').allTextContents()).map((x) => x.trim())
   assert.equal(cells[0], '1')
   assert.match(cells[1], /^d000\/f\d{6}\.txt$/)
   assert.equal(cells[2], '已复制')
   assert.equal(cells[3], '64 B')
+  assert.equal(cells[5], '')
+  // The log keeps the newest 2,000 records: later ones push the oldest out.
+  const oldest = async () => (await liveLog.locator('.log-row').first().locator('.c').nth(1).textContent()).trim()
+  await until(async () => (await records()) === 2000 && (await oldest()) !== cells[1], { what: 'the oldest records to be pushed out' })
   await drawer.getByText('执行中', { exact: true }).first().waitFor()
   await s.shot('drawer-running')
 
@@ -333,5 +338,5 @@ test('the event stream comes back after the connection drops', async (t) => {
   await page.waitForTimeout(3000)
   // Only events fill the live log of an open drawer, so records mean the stream is back.
   await app.call('RunTaskNow', task.id)
-  await drawer.locator('.live-log .el-table__body-wrapper tr.el-table__row').first().waitFor({ timeout: 30000 })
+  await drawer.locator('.live-log .log-row').first().waitFor({ timeout: 30000 })
 })
