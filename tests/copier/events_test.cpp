@@ -24,12 +24,13 @@ TEST(EventsJson, FileEventEscapesAndWritesTheMoment) {
                  "\"at\":\"2025-12-15T17:13:20.12+08:00\"}");
 }
 
-TEST(EventsJson, BytesThatAreNotUtf8BecomeReplacementCharacters) {
+// File names may hold any bytes; they are written as they are, like the task file's keys.
+TEST(EventsJson, BytesThatAreNotUtf8AreKept) {
   ProgressPayload p;
   p.CurrentFile = "a\xff" "b";
   std::string out;
   appendJson(out, p);
-  EXPECT_NE(out.find(R"("currentFile":"a�b")"), std::string::npos) << out;
+  EXPECT_NE(out.find("\"currentFile\":\"a\xff" "b\""), std::string::npos) << out;
   EXPECT_NE(out.find(R"("speedBps":0})"), std::string::npos) << out;
 }
 
