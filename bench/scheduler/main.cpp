@@ -1,0 +1,171 @@
+// bench_scheduler: a folder task run through Submit, with the real task store (its flush
+// loop writing "tasks.json") and an emit that encodes every event to JSON, against the
+// copy engine's RunFolder alone on the same tree in the same process. Prints the ratios
+// last as "figure: value" lines.
+#include <sys/stat.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "copier/run.hpp"
+#include "fixtures.hpp"
+#include "scheduler/adapters.hpp"
+#include "scheduler/scheduler.hpp"
+#include "store/store.hpp"
+
+namespace velmorin::bench {
+namespace {
+
+constexpr int kRuns = 3;
+const std::string kTaskID = "0123456789abcdef";
+
+void check(bool ok, const std::string& what) {
+  if (ok) return;
+  std::fprintf(stderr, "bench_scheduler: %s failed\n", what.c_str());
+  std::exit(1);
+}
+
+model::Task folderTask(const std::string& src, const std::string& dst) {
+  model::Task task;
+  task.ID = kTaskID;
+  task.Name = "bench";
+  task.Type = model::TypeFolder;
+  task.SourceDir = src;
+  task.TargetDir = dst;
+  task.Options.Mode = model::ModeOverwrite;
+  task.Status = model::StatusPending;
+  task.CreatedAt = model::Moment::now();
+  ::mkdir(dst.c_str(), 0755);
+  return task;
+}
+
+// The engine alone, its callbacks only counting.
+void engineRun(const std::string& src, const std::string& dst) {
+  model::Task task = folderTask(src, dst);
+  copier::Control ctrl;
+  int64_t emits = 0, done = 0, failed = 0;
+  auto st = copier::RunFolder(
+      copier::RunContext::Background(), task, ctrl, [&](copier::ProgressPayload) { ++emits; },
+      [&] { ++done; },
+      [&](const copier::FileEvent& e) { failed += e.Action == copier::ActionFailed; });
+  check(st.has_value() && failed == 0, "engine run");
+}
+
+// What the app's emit does at the least: every event encoded to JSON.
+class EncodingEmit {
+ public:
+  scheduler::EmitEvent emitter() {
+    return [this](std::string_view name, const scheduler::EventPayload& p) {
+      thread_local std::string buf;
+      buf.clear();
+      buf += "[\"";
+      buf += name;
+      buf += "\",";
+      scheduler::appendPayloadJson(buf, p);
+      buf += ']';
+      std::lock_guard lock(mu_);
+      bytes_ += buf.size();
+      if (auto* s = std::get_if<const scheduler::StatusPayload*>(&p);
+          s && (*s)->Status != model::StatusRunning) {
+        final_ = (*s)->Status;
+        cv_.notify_all();
+      }
+    };
+  }
+  std::string waitEnd() {
+    std::unique_lock lock(mu_);
+    cv_.wait(lock, [&] { return !final_.empty(); });
+    return final_;
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::string final_;
+  size_t bytes_ = 0;
+};
+
+// One run through the scheduler with a store of its own in `data`. Only Submit to the
+// end of the run is timed.
+double schedulerRun(const std::string& src, const std::string& dst, const std::string& data) {
+  removeTree(data);
+  auto opened = store::Store::Open(data);
+  check(opened.has_value(), "store open");
+  store::Store& st = **opened;
+  st.Upsert(folderTask(src, dst));
+  check(st.Flush().has_value(), "store flush");
+  scheduler::StoreTaskStore tasks(st);
+  scheduler::CopierEngine engine;
+  scheduler::PlatformShutdown shutdown;  // never reached: the task has no shutdown wish
+  EncodingEmit emit;
+  scheduler::Deps deps;
+  deps.store = &tasks;
+  deps.engine = &engine;
+  deps.shutdown = &shutdown;
+  deps.emit = emit.emitter();
+  deps.setBusy = [](bool) {};
+  double seconds;
+  {
+    scheduler::Scheduler sched(std::move(deps));
+    seconds = timeOnce([&] {
+      check(sched.Submit(kTaskID, false).has_value(), "submit");
+      check(emit.waitEnd() == model::StatusDone, "scheduled run");
+    });
+  }
+  st.Close();
+  return seconds;
+}
+
+struct Pair {
+  double engine;
+  double sched;
+};
+
+// Medians of both over kRuns, alternating which goes first, after one untimed round each.
+Pair race(const std::string& src, const std::string& dst, const std::string& data) {
+  engineRun(src, dst);
+  removeTree(dst);
+  schedulerRun(src, dst, data);
+  std::vector<double> e, s;
+  for (int r = 0; r < kRuns; ++r) {
+    for (int k = 0; k < 2; ++k) {
+      removeTree(dst);
+      if ((k + r) % 2 == 0) {
+        e.push_back(timeOnce([&] { engineRun(src, dst); }));
+      } else {
+        s.push_back(schedulerRun(src, dst, data));
+      }
+    }
+  }
+  removeTree(dst);
+  return {median(e), median(s)};
+}
+
+}  // namespace
+}  // namespace velmorin::bench
+
+int main() {
+  using namespace velmorin::bench;
+  Scratch scratch;
+  const std::string small = scratch.path("small"), big = scratch.path("big");
+  const std::string dst = scratch.path("dst"), data = scratch.path("data");
+  makeTree(small, 100, 20'000, 4096);
+  const Pair s = race(small, dst, data);
+  removeTree(small);
+  std::printf("20k x 4 KiB: engine %.3f s, scheduler %.3f s\n", s.engine, s.sched);
+  std::fflush(stdout);
+
+  makeTree(big, 1000, 200'000, 1024);
+  const Pair b = race(big, dst, data);
+  removeTree(big);
+  std::printf("200k x 1 KiB: engine %.3f s, scheduler %.3f s\n", b.engine, b.sched);
+
+  std::printf("sched_small_vs_engine: %.3f\n", s.sched / s.engine);
+  std::printf("sched_200k_vs_engine: %.3f\n", b.sched / b.engine);
+  std::printf("sched_scaling_200k_vs_20k: %.3f\n", (b.sched / 200'000) / (s.sched / 20'000));
+  return 0;
+}
