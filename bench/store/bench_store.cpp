@@ -114,7 +114,17 @@ int main() {
     const auto start = Clock::now();
     auto s = Store::Open(dir);
     loads.push_back(ms(Clock::now() - start));
-    if (!s || (*s)->List().size() != kTasks) {
+    size_t keys = 0;
+    if (s) {
+      for (int t = 0; t < kTasks; ++t) {
+        // A change function that only looks, so that nothing is copied.
+        (*s)->Update(taskId(t), [&](const Task& task) {
+          keys += task.DoneKeys ? task.DoneKeys->size() : 0;
+          return false;
+        });
+      }
+    }
+    if (keys < size_t{kTasks} * kKeysPerTask) {
       std::fprintf(stderr, "load failed\n");
       return 1;
     }

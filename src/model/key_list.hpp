@@ -50,6 +50,7 @@ class KeyList {
   const std::vector<std::string>& keys() const noexcept { return keys_; }
 
   void reserve(size_type n) { keys_.reserve(n); }
+  void shrink_to_fit() { keys_.shrink_to_fit(); }
   void push_back(const std::string& key) { keys_.push_back(key); }
   void push_back(std::string&& key) { keys_.push_back(std::move(key)); }
   template <typename... Args>

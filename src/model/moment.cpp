@@ -151,7 +151,7 @@ std::string Moment::toRFC3339() const {
 Result<Moment> parseRFC3339(std::string_view s) {
   auto bad = [&] { return fail("parsing time \"" + std::string(s) + "\": not RFC 3339"); };
   size_t pos = 0;
-  int year, month, day, hour, minute, second;
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
   if (!readDigits(s, pos, 4, year) || !expect(s, pos, '-') || !readDigits(s, pos, 2, month) ||
       !expect(s, pos, '-') || !readDigits(s, pos, 2, day))
     return bad();
@@ -185,7 +185,7 @@ Result<Moment> parseRFC3339(std::string_view s) {
   } else if (pos < s.size() && (s[pos] == '+' || s[pos] == '-')) {
     const bool negative = s[pos] == '-';
     ++pos;
-    int oh, om;
+    int oh = 0, om = 0;
     if (!readDigits(s, pos, 2, oh) || !expect(s, pos, ':') || !readDigits(s, pos, 2, om) ||
         oh > 23 || om > 59)
       return bad();

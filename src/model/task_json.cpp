@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 
 namespace velmorin::model {
 namespace {
@@ -16,31 +17,47 @@ constexpr std::array<bool, 256> kNeedsEscape = [] {
   return t;
 }();
 
-void appendEscaped(std::string& out, std::string_view s) {
+// Writes s with the escapes JSON requires at `w`, which has room for 6 bytes per byte of s.
+char* writeEscaped(char* w, std::string_view s) {
   const char* p = s.data();
   const char* end = p + s.size();
-  const char* run = p;
-  for (; p != end; ++p) {
-    const auto c = static_cast<unsigned char>(*p);
-    if (!kNeedsEscape[c]) continue;
-    out.append(run, p);
-    run = p + 1;
+  while (p != end) {
+    const char* run = p;
+    while (p != end && !kNeedsEscape[static_cast<unsigned char>(*p)]) ++p;
+    std::memcpy(w, run, static_cast<size_t>(p - run));
+    w += p - run;
+    if (p == end) break;
+    const auto c = static_cast<unsigned char>(*p++);
+    *w++ = '\\';
     switch (c) {
-      case '"': out.append("\\\""); break;
-      case '\\': out.append("\\\\"); break;
-      case '\n': out.append("\\n"); break;
-      case '\r': out.append("\\r"); break;
-      case '\t': out.append("\\t"); break;
-      case '\b': out.append("\\b"); break;
-      case '\f': out.append("\\f"); break;
+      case '"': *w++ = '"'; break;
+      case '\\': *w++ = '\\'; break;
+      case '\n': *w++ = 'n'; break;
+      case '\r': *w++ = 'r'; break;
+      case '\t': *w++ = 't'; break;
+      case '\b': *w++ = 'b'; break;
+      case '\f': *w++ = 'f'; break;
       default: {
         static constexpr char kHex[] = "0123456789abcdef";
-        const char u[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
-        out.append(u, sizeof u);
+        const char u[5] = {'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+        std::memcpy(w, u, sizeof u);
+        w += sizeof u;
       }
     }
   }
-  out.append(run, end);
+  return w;
+}
+
+void appendEscaped(std::string& out, std::string_view s) {
+  constexpr size_t kChunk = 64 * 1024;  // bytes escape one by one, so chunks join cleanly
+  while (!s.empty()) {
+    const std::string_view part = s.substr(0, kChunk);
+    const size_t old = out.size();
+    out.resize_and_overwrite(old + part.size() * 6, [&](char* p, size_t) {
+      return static_cast<size_t>(writeEscaped(p + old, part) - p);
+    });
+    s.remove_prefix(part.size());
+  }
 }
 
 void appendInt(std::string& out, int64_t v) {
@@ -259,17 +276,37 @@ void appendJsonString(std::string& out, std::string_view s) {
   out.push_back('"');
 }
 
+size_t keyElementBound(size_t keySize, int level) {
+  return static_cast<size_t>(level) * 2 + keySize * 6 + 4;
+}
+
+char* writeKeyElement(char* at, std::string_view key, int level) {
+  const size_t width = static_cast<size_t>(level) * 2;
+  *at++ = '\n';
+  std::memset(at, ' ', width);
+  at += width;
+  *at++ = '"';
+  at = writeEscaped(at, key);
+  *at++ = '"';
+  *at++ = ',';
+  return at;
+}
+
 void appendKeyElements(std::string& out, const KeyList& keys, size_t from, int level,
                        size_t to) {
-  const size_t width = static_cast<size_t>(level) * 2;
   to = std::min(to, keys.size());
-  for (size_t i = from; i < to; ++i) {
-    const std::string& key = keys[i];
-    out.push_back('\n');
-    out.append(width, ' ');
-    out.push_back('"');
-    appendEscaped(out, key);
-    out.append("\",", 2);
+  while (from < to) {
+    // In batches, so that the room asked for stays small however long the list is.
+    size_t end = from;
+    size_t room = 0;
+    while (end < to && room < 64 * 1024) room += keyElementBound(keys[end++].size(), level);
+    const size_t old = out.size();
+    out.resize_and_overwrite(old + room, [&](char* p, size_t) {
+      char* w = p + old;
+      for (size_t i = from; i < end; ++i) w = writeKeyElement(w, keys[i], level);
+      return static_cast<size_t>(w - p);
+    });
+    from = end;
   }
 }
 

@@ -50,10 +50,16 @@ class KeyListWriter {
 // The task object in pretty form with its DoneKeys and SkippedKeys written by `lists`.
 void appendTaskJson(std::string& out, const Task& t, int indent, KeyListWriter& lists);
 
-// Appends the pretty array elements keys[from, to) at `level` (the array's own level plus
-// one), each as "\n", the indentation, the string and a ",". Joined after "[" and with
-// the final "," dropped they are the array's inside, so a list's elements can be encoded
-// once and extended as the list grows.
+// The pretty array elements of key lists at `level` (the array's own level plus one): each
+// is "\n", the indentation, the JSON string and a ",". Joined after "[" and with the final
+// "," dropped they are the array's inside, so a list's elements can be encoded once and
+// extended as the list grows.
+//
+// keyElementBound is the most bytes one element can take; writeKeyElement writes it at
+// `at`, which must have that room, and returns where it ended.
+size_t keyElementBound(size_t keySize, int level);
+char* writeKeyElement(char* at, std::string_view key, int level);
+// Appends the elements of keys[from, to).
 void appendKeyElements(std::string& out, const KeyList& keys, size_t from, int level,
                        size_t to = SIZE_MAX);
 

@@ -147,7 +147,11 @@ class Decoder {
   }
 
   bool EndObject(rapidjson::SizeType) { return leave(); }
-  bool EndArray(rapidjson::SizeType) { return leave(); }
+  bool EndArray(rapidjson::SizeType) {
+    // A loaded list can hold a million keys; growth leaves up to as much room again.
+    if (skipDepth_ == 0 && frames_.back() == Frame::Keys) keys_->shrink_to_fit();
+    return leave();
+  }
 
   bool Key(const char* s, rapidjson::SizeType len, bool) {
     if (skipDepth_ > 0) return true;

@@ -8,7 +8,6 @@ namespace {
 
 constexpr size_t kMinBlock = 1024;
 constexpr size_t kMaxBlock = 256 * 1024;
-constexpr size_t kScratchBatch = 64 * 1024;
 
 }  // namespace
 
@@ -26,7 +25,7 @@ std::span<const std::string_view> TaskFileWriter::encode(const model::TaskFile& 
     size_t left = s.list->total - 1;  // the last element's "," is not written
     for (const Block& b : s.list->blocks) {
       const size_t n = std::min(left, b.size);
-      pieces_.emplace_back(b.bytes.get(), n);
+      pieces_.emplace_back(b.data(), n);
       left -= n;
     }
   }
@@ -69,31 +68,47 @@ void TaskFileWriter::write(std::string& out, const std::optional<model::KeyList>
 }
 
 void TaskFileWriter::extend(Cached& c, const model::KeyList& keys) {
-  while (c.count < keys.size()) {
-    scratch_.clear();
-    size_t end = c.count;
-    // Batches keep scratch_ small however long the list is.
-    while (end < keys.size() && scratch_.size() < kScratchBatch) {
-      const size_t step = std::min(keys.size() - end, size_t{256});
-      model::appendKeyElements(scratch_, keys, end, c.level, end + step);
-      end += step;
+  for (; c.count < keys.size(); ++c.count) {
+    const std::string& key = keys[c.count];
+    const size_t bound = model::keyElementBound(key.size(), c.level);
+    if (bound > kMaxBlock) {  // a key too long for any block goes in pieces
+      scratch_.clear();
+      model::appendKeyElements(scratch_, keys, c.count, c.level, c.count + 1);
+      appendBytes(c, scratch_);
+      continue;
     }
-    appendBytes(c, scratch_);
-    c.count = end;
+    if (c.blocks.empty() || c.blocks.back().cap - c.blocks.back().size < bound) addBlock(c, bound);
+    Block& b = c.blocks.back();
+    char* at = b.data() + b.size;
+    const size_t n = static_cast<size_t>(model::writeKeyElement(at, key, c.level) - at);
+    b.size += n;
+    c.total += n;
   }
+  scratch_.shrink_to_fit();
+}
+
+void TaskFileWriter::addBlock(Cached& c, size_t need) {
+  // Blocks double with the list up to kMaxBlock: little waste for short lists, few pieces
+  // for long ones.
+  const size_t cap = std::clamp(std::max(c.total, need), kMinBlock, kMaxBlock);
+  Block b;
+  if (cap == kMaxBlock) {
+    b.pages = allocatePages(cap);
+  } else {
+    b.heap = std::make_unique_for_overwrite<char[]>(cap);
+  }
+  b.cap = cap;
+  c.blocks.push_back(std::move(b));
 }
 
 void TaskFileWriter::appendBytes(Cached& c, std::string_view data) {
   while (!data.empty()) {
     if (c.blocks.empty() || c.blocks.back().size == c.blocks.back().cap) {
-      // Blocks double with the list up to kMaxBlock: little waste for short lists, few
-      // pieces for long ones.
-      const size_t cap = std::clamp(std::max(c.total, data.size()), kMinBlock, kMaxBlock);
-      c.blocks.push_back(Block{std::make_unique_for_overwrite<char[]>(cap), 0, cap});
+      addBlock(c, data.size());
     }
     Block& b = c.blocks.back();
     const size_t n = std::min(data.size(), b.cap - b.size);
-    std::memcpy(b.bytes.get() + b.size, data.data(), n);
+    std::memcpy(b.data() + b.size, data.data(), n);
     b.size += n;
     c.total += n;
     data.remove_prefix(n);

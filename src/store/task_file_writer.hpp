@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "model/task_json.hpp"
+#include "store/pages.hpp"
 
 namespace velmorin::store {
 
@@ -28,10 +29,14 @@ class TaskFileWriter final : private model::KeyListWriter {
 
  private:
   // Fixed-size pieces of memory, so that growing a cached list never moves what it holds.
+  // Full-size blocks take pages of their own (few, large, long-lived: kept out of the
+  // heap); the small first blocks of short lists come from the heap.
   struct Block {
-    std::unique_ptr<char[]> bytes;
+    Pages pages;
+    std::unique_ptr<char[]> heap;
     size_t size = 0;
     size_t cap = 0;
+    char* data() const { return pages ? pages.get() : heap.get(); }
   };
   struct Cached {
     size_t count = 0;  // keys encoded
@@ -47,11 +52,12 @@ class TaskFileWriter final : private model::KeyListWriter {
 
   void write(std::string& out, const std::optional<model::KeyList>& keys, int level) override;
   void extend(Cached& c, const model::KeyList& keys);
+  static void addBlock(Cached& c, size_t need);
   static void appendBytes(Cached& c, std::string_view data);
 
   std::unordered_map<uint64_t, Cached> cache_;
   std::string buf_;      // everything but the cached elements
-  std::string scratch_;  // new elements on their way into a cache
+  std::string scratch_;  // a key too long for one block, on its way into a cache
   std::vector<Splice> splices_;
   std::vector<std::string_view> pieces_;
   uint64_t encoding_ = 0;

@@ -31,7 +31,12 @@ std::string fresh(const TaskFile& file) {
   return out;
 }
 
-std::string key(int i) { return "d" + std::to_string(i % 7) + "/f" + std::to_string(i) + ".dat"; }
+// Every 13th key needs escapes, which take more room than their bytes.
+std::string key(int i) {
+  std::string k = "d" + std::to_string(i % 7) + "/f" + std::to_string(i) + ".dat";
+  if (i % 13 == 0) k += "\"q\"\n\x01\\";
+  return k;
+}
 
 void append(std::optional<KeyList>& list, int from, int count) {
   if (!list) list.emplace();
