@@ -137,14 +137,7 @@ void appendItem(std::string& out, const FileItem& item, const Layout& lay, int l
 
 void appendItems(std::string& out, const std::optional<std::vector<FileItem>>& items,
                  const Layout& lay, int level) {
-  if (!items) {
-    out.append("null");
-    return;
-  }
-  if (items->empty()) {
-    out.append("[]");
-    return;
-  }
+  if (appendNullOrEmpty(out, items, "[]")) return;
   out.push_back('[');
   bool first = true;
   for (const auto& item : *items) {
@@ -158,14 +151,7 @@ void appendItems(std::string& out, const std::optional<std::vector<FileItem>>& i
 
 void appendFailures(std::string& out, const std::optional<FailureMap>& failures,
                     const Layout& lay, int level) {
-  if (!failures) {
-    out.append("null");
-    return;
-  }
-  if (failures->empty()) {
-    out.append("{}");
-    return;
-  }
+  if (appendNullOrEmpty(out, failures, "{}")) return;
   out.push_back('{');
   bool first = true;
   for (const auto& [key, text] : *failures) {  // std::map: ascending byte order
@@ -180,14 +166,7 @@ void appendFailures(std::string& out, const std::optional<FailureMap>& failures,
 }
 
 void appendCompactKeys(std::string& out, const std::optional<KeyList>& keys) {
-  if (!keys) {
-    out.append("null");
-    return;
-  }
-  if (keys->empty()) {
-    out.append("[]");
-    return;
-  }
+  if (appendNullOrEmpty(out, keys, "[]")) return;
   out.push_back('[');
   for (const auto& key : *keys) {
     appendJsonString(out, key);
@@ -200,14 +179,7 @@ void appendCompactKeys(std::string& out, const std::optional<KeyList>& keys) {
 class PlainLists final : public KeyListWriter {
  public:
   void write(std::string& out, const std::optional<KeyList>& keys, int level) override {
-    if (!keys) {
-      out.append("null");
-      return;
-    }
-    if (keys->empty()) {
-      out.append("[]");
-      return;
-    }
+    if (appendNullOrEmpty(out, keys, "[]")) return;
     out.push_back('[');
     appendKeyElements(out, *keys, 0, level + 1);
     out.pop_back();  // the last element's ","
@@ -335,11 +307,7 @@ void appendTaskFile(std::string& out, const TaskFile& file, KeyListWriter& lists
   lay.member(out, "version", 0, true);
   appendInt(out, file.Version);
   lay.member(out, "tasks", 0);
-  if (!file.Tasks) {
-    out.append("null");
-  } else if (file.Tasks->empty()) {
-    out.append("[]");
-  } else {
+  if (!appendNullOrEmpty(out, file.Tasks, "[]")) {
     out.push_back('[');
     bool first = true;
     for (const auto& task : *file.Tasks) {

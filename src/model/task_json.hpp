@@ -24,6 +24,15 @@ std::string taskToJson(const Task& t);  // compact
 // and even invalid UTF-8 ones (file names on Linux), are written as they are.
 void appendJsonString(std::string& out, std::string_view s);
 
+// Writes null for an absent collection and `empty` ("[]" or "{}") for an empty one; true
+// when it wrote, false when the collection has elements for the caller to write.
+template <typename C>
+bool appendNullOrEmpty(std::string& out, const std::optional<C>& c, std::string_view empty) {
+  if (c && !c->empty()) return false;
+  out.append(c ? empty : std::string_view("null"));
+  return true;
+}
+
 // Reads one task object. Missing members keep their zero values, unknown ones are ignored,
 // null gives a member its zero value (absent for lists, the map and "scheduleAt"), and a
 // member of any other wrong type is an error.

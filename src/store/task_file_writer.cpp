@@ -44,14 +44,7 @@ size_t TaskFileWriter::cachedBytes() const {
 }
 
 void TaskFileWriter::write(std::string& out, const std::optional<model::KeyList>& keys, int level) {
-  if (!keys) {
-    out.append("null");
-    return;
-  }
-  if (keys->empty()) {
-    out.append("[]");
-    return;
-  }
+  if (model::appendNullOrEmpty(out, keys, "[]")) return;
   Cached& c = cache_[keys->lineage()];
   // A lineage never shrinks and the layout never moves a list; this only guards the cache.
   if (c.level != level + 1 || c.count > keys->size()) {

@@ -79,19 +79,6 @@ Result<std::unique_ptr<FileReader>> openForReading(const std::string& path) {
   return std::make_unique<FdReader>(fd, path);
 }
 
-Result<std::string> readWholeFile(const std::string& path) {
-  auto reader = openForReading(path);
-  if (!reader) return std::unexpected(reader.error());
-  std::string out;
-  char buf[16 * 1024];
-  for (;;) {
-    auto n = (*reader)->read(buf, sizeof buf);
-    if (!n) return std::unexpected(n.error());
-    if (*n == 0) return out;
-    out.append(buf, *n);
-  }
-}
-
 Status writeFile(const std::string& path, std::span<const std::string_view> pieces) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return fail(opError("open", path, errno));

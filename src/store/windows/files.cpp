@@ -94,19 +94,6 @@ Result<std::unique_ptr<FileReader>> openForReading(const std::string& path) {
   return std::make_unique<HandleReader>(h, path);
 }
 
-Result<std::string> readWholeFile(const std::string& path) {
-  auto reader = openForReading(path);
-  if (!reader) return std::unexpected(reader.error());
-  std::string out;
-  char buf[16 * 1024];
-  for (;;) {
-    auto n = (*reader)->read(buf, sizeof buf);
-    if (!n) return std::unexpected(n.error());
-    if (*n == 0) return out;
-    out.append(buf, *n);
-  }
-}
-
 Status writeFile(const std::string& path, std::span<const std::string_view> pieces) {
   HANDLE h = CreateFileW(widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL, nullptr);

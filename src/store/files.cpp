@@ -1,0 +1,18 @@
+#include "store/files.hpp"
+
+namespace velmorin::store {
+
+Result<std::string> readWholeFile(const std::string& path) {
+  auto reader = openForReading(path);
+  if (!reader) return std::unexpected(reader.error());
+  std::string out;
+  char buf[16 * 1024];
+  for (;;) {
+    auto n = (*reader)->read(buf, sizeof buf);
+    if (!n) return std::unexpected(n.error());
+    if (*n == 0) return out;
+    out.append(buf, *n);
+  }
+}
+
+}  // namespace velmorin::store
