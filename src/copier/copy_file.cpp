@@ -6,15 +6,10 @@
 
 #include <cerrno>
 
+#include "copier/fs.hpp"
+
 namespace velmorin::copier {
 namespace {
-
-Error pathError(std::string_view op, std::string_view path, int err) {
-  std::string what(op);
-  what += ' ';
-  what += path;
-  return sysError(what, err);
-}
 
 // Kept out of line so the common kernel-copy path does not carry the 32 KiB buffer.
 [[gnu::noinline]] Status copyByReading(ctxReader& in, int out, const std::string& outPath) {

@@ -5,17 +5,9 @@
 #include <cerrno>
 #include <string>
 
+#include "copier/fs.hpp"
+
 namespace velmorin::copier {
-namespace {
-
-Error ioError(std::string_view op, std::string_view path, int err) {
-  std::string what(op);
-  what += ' ';
-  what += path;
-  return sysError(what, err);
-}
-
-}  // namespace
 
 Result<size_t> ctxReader::read(std::span<char> buf) {
   if (auto err = ctx.Err()) return fail(*err);
@@ -23,7 +15,7 @@ Result<size_t> ctxReader::read(std::span<char> buf) {
   do {
     n = ::read(r, buf.data(), buf.size());
   } while (n < 0 && errno == EINTR);
-  if (n < 0) return fail(ioError("read", path, errno));
+  if (n < 0) return fail(pathError("read", path, errno));
   if (n > 0 && onBytes) onBytes(n);
   return static_cast<size_t>(n);
 }
@@ -48,9 +40,9 @@ Result<size_t> ctxReader::transfer(int out, std::string_view outPath, size_t max
       case ENOSPC:
       case EDQUOT:
       case EFBIG:
-        return fail(ioError("write", outPath, err));
+        return fail(pathError("write", outPath, err));
       default:
-        return fail(ioError("read", path, err));
+        return fail(pathError("read", path, err));
     }
   }
   if (n > 0 && onBytes) onBytes(n);

@@ -7,19 +7,19 @@
 namespace velmorin::copier {
 namespace {
 
-Error pathError(std::string_view op, const std::string& path, int err) {
-  std::string what(op);
-  what += ' ';
-  what += path;
-  return sysError(what, err);
-}
-
 bool isDir(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace
+
+Error pathError(std::string_view op, std::string_view path, int err) {
+  std::string what(op);
+  what += ' ';
+  what += path;
+  return sysError(what, err);
+}
 
 Result<FileInfo> lookup(const std::string& path) {
   struct stat st {};

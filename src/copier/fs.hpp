@@ -17,6 +17,9 @@ struct FileInfo {
   bool isDir = false;
 };
 
+// "<op> <path>: <reason>", the shape of every system error the engine passes on.
+Error pathError(std::string_view op, std::string_view path, int err);
+
 // stat(2), following links. Fails with "stat <path>: <reason>".
 Result<FileInfo> lookup(const std::string& path);
 

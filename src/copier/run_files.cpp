@@ -1,6 +1,5 @@
 // The file-list run: each item is copied into its own folder, under a new name if it has
 // one, and marked done in the task the moment it is finished.
-#include "copier/copy_file.hpp"
 #include "copier/decide.hpp"
 #include "copier/filter.hpp"
 #include "copier/fs.hpp"
@@ -72,17 +71,14 @@ Status RunFiles(const RunContext& ctx, model::Task& task, Control& ctrl, const E
     const std::string_view targetName = trimSpace(item.NewName).empty() ? name : item.NewName;
     joinPath(dst, item.TargetDir, targetName);
     p.CurrentFile.assign(targetName);
-    auto target = lookup(dst);
-    const bool dstExists = target.has_value();
-    const model::Moment dstTime = dstExists ? target->modTime : model::Moment{};
-    const Decision d = decide(mode, source->modTime, dstTime, dstExists);
+    const TargetState target = lookTarget(dst);
+    const Decision d = decide(mode, source->modTime, target.time, target.exists);
     Status st;
     if (d == actSkip) {
       skip(key);
       reporter.report(name, ActionSkipped, source->size);
     } else {
-      st = d == actCopy ? copyFileSafe(ctx, key, dst, source->modTime, onBytes)
-                        : copyFileSafe(ctx, dst, key, dstTime, onBytes);
+      st = carryOut(d, ctx, key, dst, source->modTime, target, onBytes);
     }
 
     if (!st) {

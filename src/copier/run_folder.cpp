@@ -3,7 +3,6 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "copier/copy_file.hpp"
 #include "copier/decide.hpp"
 #include "copier/filter.hpp"
 #include "copier/fs.hpp"
@@ -82,10 +81,8 @@ Status RunFolder(const RunContext& ctx, model::Task& task, Control& ctrl, const 
     joinPath(dst, task.TargetDir, e.RelPath);
     p.CurrentFile.assign(e.RelPath);
 
-    auto target = lookup(dst);
-    const bool dstExists = target.has_value();
-    const model::Moment dstTime = dstExists ? target->modTime : model::Moment{};
-    const Decision d = decide(mode, e.ModTime, dstTime, dstExists);
+    const TargetState target = lookTarget(dst);
+    const Decision d = decide(mode, e.ModTime, target.time, target.exists);
     Status st;
     if (d == actSkip) {
       if (!task.SkippedKeys) task.SkippedKeys.emplace();
@@ -93,8 +90,7 @@ Status RunFolder(const RunContext& ctx, model::Task& task, Control& ctrl, const 
       reporter.report(e.RelPath, ActionSkipped, e.Size);
     } else {
       scan->absPath(e, src);
-      st = d == actCopy ? copyFileSafe(ctx, src, dst, e.ModTime, onBytes)
-                        : copyFileSafe(ctx, dst, src, dstTime, onBytes);
+      st = carryOut(d, ctx, src, dst, e.ModTime, target, onBytes);
     }
 
     if (!st) {

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "copier/ctx_reader.hpp"
+#include "copier/decide.hpp"
 #include "copier/events.hpp"
 #include "copier/progress.hpp"
 
@@ -32,6 +33,19 @@ class fileReporter {
   const FileFunc& onFile_;
   FileEvent ev_;
 };
+
+// What stands at a target path: anything there counts, a folder too, with its
+// modification time; nothing there gives the zero moment.
+struct TargetState {
+  bool exists = false;
+  model::Moment time;
+};
+TargetState lookTarget(const std::string& path);
+
+// Carries out actCopy (src over dst, with srcTime) or actCopyBack (dst over src, with the
+// target's time). Leaves what copyFileSafe leaves.
+Status carryOut(Decision d, const RunContext& ctx, const std::string& src, const std::string& dst,
+                const model::Moment& srcTime, const TargetState& target, const ByteFunc& onBytes);
 
 // The run's byte callback: counts the bytes into BytesDone and emits when due.
 inline ByteFunc byteCounter(progressTracker& tracker) {

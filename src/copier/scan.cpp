@@ -71,12 +71,10 @@ class Walker {
   Error pathError(std::string_view op, int err) const {
     std::string_view rel = rel_;
     if (!rel.empty() && rel.back() == '/') rel.remove_suffix(1);
-    std::string what(op);
-    what += ' ';
-    what += out_.root;
-    if (!rel.empty() && !out_.root.empty() && out_.root.back() != '/') what += '/';
-    what += rel;
-    return sysError(what, err);
+    std::string path = out_.root;
+    if (!rel.empty() && !path.empty() && path.back() != '/') path += '/';
+    path += rel;
+    return copier::pathError(op, path, err);
   }
 
  private:
