@@ -12,6 +12,9 @@
 #include "shell/command_line.hpp"
 #include "shell/data_dir.hpp"
 #include "shell/diagnostics.hpp"
+#ifdef VELMORIN_DESKTOP
+#include "shell/desktop/desktop_shell.hpp"
+#endif
 
 int main(int argc, char** argv) {
   using namespace velmorin;
@@ -26,6 +29,16 @@ int main(int argc, char** argv) {
     std::puts(std::string(app::Version).c_str());
     return 0;
   }
+
+#ifdef VELMORIN_DESKTOP
+  if (!cl->headless && shell::desktop::openDisplay()) {
+    shell::desktop::DesktopShellOptions desktopOptions;
+    if (auto dir = shell::dataDir()) desktopOptions.dataDir = *dir;
+    shell::desktop::DesktopShell desktop(desktopOptions);
+    app::App app({.trayBackend = &desktop.trayBackend(), .raise = desktop.raiser()});
+    return desktop.Run(app);
+  }
+#endif
 
   app::App app;
 
