@@ -181,6 +181,10 @@ void BridgeServer::Impl::page(const Request& req, Response& res) {
 void BridgeServer::Impl::routes() {
   server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
   server.set_tcp_nodelay(true);
+  // One request per connection: a refused request's body is never read, and on a kept
+  // connection it would be taken for the next request. Loopback connections are cheap,
+  // and the event stream is one long response anyway.
+  server.set_keep_alive_max_count(1);
   // Bodies read by the library itself (a POST to no route) are bounded as well.
   server.set_payload_max_length(options.maxBody);
   server.set_default_headers({{"X-Content-Type-Options", "nosniff"}});

@@ -25,23 +25,21 @@ bool Subscriber::deliver(const EventPtr& e) {
   return true;
 }
 
-void Subscriber::close(bool dropQueued) {
+void Subscriber::close() {
   std::lock_guard lock(mu_);
   closed_ = true;
-  if (dropQueued) queue_.Clear();
+  queue_.Clear();
   cv_.notify_all();
 }
 
 Subscriber::Next Subscriber::NextMessage(std::string& out, std::chrono::milliseconds idle) {
   std::unique_lock lock(mu_);
   if (!cv_.wait_for(lock, idle, [&] { return closed_ || !queue_.empty(); })) return Next::Idle;
-  if (queue_.empty()) return Next::Closed;
   if (!closed_) {
     cv_.wait_until(lock, firstQueuedAt_ + batchWindow_,
                    [&] { return closed_ || queue_.size() >= kFullBatch; });
   }
-  // An overflow empties the queue while this thread waited for the batch.
-  if (queue_.empty()) return Next::Closed;
+  if (closed_) return Next::Closed;
   queue_.TakeMessage(out);
   return Next::Message;
 }
@@ -59,7 +57,7 @@ std::shared_ptr<Subscriber> EventHub::Subscribe() {
   {
     std::lock_guard lock(mu_);
     if (closed_) {
-      s->close(true);
+      s->close();
       return s;
     }
     subscribers_.push_back(s);
@@ -77,7 +75,7 @@ void EventHub::Unsubscribe(const std::shared_ptr<Subscriber>& s) {
     std::lock_guard lock(mu_);
     std::erase(subscribers_, s);
   }
-  s->close(true);
+  s->close();
 }
 
 void EventHub::SetFirstSubscriberHook(std::function<void()> onFirst) {
@@ -88,7 +86,7 @@ void EventHub::SetFirstSubscriberHook(std::function<void()> onFirst) {
 void EventHub::Close() {
   std::lock_guard lock(mu_);
   closed_ = true;
-  for (auto& s : subscribers_) s->close(false);
+  for (auto& s : subscribers_) s->close();
   subscribers_.clear();
 }
 

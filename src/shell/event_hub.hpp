@@ -26,14 +26,14 @@ class Subscriber {
   enum class Next { Message, Idle, Closed };
   // Waits up to `idle` for an event, then up to the batch window for more that come
   // close behind it, and appends them as one message to `out`. Idle: nothing came.
-  // Closed: the stream is to end (what was still queued at a hub close comes first).
+  // Closed: the stream is to end.
   Next NextMessage(std::string& out, std::chrono::milliseconds idle);
 
  private:
   friend class EventHub;
   // False when the queue overflowed: the subscriber is then dropped.
   bool deliver(const EventPtr& e);
-  void close(bool dropQueued);
+  void close();
 
   std::mutex mu_;
   std::condition_variable cv_;
@@ -58,7 +58,8 @@ class EventHub {
   std::shared_ptr<Subscriber> Subscribe();
   void Unsubscribe(const std::shared_ptr<Subscriber>& s);
   void SetFirstSubscriberHook(std::function<void()> onFirst);
-  // Ends every stream once its queued events are written; later subscribers end at once.
+  // Ends every stream (the page is going away with the program); later subscribers end
+  // at once.
   void Close();
   size_t SubscriberCount() const;
 

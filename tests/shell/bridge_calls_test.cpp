@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "bridge_fixture.hpp"
+#include "temp_dir.hpp"
 
 namespace velmorin::shell::testing {
 namespace {
@@ -122,9 +123,8 @@ class FolderListingTest : public BridgeTest {
  protected:
   void SetUp() override {
     BridgeTest::SetUp();
-    char tmpl[] = "/tmp/velmorin-fslist-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    dir_ = makeTempDir("velmorin-fslist");
+    ASSERT_FALSE(dir_.empty());
     for (const char* f : {"b.txt", "a.txt", "B.txt", "\xc3\xa9t\xc3\xa9.txt", "_x"}) {
       std::ofstream(dir_ / f) << "x";
     }

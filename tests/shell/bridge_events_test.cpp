@@ -76,12 +76,14 @@ TEST_F(BridgeTest, EveryPageGetsEveryEvent) {
 }
 
 TEST_F(BridgeTest, StopEndsOpenStreams) {
-  auto c = Subscribe();
-  server_->events().Emit("x:last", "1");
+  auto a = Subscribe();
+  auto b = Subscribe();
+  server_->events().Emit("x:one", "1");
+  EXPECT_EQ(readEvents(*a, 1).events.size(), 1u);
   server_->Stop();
-  auto r = readEvents(*c, 100);
-  ASSERT_EQ(r.events.size(), 1u);
-  EXPECT_EQ(r.events[0].first, "x:last");
+  EXPECT_FALSE(a->NextEventData().has_value());
+  EXPECT_TRUE(b->PeerClosed());
+  EXPECT_EQ(server_->events().SubscriberCount(), 0u);
 }
 
 class SlowPageTest : public BridgeTest {

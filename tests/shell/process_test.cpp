@@ -20,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "http_client.hpp"
+#include "temp_dir.hpp"
 
 namespace velmorin::shell::testing {
 namespace {
@@ -51,9 +52,8 @@ struct Running {
 class ProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/velmorin-process-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
+    root_ = makeTempDir("velmorin-process");
+    ASSERT_FALSE(root_.empty());
     fs::create_directories(root_ / "config");
     fs::create_directories(root_ / "home");
     fs::create_directories(root_ / "bin");

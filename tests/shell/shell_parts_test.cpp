@@ -14,6 +14,7 @@
 #include "shell/page_files.hpp"
 #include "shell/page_opener.hpp"
 #include "shell/token.hpp"
+#include "temp_dir.hpp"
 
 namespace velmorin::shell {
 namespace {
@@ -67,9 +68,9 @@ TEST(InstanceFiles, RecordRoundTrips) {
 class InstanceLockTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/velmorin-instance-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = std::string(tmpl) + "/data/velmorin";
+    auto root = testing::makeTempDir("velmorin-instance");
+    ASSERT_FALSE(root.empty());
+    dir_ = (root / "data/velmorin").string();
   }
   void TearDown() override { fs::remove_all(fs::path(dir_).parent_path().parent_path()); }
   std::string dir_;
