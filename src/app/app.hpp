@@ -43,7 +43,7 @@ struct AppOptions {
   // Draws the tray icon; null: a backend that draws nothing (browser mode).
   tray::TrayBackend* trayBackend = nullptr;
   // How the shell raises its window; empty where there is no window (browser mode).
-  platform::WindowRaiser raise;
+  platform::WindowRaiser raise{};
   updater::Config update = updater::builtinConfig();
   // The copy engine the scheduler runs; null: the real one. Must outlive the App.
   scheduler::Engine* engine = nullptr;

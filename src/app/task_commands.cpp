@@ -49,8 +49,11 @@ Result<model::Task> App::AddFolderTask(std::string name, std::string_view source
   auto opts = checkedOptions(options);
   if (!opts) return fail(opts.error());
 
-  std::string source = cleanPath(copier::trimSpace(sourceDir));
-  if (!isDir(source)) return fail(std::string(texts::SourceMissing));
+  // A blank source would clean to ".", the program's own working folder: never what the
+  // user meant.
+  std::string_view trimmedSource = copier::trimSpace(sourceDir);
+  std::string source = cleanPath(trimmedSource);
+  if (trimmedSource.empty() || !isDir(source)) return fail(std::string(texts::SourceMissing));
 
   std::string_view trimmedTarget = copier::trimSpace(targetDir);
   if (trimmedTarget.empty()) return fail(std::string(texts::TargetEmpty));

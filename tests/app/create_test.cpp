@@ -1,0 +1,210 @@
+// Creating tasks through the page's calls: every rejection text exactly, in the order the
+// checks run, and what a created task holds.
+#include <filesystem>
+#include <regex>
+
+#include "support.hpp"
+
+namespace velmorin::app::testing {
+namespace {
+
+// "$" in a case's path stands for the sandbox folder.
+std::string at(const Sandbox& box, std::string p) {
+  for (size_t i; (i = p.find('$')) != std::string::npos;) p.replace(i, 1, box.root());
+  return p;
+}
+
+struct FolderReject {
+  const char* name;
+  json options;
+  const char* source;
+  const char* target;
+  const char* want;  // the whole text, or its start when it ends in ": "
+};
+
+class FolderRejects : public AppFixture, public ::testing::WithParamInterface<FolderReject> {};
+
+TEST_P(FolderRejects, WithTheExactText) {
+  start();
+  tree("src/sub", {{"a.txt", "a"}});
+  writeFile(box_.path("plain"), "x");
+  const auto& c = GetParam();
+  auto text = rejected("AddFolderTask",
+                       json::array({"", at(box_, c.source), at(box_, c.target), c.options}));
+  const std::string want = at(box_, c.want);
+  if (want.ends_with(": ")) {
+    EXPECT_TRUE(text.starts_with(want)) << text;
+    EXPECT_GT(text.size(), want.size());
+  } else {
+    EXPECT_EQ(text, want);
+  }
+  EXPECT_EQ(ok("ListTasks"), json::array());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FolderRejects,
+    ::testing::Values(
+        FolderReject{"modeLetterCaseCounts", {{"mode", "OneWay"}}, "$/src", "$/dst",
+                     "非法比较模式: OneWay"},
+        FolderReject{"modeWithSpaceCounts", {{"mode", " twoway"}}, "$/src", "$/dst",
+                     "非法比较模式:  twoway"},
+        FolderReject{"filterBeforeAnyPath",
+                     {{"includeExt", ".txt"}, {"excludeExt", "log"}},
+                     "$/missing", "", "排除扩展名与指定扩展名只能二选一"},
+        FolderReject{"filterBeforeMode",
+                     {{"mode", "bad"}, {"includeExt", "txt"}, {"excludeExt", "log"}},
+                     "$/src", "$/dst", "排除扩展名与指定扩展名只能二选一"},
+        FolderReject{"sourceMissing", json::object(), "$/missing", "$/dst", "源目录不存在"},
+        FolderReject{"sourceIsAFile", json::object(), "$/plain", "$/dst", "源目录不存在"},
+        FolderReject{"sourceBlank", json::object(), "   ", "$/dst", "源目录不存在"},
+        FolderReject{"targetOnlySpaces", json::object(), "$/src", " \t\u3000 ",
+                     "目标目录不能为空"},
+        FolderReject{"targetIsSource", json::object(), "$/src", "$/src/",
+                     "目标目录不能是源目录本身或其子目录"},
+        FolderReject{"targetBelowSource", json::object(), "$/src", "$/src/sub/new",
+                     "目标目录不能是源目录本身或其子目录"},
+        FolderReject{"targetBelowAfterCleaning", json::object(), "$//src/.", "$/x/../src/sub",
+                     "目标目录不能是源目录本身或其子目录"},
+        FolderReject{"targetUnderAFile", json::object(), "$/src", "$/plain/dst",
+                     "创建目标目录失败: "}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AppFixture, FolderTaskIsStoredPendingWithCleanedPathsAndDefaults) {
+  start();
+  const std::string src = tree("Work/Photos", {{"a.jpg", "a"}});
+  auto task = ok("AddFolderTask",
+                 json::array({"", "\u3000 " + src + "/ ", " " + box_.path("out//2026/") + " ",
+                              {{"excludeExt", " .tmp "}, {"other", 1}}}));
+  EXPECT_EQ(task["name"], "Photos");
+  EXPECT_EQ(task["type"], "folder");
+  EXPECT_EQ(task["status"], "pending");
+  EXPECT_EQ(task["sourceDir"], src);
+  EXPECT_EQ(task["targetDir"], box_.path("out/2026"));
+  EXPECT_EQ(task["options"], (json{{"mode", "overwrite"}, {"excludeExt", ".tmp"}, {"includeExt", ""}}));
+  EXPECT_EQ(task["items"], nullptr);
+  EXPECT_EQ(task["scheduleAt"], nullptr);
+  EXPECT_EQ(task["shutdownAfter"], false);
+  EXPECT_TRUE(std::regex_match(task["id"].get<std::string>(), std::regex("[0-9a-f]{16}")));
+  EXPECT_TRUE(std::filesystem::is_directory(box_.path("out/2026")));
+
+  auto list = ok("ListTasks");
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0]["id"], task["id"]);
+}
+
+TEST_F(AppFixture, FolderTaskKeepsAGivenNameAndAcceptsSiblingsAndOtherLetterCase) {
+  start();
+  const std::string src = tree("Data", {});
+  // A sibling sharing the source's name as prefix, and (on a case-sensitive system) a
+  // folder whose name differs only in letter case, are other folders.
+  for (const char* target : {"Data2", "data"}) {
+    auto task = ok("AddFolderTask", json::array({"mine", src, box_.path(target), json::object()}));
+    EXPECT_EQ(task["name"], "mine");
+    EXPECT_EQ(task["options"]["mode"], "overwrite");
+  }
+  EXPECT_EQ(ok("ListTasks").size(), 2u);
+}
+
+struct FilesReject {
+  const char* name;
+  json items;
+  json options;
+  const char* want;
+};
+
+class FilesRejects : public AppFixture, public ::testing::WithParamInterface<FilesReject> {};
+
+TEST_P(FilesRejects, WithTheExactText) {
+  start();
+  writeFile(box_.path("in/a.txt"), "a");
+  std::filesystem::create_directories(box_.path("in/dir"));
+  const auto& c = GetParam();
+  json items = json::parse(at(box_, c.items.dump()));
+  EXPECT_EQ(rejected("AddFilesTask", json::array({"", items, c.options})), at(box_, c.want));
+  EXPECT_EQ(ok("ListTasks"), json::array());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FilesRejects,
+    ::testing::Values(
+        FilesReject{"noEntries", json::array(), json::object(), "文件列表为空"},
+        FilesReject{"nullEntries", nullptr, json::object(), "文件列表为空"},
+        FilesReject{"modeBeforeEntries", json::array(), {{"mode", "mirror"}},
+                    "非法比较模式: mirror"},
+        FilesReject{"sourceMissingNamedCleaned",
+                    json::array({{{"sourcePath", "$/in//./missing.txt"}, {"targetDir", "$/o"}}}),
+                    json::object(), "文件不存在: $/in/missing.txt"},
+        FilesReject{"sourceIsAFolder",
+                    json::array({{{"sourcePath", "$/in/dir/"}, {"targetDir", "$/o"}}}),
+                    json::object(), "文件不存在: $/in/dir"},
+        FilesReject{"sourceIsNotTrimmed",
+                    json::array({{{"sourcePath", " $/in/a.txt"}, {"targetDir", "$/o"}}}),
+                    json::object(), "文件不存在:  $/in/a.txt"},
+        FilesReject{"targetBlank",
+                    json::array({{{"sourcePath", "$/in/a.txt"}, {"targetDir", "  "}}}),
+                    json::object(), "每个文件必须选择目标目录"},
+        FilesReject{"newNameWithColon",
+                    json::array({{{"sourcePath", "$/in/a.txt"},
+                                  {"targetDir", "$/o"},
+                                  {"newName", "a:b.txt"}}}),
+                    json::object(), "新文件名含非法字符: a:b.txt"},
+        FilesReject{"newNameNamedTrimmed",
+                    json::array({{{"sourcePath", "$/in/a.txt"},
+                                  {"targetDir", "$/o"},
+                                  {"newName", "  x/y "}}}),
+                    json::object(), "新文件名含非法字符: x/y"},
+        FilesReject{"laterEntryFails",
+                    json::array({{{"sourcePath", "$/in/a.txt"}, {"targetDir", "$/o"}},
+                                 {{"sourcePath", "$/in/a.txt"}, {"targetDir", ""}}}),
+                    json::object(), "每个文件必须选择目标目录"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AppFixture, FilesTaskTargetUnderAFileIsACreateFailure) {
+  start();
+  writeFile(box_.path("in/a.txt"), "a");
+  auto text = rejected("AddFilesTask",
+                       json::array({"",
+                                    {{{"sourcePath", box_.path("in/a.txt")},
+                                      {"targetDir", box_.path("in/a.txt/sub")}}},
+                                    json::object()}));
+  EXPECT_TRUE(text.starts_with("创建目标目录失败: ")) << text;
+}
+
+TEST_F(AppFixture, FilesTaskGetsTheDefaultNameAndCleanedEntries) {
+  start();
+  for (const char* f : {"a.txt", "b.txt", "c.txt"}) writeFile(box_.path(std::string("in/") + f), f);
+  json items = json::array({
+      {{"sourcePath", box_.path("in//a.txt")}, {"targetDir", " " + box_.path("o1/") + " "},
+       {"newName", "   "}},
+      {{"sourcePath", box_.path("in/b.txt")}, {"targetDir", box_.path("o2")},
+       {"newName", " renamed.txt "}, {"done", true}},
+      {{"sourcePath", box_.path("in/c.txt")}, {"targetDir", box_.path("o1")}, {"extra", "x"}},
+  });
+  auto task = ok("AddFilesTask", json::array({"", items, {{"mode", "twoway"}}}));
+  EXPECT_EQ(task["name"], "文件复制 3 项");
+  EXPECT_EQ(task["type"], "files");
+  EXPECT_EQ(task["sourceDir"], "");
+  EXPECT_EQ(task["targetDir"], "");
+  EXPECT_EQ(task["options"]["mode"], "twoway");
+  json want = json::array({
+      {{"sourcePath", box_.path("in/a.txt")}, {"targetDir", box_.path("o1")}, {"newName", ""},
+       {"done", false}},
+      {{"sourcePath", box_.path("in/b.txt")}, {"targetDir", box_.path("o2")},
+       {"newName", "renamed.txt"}, {"done", true}},
+      {{"sourcePath", box_.path("in/c.txt")}, {"targetDir", box_.path("o1")}, {"newName", ""},
+       {"done", false}},
+  });
+  EXPECT_EQ(task["items"], want);
+  EXPECT_TRUE(std::filesystem::is_directory(box_.path("o2")));
+}
+
+TEST_F(AppFixture, TheNewTaskReachesTheTaskFile) {
+  start();
+  const std::string id = addFolderTask(tree("src", {}), box_.path("dst"));
+  // The flush loop writes within a few hundred milliseconds; Shutdown writes at the latest.
+  app().Shutdown();
+  EXPECT_NE(readFile(box_.dataDir() + "/tasks.json").find(id), std::string::npos);
+}
+
+}  // namespace
+}  // namespace velmorin::app::testing

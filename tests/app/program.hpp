@@ -1,0 +1,235 @@
+#pragma once
+// The real program as a child process, driven over its bridge the way the page drives it:
+// the listening line, page calls with the token, and the event stream read on a thread of
+// its own. Used by the program's tests and by bench/bridge; it knows nothing of either.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <regex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+namespace velmorin::app::testing {
+
+class Program {
+ public:
+  struct Event {
+    std::string name;
+    nlohmann::json payload;
+  };
+  struct Reply {
+    int status = 0;  // 0: no answer
+    nlohmann::json body;
+  };
+
+  // Starts `binary` with `args`; the environment is this process's own plus `env`
+  // ("NAME=value", replacing a variable of the same name). Standard error goes to
+  // `stderrPath`.
+  Program(const std::string& binary, std::vector<std::string> args,
+          const std::vector<std::string>& env, const std::string& stderrPath) {
+    args.insert(args.begin(), binary);
+    std::vector<std::string> envs = env;
+    for (char** e = environ; *e != nullptr; ++e) {
+      std::string_view kv = *e;
+      std::string_view name = kv.substr(0, kv.find('=') + 1);
+      bool replaced = false;
+      for (const auto& mine : env) replaced = replaced || mine.starts_with(name);
+      if (!replaced) envs.emplace_back(kv);
+    }
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
+    posix_spawn_file_actions_addopen(&fa, 2, stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    std::vector<char*> argv, envp;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : envs) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    if (posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&fa);
+    ::close(fds[1]);
+    out_ = fds[0];
+  }
+  ~Program() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      wait();
+    }
+    stopEvents();
+    if (out_ >= 0) ::close(out_);
+  }
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  pid_t pid() const { return pid_; }
+
+  // Reads the first line of standard output and takes the port and token from it; false
+  // when it is not the listening line, or none came within `patience`.
+  bool readListeningLine(std::chrono::milliseconds patience = std::chrono::seconds(30)) {
+    std::string line;
+    auto until = std::chrono::steady_clock::now() + patience;
+    while (line.empty() || line.back() != '\n') {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          until - std::chrono::steady_clock::now());
+      pollfd p{out_, POLLIN, 0};
+      if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
+      char c;
+      if (::read(out_, &c, 1) != 1) return false;
+      line.push_back(c);
+    }
+    firstLine_ = line;
+    std::smatch m;
+    static const std::regex re(
+        R"(Velmorin listening on http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]+)\n)");
+    if (!std::regex_match(line, m, re)) return false;
+    port_ = std::stoi(m[1]);
+    token_ = m[2];
+    return true;
+  }
+  const std::string& firstLine() const { return firstLine_; }
+  int port() const { return port_; }
+
+  // POST /api/call/<method> with the arguments as a JSON array.
+  Reply call(const std::string& method, const nlohmann::json& args = nlohmann::json::array()) {
+    httplib::Client cli("127.0.0.1", port_);
+    cli.set_read_timeout(std::chrono::seconds(60));
+    auto res = cli.Post(("/api/call/" + method).c_str(), headers(), args.dump(),
+                        "application/json");
+    Reply r;
+    if (!res) return r;
+    r.status = res->status;
+    r.body = nlohmann::json::parse(res->body, nullptr, false);
+    return r;
+  }
+
+  // Opens the event stream on a thread of its own; every event is kept. Returns once the
+  // stream's headers have arrived, so events emitted afterwards are not missed.
+  bool openEvents(std::function<void(const Event&)> onEvent = {}) {
+    onEvent_ = std::move(onEvent);
+    events_ = std::make_unique<httplib::Client>("127.0.0.1", port_);
+    events_->set_read_timeout(std::chrono::seconds(300));
+    eventThread_ = std::thread([this] {
+      std::string buf;
+      events_->Get(
+          "/api/events", headers(),
+          [this](const httplib::Response& res) {
+            std::lock_guard lock(mu_);
+            streamStatus_ = res.status;
+            cv_.notify_all();
+            return res.status == 200;
+          },
+          [this, &buf](const char* data, size_t len) {
+            buf.append(data, len);
+            for (size_t end; (end = buf.find("\n\n")) != std::string::npos;) {
+              receive(buf.substr(0, end));
+              buf.erase(0, end + 2);
+            }
+            return !closing_.load();
+          });
+      std::lock_guard lock(mu_);
+      streamEnded_ = true;
+      cv_.notify_all();
+    });
+    std::unique_lock lock(mu_);
+    cv_.wait_for(lock, std::chrono::seconds(30), [&] { return streamStatus_ != 0 || streamEnded_; });
+    return streamStatus_ == 200;
+  }
+
+  // Waits until an event satisfies `match`; false when the stream ended or time ran out.
+  bool waitEvent(const std::function<bool(const Event&)>& match,
+                 std::chrono::seconds patience = std::chrono::seconds(60)) {
+    std::unique_lock lock(mu_);
+    return cv_.wait_for(lock, patience, [&] {
+      for (const auto& e : received_) {
+        if (match(e)) return true;
+      }
+      return streamEnded_;
+    }) && std::any_of(received_.begin(), received_.end(), match);
+  }
+  std::vector<Event> events() {
+    std::lock_guard lock(mu_);
+    return received_;
+  }
+
+  // SIGTERM, then the exit status (-1 when a signal ended it).
+  int terminate() {
+    ::kill(pid_, SIGTERM);
+    return wait();
+  }
+  int wait() {
+    int status = 0;
+    if (pid_ <= 0 || ::waitpid(pid_, &status, 0) != pid_) return -1;
+    pid_ = -1;
+    stopEvents();
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  httplib::Headers headers() const { return {{"X-Velmorin-Token", token_}}; }
+
+  void receive(const std::string& message) {
+    for (size_t start = 0; start < message.size();) {
+      size_t end = message.find('\n', start);
+      if (end == std::string::npos) end = message.size();
+      std::string_view line(message.data() + start, end - start);
+      start = end + 1;
+      if (!line.starts_with("data:")) continue;
+      line.remove_prefix(5);
+      if (line.starts_with(' ')) line.remove_prefix(1);
+      auto batch = nlohmann::json::parse(line, nullptr, false);
+      if (!batch.is_array()) continue;
+      for (auto& e : batch) {
+        Event ev{e[0].get<std::string>(), e[1]};
+        if (onEvent_) onEvent_(ev);
+        std::lock_guard lock(mu_);
+        received_.push_back(std::move(ev));
+        cv_.notify_all();
+      }
+    }
+  }
+
+  void stopEvents() {
+    if (!eventThread_.joinable()) return;
+    closing_.store(true);
+    if (events_) events_->stop();
+    eventThread_.join();
+  }
+
+  pid_t pid_ = -1;
+  int out_ = -1;
+  std::string firstLine_;
+  int port_ = 0;
+  std::string token_;
+
+  std::unique_ptr<httplib::Client> events_;
+  std::thread eventThread_;
+  std::function<void(const Event&)> onEvent_;
+  std::atomic<bool> closing_{false};
+  std::mutex mu_;
+  std::condition_variable cv_;
+  int streamStatus_ = 0;
+  bool streamEnded_ = false;
+  std::vector<Event> received_;
+};
+
+}  // namespace velmorin::app::testing

@@ -1,0 +1,127 @@
+// The real program, started as a process in a sandbox and driven over its bridge: a failed
+// start, one folder task from creation to "done" with its events, and the offer to
+// continue a task that a previous run left "running".
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "program.hpp"
+#include "support.hpp"
+
+namespace velmorin::app::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<Program> launch() {
+    return std::make_unique<Program>(
+        VELMORIN_BINARY, std::vector<std::string>{"--headless", "--no-browser", "--port", "0"},
+        std::vector<std::string>{}, box_.path("stderr"));
+  }
+  std::vector<std::string> stderrLines() {
+    std::istringstream in(readFile(box_.path("stderr")));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+  Sandbox box_;
+};
+
+TEST_F(ProgramTest, AStoreThatCannotBeMadeEndsTheStartWithStatusOne) {
+  // The data folder would have to live below a regular file.
+  writeFile(box_.path("blocker"), "");
+  EnvOverride config("XDG_CONFIG_HOME", box_.path("blocker/config"));
+  auto program = launch();
+  EXPECT_EQ(program->wait(), 1);
+
+  auto lines = stderrLines();
+  ASSERT_FALSE(lines.empty());
+  const std::regex stamped(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} .+)");
+  bool storeLine = false;
+  for (const auto& line : lines) {
+    EXPECT_TRUE(std::regex_match(line, stamped)) << line;
+    storeLine = storeLine || line.find(" init store: ") == 19;
+  }
+  EXPECT_TRUE(storeLine) << readFile(box_.path("stderr"));
+}
+
+TEST_F(ProgramTest, AFolderTaskRunsOverTheBridgeWithItsEventsInOrder) {
+  writeFile(box_.path("src/a.txt"), "alpha");
+  writeFile(box_.path("src/d/b.txt"), "beta");
+  auto program = launch();
+  ASSERT_TRUE(program->readListeningLine()) << program->firstLine();
+  ASSERT_TRUE(program->openEvents());
+
+  auto bad = program->call("AddFolderTask",
+                           json::array({"", box_.path("src"), box_.path("dst"), {{"mode", "OneWay"}}}));
+  EXPECT_EQ(bad.status, 422);
+  EXPECT_EQ(bad.body, (json{{"error", "非法比较模式: OneWay"}}));
+
+  auto added = program->call("AddFolderTask",
+                             json::array({"", box_.path("src"), box_.path("dst"), json::object()}));
+  ASSERT_EQ(added.status, 200) << added.body;
+  const std::string id = added.body["result"]["id"];
+  EXPECT_EQ(program->call("GetTaskFileLog", json::array({id})).body, (json{{"result", nullptr}}));
+  EXPECT_EQ(program->call("RunTaskNow", json::array({id})).body, (json{{"result", nullptr}}));
+
+  auto done = [&](const Program::Event& e) {
+    return e.name == "task:status" && e.payload["taskId"] == id && e.payload["status"] == "done";
+  };
+  ASSERT_TRUE(program->waitEvent(done));
+
+  std::vector<std::string> order;  // the task's events, runs of the same name folded
+  for (const auto& e : program->events()) {
+    if (!e.name.starts_with("task:") || e.payload["taskId"] != id) continue;
+    std::string step = e.name == "task:status" ? "status:" + e.payload["status"].get<std::string>()
+                                               : e.name;
+    if (order.empty() || order.back() != step) order.push_back(step);
+  }
+  ASSERT_GE(order.size(), 3u);
+  EXPECT_EQ(order.front(), "status:running");
+  EXPECT_EQ(order.back(), "status:done");
+  EXPECT_NE(std::find(order.begin(), order.end(), "task:file"), order.end());
+  EXPECT_NE(std::find(order.begin(), order.end(), "task:progress"), order.end());
+
+  EXPECT_EQ(readFile(box_.path("dst/a.txt")), "alpha");
+  EXPECT_EQ(readFile(box_.path("dst/d/b.txt")), "beta");
+  auto list = program->call("ListTasks").body["result"];
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0]["status"], "done");
+  EXPECT_EQ(list[0]["stats"]["filesDone"], 2);
+
+  EXPECT_EQ(program->call("ProcessDrop", json::array({{box_.path("src")}, "files"})).body["result"],
+            (json{{"dirs", nullptr}, {"files", {box_.path("src/a.txt")}}}));
+  EXPECT_EQ(program->call("ProcessDrop", json::array({{box_.path("src")}, "folder"})).body["result"],
+            (json{{"dirs", {box_.path("src")}}, {"files", nullptr}}));
+  EXPECT_EQ(program->call("RunTaskNow", json::array()).status, 400);
+
+  EXPECT_EQ(program->terminate(), 0);
+  auto file = json::parse(readFile(box_.dataDir() + "/tasks.json"));
+  EXPECT_EQ(file["tasks"][0]["status"], "done");
+}
+
+TEST_F(ProgramTest, ATaskLeftRunningIsOfferedAfterARestart) {
+  previousRun(box_, "running", true);
+  auto program = launch();
+  ASSERT_TRUE(program->readListeningLine()) << program->firstLine();
+  // The first page to subscribe makes the page-ready step run.
+  ASSERT_TRUE(program->openEvents());
+  ASSERT_TRUE(program->waitEvent([](const Program::Event& e) { return e.name == "app:recover"; }));
+  auto recover = program->events();
+  auto it = std::find_if(recover.begin(), recover.end(),
+                         [](const auto& e) { return e.name == "app:recover"; });
+  ASSERT_EQ(it->payload.size(), 1u);
+  EXPECT_EQ(it->payload[0]["id"], "00000000000000aa");
+  EXPECT_EQ(it->payload[0]["status"], "interrupted");
+
+  EXPECT_EQ(program->terminate(), 0);
+  EXPECT_EQ(json::parse(readFile(box_.dataDir() + "/tasks.json"))["tasks"][0]["status"],
+            "interrupted");
+}
+
+}  // namespace
+}  // namespace velmorin::app::testing
