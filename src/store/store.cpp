@@ -34,15 +34,16 @@ struct Store::Impl {
   std::jthread loop;
   bool closed = false;
 
-  model::Task* find(std::string_view id) {
-    if (!data.Tasks) return nullptr;
-    for (auto& t : *data.Tasks) {
+  // The first task with the identifier, compared byte for byte.
+  model::Task* find(std::string_view id) { return findIn(*this, id); }
+  const model::Task* find(std::string_view id) const { return findIn(*this, id); }
+  template <typename Self>
+  static auto findIn(Self& self, std::string_view id) -> decltype(&self.data.Tasks->front()) {
+    if (!self.data.Tasks) return nullptr;
+    for (auto& t : *self.data.Tasks) {
       if (t.ID == id) return &t;
     }
     return nullptr;
-  }
-  const model::Task* find(std::string_view id) const {
-    return const_cast<Impl*>(this)->find(id);
   }
 
   // Reads the task file into data. A file that does not decode is moved to ".bak" and the

@@ -2,8 +2,6 @@
 // own messages. Compiled only for Windows.
 #include <windows.h>
 
-#include <vector>
-
 #include "store/files.hpp"
 
 namespace velmorin::store {
