@@ -6,6 +6,7 @@ import { mkdtempSync, mkdirSync, writeFileSync, readFileSync, existsSync, rmSync
 import { tmpdir } from 'node:os'
 import { join, resolve } from 'node:path'
 import { createInterface } from 'node:readline'
+import { request } from 'node:http'
 
 const ROOT = resolve(import.meta.dirname, '..', '..')
 export const BINARY = process.env.VELMORIN_BIN ?? join(process.env.BUILD_DIR ?? join(ROOT, 'build'), 'src', 'velmorin')
@@ -91,13 +92,8 @@ export async function startApp(sandbox, { timeoutMs = 20000 } = {}) {
     stderr,
     exited,
     /** Calls a method of App directly, as the page would; resolves {status, body}. */
-    async api(method, ...args) {
-      const res = await fetch(`${app.origin}/api/call/${method}`, {
-        method: 'POST',
-        headers: { 'Content-Type': 'application/json', 'X-Velmorin-Token': app.token },
-        body: JSON.stringify(args),
-      })
-      return { status: res.status, body: await res.json().catch(() => null) }
+    api(method, ...args) {
+      return post(app, `/api/call/${method}`, args)
     },
     /** Like api, but throws on anything but 200 and gives the result. */
     async call(method, ...args) {
@@ -121,6 +117,42 @@ export async function startApp(sandbox, { timeoutMs = 20000 } = {}) {
     },
   }
   return app
+}
+
+// One connection per call: a kept-alive connection that the server closed while the test was
+// busy writing files would fail the next call for no fault of the program.
+function post(app, path, body) {
+  const data = Buffer.from(JSON.stringify(body))
+  return new Promise((resolve, reject) => {
+    const req = request(
+      `${app.origin}${path}`,
+      {
+        method: 'POST',
+        agent: false,
+        headers: {
+          'Content-Type': 'application/json',
+          'Content-Length': data.length,
+          'X-Velmorin-Token': app.token,
+        },
+      },
+      (res) => {
+        const chunks = []
+        res.on('data', (c) => chunks.push(c))
+        res.on('end', () => {
+          let parsed = null
+          try {
+            parsed = JSON.parse(Buffer.concat(chunks).toString('utf8'))
+          } catch {
+            parsed = null
+          }
+          resolve({ status: res.statusCode, body: parsed })
+        })
+        res.on('error', reject)
+      },
+    )
+    req.on('error', reject)
+    req.end(data)
+  })
 }
 
 export function removeSandbox(sandbox) {

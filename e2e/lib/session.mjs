@@ -28,8 +28,14 @@ export async function startSession(t, { open = true, sandbox = null } = {}) {
     app,
     context,
     page: null,
+    /** Opens the page, or sends the open one to the current program's address. */
     async open() {
-      session.page = await openPage(context, session.app)
+      if (!session.page) {
+        session.page = await openPage(context, session.app)
+      } else {
+        await session.page.goto(session.app.url)
+        await session.page.getByText('Velmorin 文件复制助手').first().waitFor()
+      }
       return session.page
     },
     async shot(name) {

@@ -63,8 +63,9 @@ export async function rowStatus(row) {
   return ((await row.locator('.status').textContent()) ?? '').trim()
 }
 
+/** The row's progress as "N%" (a finished bar shows an icon instead of its text). */
 export async function rowPercent(row) {
-  return ((await row.locator('.el-progress__text').textContent()) ?? '').trim()
+  return `${await row.locator('.el-progress').getAttribute('aria-valuenow')}%`
 }
 
 /** The texts of the row's action buttons, in order. */

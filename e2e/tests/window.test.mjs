@@ -128,8 +128,10 @@ test('hiding to the tray is accepted without a word, and the banner opens the ad
   await popup.close()
 })
 
+// The program takes the first connection of a page as the page being ready, and gives up
+// waiting after 5 s: the page is open beforehand so that it comes back in time.
 test('after a crash the recovery offer continues the interrupted task', async (t) => {
-  const s = await startSession(t, { open: false })
+  const s = await startSession(t)
   const { sandbox } = s
   await s.app.call('SaveSettings', { autoStart: false, autoRunPlans: true })
   const task = await largeTask(s.app, sandbox.work, '断点任务')
@@ -149,9 +151,10 @@ test('after a crash the recovery offer continues the interrupted task', async (t
 })
 
 test('without the setting, a restart offers nothing but still marks the task interrupted', async (t) => {
-  const s = await startSession(t, { open: false })
-  const task = await largeTask(s.app, s.sandbox.work, '不提示', 8000)
+  const s = await startSession(t)
+  const task = await largeTask(s.app, s.sandbox.work, '不提示')
   await s.app.call('RunTaskNow', task.id)
+  await until(async () => ((await storedTask(s.app, task.id)).stats?.filesDone ?? 0) > 100, { what: 'some files to be copied' })
   await s.restart({ crash: true })
   const page = await s.open()
   await showTab(page, '计划任务')

@@ -110,9 +110,20 @@ function dispatch(name: string, payload: unknown) {
   }
 }
 
-function connect() {
-  retryTimer = undefined
-  const source = new EventSource('/api/events', { withCredentials: true })
+function handleMessage(data: string) {
+  let batch: unknown
+  try {
+    batch = JSON.parse(data)
+  } catch {
+    return
+  }
+  if (!Array.isArray(batch)) return
+  for (const event of batch) {
+    if (Array.isArray(event) && typeof event[0] === 'string') dispatch(event[0], event[1])
+  }
+}
+
+function watch(source: EventSource) {
   stream = source
   source.onopen = () => {
     retryDelay = 500
@@ -121,18 +132,7 @@ function connect() {
     }
     everOpened = true
   }
-  source.onmessage = (message) => {
-    let batch: unknown
-    try {
-      batch = JSON.parse(message.data)
-    } catch {
-      return
-    }
-    if (!Array.isArray(batch)) return
-    for (const event of batch) {
-      if (Array.isArray(event) && typeof event[0] === 'string') dispatch(event[0], event[1])
-    }
-  }
+  source.onmessage = (message) => handleMessage(message.data)
   // The browser's own retry gives up on an answer that is not a stream (a restarting
   // backend), so every failure closes the stream and a fresh one is tried a little later.
   source.onerror = () => {
@@ -144,12 +144,35 @@ function connect() {
   }
 }
 
+function connect() {
+  retryTimer = undefined
+  watch(new EventSource('/api/events'))
+}
+
+interface EarlyEvents {
+  source: EventSource | null
+  buffer: string[]
+}
+
+/** Takes over the stream that index.html opened before the script loaded, if it still lives. */
+function adoptEarlyStream(): boolean {
+  const early = (window as unknown as { __velmorinEarlyEvents?: EarlyEvents }).__velmorinEarlyEvents
+  const source = early?.source
+  if (!early || !source || source.readyState === EventSource.CLOSED) return false
+  early.source = null
+  everOpened = source.readyState === EventSource.OPEN
+  watch(source)
+  for (const data of early.buffer.splice(0)) handleMessage(data)
+  return true
+}
+
 /**
  * Opens the event stream. Call it once the page's subscriptions are in place: the backend
  * treats the first connection as the page being ready and may emit at once.
  */
 export function startEvents() {
-  if (!stream && retryTimer === undefined) connect()
+  if (stream || retryTimer !== undefined) return
+  if (!adoptEarlyStream()) connect()
 }
 
 /** Subscribes to every occurrence of an event. */
