@@ -25,8 +25,9 @@
 
 namespace velmorin::store {
 
-// The data folder: $XDG_CONFIG_HOME/velmorin, else $HOME/.config/velmorin; neither set:
-// "%AppData% is not defined". (Windows: %AppData%\velmorin.)
+// The data folder: $XDG_CONFIG_HOME/velmorin (an absolute path; a relative one is ignored),
+// else $HOME/.config/velmorin; neither set: "%AppData% is not defined".
+// (Windows: %AppData%\velmorin.)
 Result<std::string> DefaultDir();
 
 class Store {
