@@ -76,6 +76,10 @@ std::optional<R> MainThread::await(std::function<void(std::function<void(R)>)> s
   };
   auto ready = [&] { return slot->value.has_value() || state->closed; };
   if (onMainThread()) {
+    {
+      std::lock_guard lock(state->mu);
+      if (state->closed) return std::nullopt;
+    }
     start(done);
     for (;;) {
       {
