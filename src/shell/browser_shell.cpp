@@ -2,17 +2,16 @@
 
 #include <unistd.h>
 
-#include <condition_variable>
 #include <mutex>
-#include <optional>
+#include <variant>
 
 #include "shell/bridge_server.hpp"
 #include "shell/diagnostics.hpp"
 #include "shell/instance.hpp"
+#include "shell/lifecycle.hpp"
 #include "shell/page_opener.hpp"
 #include "shell/quit_signals.hpp"
 #include "shell/shell_host.hpp"
-#include "shell/token.hpp"
 
 namespace velmorin::shell {
 
@@ -21,12 +20,12 @@ namespace {
 class BrowserShell final : public ShellHost {
  public:
   BrowserShell(Application& app, const BrowserShellOptions& options, std::string token)
-      : app_(app), options_(options), token_(std::move(token)), bridge_(app, bridgeOptions()) {
-    bridge_.events().SetFirstSubscriberHook([this] {
-      std::lock_guard lock(mu_);
-      pageConnected_ = true;
-      cv_.notify_all();
-    });
+      : app_(app),
+        options_(options),
+        token_(std::move(token)),
+        bridge_(app, bridgeOptions()),
+        lifecycle_(app, options.pageReadyFallback) {
+    bridge_.events().SetFirstSubscriberHook([this] { lifecycle_.pageConnected(); });
   }
 
   int Run(InstanceLock* instance);
@@ -42,11 +41,7 @@ class BrowserShell final : public ShellHost {
   Result<std::vector<std::string>> SelectFiles(std::string_view) override {
     return fail(PickerInPage());
   }
-  void Quit() override {
-    std::lock_guard lock(mu_);
-    quitRequested_ = true;
-    cv_.notify_all();
-  }
+  void Quit() override { lifecycle_.requestQuit(); }
   // There is no window to hide, show or restore.
   void Hide() override {}
   void Show() override {}
@@ -86,49 +81,15 @@ class BrowserShell final : public ShellHost {
     }
   }
 
-  void loop();
-
   Application& app_;
   const BrowserShellOptions& options_;
   std::string token_;
   BridgeServer bridge_;
+  Lifecycle lifecycle_;
 
-  std::mutex mu_;
-  std::condition_variable cv_;
-  bool quitRequested_ = false;
-  bool pageConnected_ = false;
+  std::mutex mu_;  // guards secondInstance_
   std::function<void()> secondInstance_;
 };
-
-// Runs the page-ready step and the quit requests on this one thread, so DomReady and
-// BeforeClose never overlap and Shutdown never starts while DomReady is running.
-void BrowserShell::loop() {
-  auto readyAt = std::chrono::steady_clock::now() + options_.pageReadyFallback;
-  bool ready = false;
-  std::unique_lock lock(mu_);
-  for (;;) {
-    auto woken = [&] { return quitRequested_ || (!ready && pageConnected_); };
-    if (ready) {
-      cv_.wait(lock, woken);
-    } else {
-      cv_.wait_until(lock, readyAt, woken);
-    }
-    if (!ready && (pageConnected_ || std::chrono::steady_clock::now() >= readyAt)) {
-      ready = true;
-      lock.unlock();
-      app_.DomReady();
-      lock.lock();
-      continue;
-    }
-    if (quitRequested_) {
-      quitRequested_ = false;
-      lock.unlock();
-      bool refused = app_.BeforeClose();
-      lock.lock();
-      if (!refused) return;
-    }
-  }
-}
 
 int BrowserShell::Run(InstanceLock* instance) {
   auto signals = QuitSignals::Install([this] { Quit(); });
@@ -154,7 +115,7 @@ int BrowserShell::Run(InstanceLock* instance) {
   std::fflush(options_.out);
   openPage();
 
-  loop();
+  lifecycle_.run();
 
   bridge_.Stop();
   app_.Shutdown();
@@ -168,28 +129,11 @@ int BrowserShell::Run(InstanceLock* instance) {
 }  // namespace
 
 int runBrowserShell(Application& app, const BrowserShellOptions& options) {
-  std::optional<InstanceLock> instance;
-  if (!options.dataDir.empty()) {
-    auto lock = InstanceLock::Acquire(options.dataDir);
-    if (!lock) {
-      writeDiagnostic("single instance: " + lock.error().message());
-    } else if (!*lock) {
-      if (auto s = handOver(options.dataDir, options.handOverPatience); !s) {
-        writeDiagnostic(s.error().message());
-        return 1;
-      }
-      return 0;
-    } else {
-      instance.emplace(std::move(**lock));
-    }
-  }
-  auto token = newToken();
-  if (!token) {
-    writeDiagnostic(token.error().message());
-    return 1;
-  }
-  BrowserShell shell(app, options, *token);
-  return shell.Run(instance ? &*instance : nullptr);
+  auto start = startInstance(options.dataDir, options.handOverPatience);
+  if (auto* status = std::get_if<int>(&start)) return *status;
+  auto& instance = std::get<InstanceStart>(start);
+  BrowserShell shell(app, options, std::move(instance.token));
+  return shell.Run(instance.lock ? &*instance.lock : nullptr);
 }
 
 }  // namespace velmorin::shell

@@ -10,7 +10,9 @@
 #include <nlohmann/json.hpp>
 
 #include "shell/bridge_guard.hpp"
+#include "shell/diagnostics.hpp"
 #include "shell/instance_files.hpp"
+#include "shell/token.hpp"
 
 namespace velmorin::shell {
 
@@ -57,6 +59,33 @@ Status handOver(const std::string& dir, std::chrono::milliseconds patience) {
     if (std::chrono::steady_clock::now() >= deadline) return fail("hand over: " + last);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
+}
+
+std::variant<InstanceStart, int> startInstance(const std::string& dir,
+                                               std::chrono::milliseconds handOverPatience) {
+  InstanceStart start;
+  if (!dir.empty()) {
+    auto lock = InstanceLock::Acquire(dir);
+    if (!lock) {
+      // The program still runs, only without the guard against a second instance.
+      writeDiagnostic("single instance: " + lock.error().message());
+    } else if (!*lock) {
+      if (auto s = handOver(dir, handOverPatience); !s) {
+        writeDiagnostic(s.error().message());
+        return 1;
+      }
+      return 0;
+    } else {
+      start.lock.emplace(std::move(**lock));
+    }
+  }
+  auto token = newToken();
+  if (!token) {
+    writeDiagnostic(token.error().message());
+    return 1;
+  }
+  start.token = std::move(*token);
+  return start;
 }
 
 }  // namespace velmorin::shell

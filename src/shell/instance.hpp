@@ -6,6 +6,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "model/error.hpp"
 
@@ -46,5 +47,16 @@ Result<InstanceInfo> readInstanceInfo(const std::string& dir);
 // token) and returns once it has answered. The instance may still be starting, so its
 // file is read again and the request retried until `patience` has passed; then it fails.
 Status handOver(const std::string& dir, std::chrono::milliseconds patience);
+
+// How a shell starts: this process is the instance (holding the lock, or without single
+// instance when `dir` is "") and has a fresh token; or it handed over to the running
+// instance, or could not start, and ends with the exit status given (0 after a hand-over).
+// Problems are written to the diagnostic stream.
+struct InstanceStart {
+  std::optional<InstanceLock> lock;
+  std::string token;
+};
+std::variant<InstanceStart, int> startInstance(const std::string& dir,
+                                               std::chrono::milliseconds handOverPatience);
 
 }  // namespace velmorin::shell
