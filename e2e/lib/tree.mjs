@@ -40,3 +40,10 @@ export function writeManyFiles(root, count, size = 64) {
   }
   return root
 }
+
+/** Number of files below a folder. */
+export function countFiles(dir) {
+  let n = 0
+  for (const e of readdirSync(dir, { withFileTypes: true })) n += e.isDirectory() ? countFiles(join(dir, e.name)) : 1
+  return n
+}

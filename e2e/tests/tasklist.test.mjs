@@ -2,11 +2,11 @@
 // detail drawer with its live log, the schedule dialog, deletion and the shutdown box.
 import { test, after } from 'node:test'
 import assert from 'node:assert/strict'
-import { mkdirSync, readdirSync, rmSync, writeFileSync } from 'node:fs'
+import { mkdirSync, rmSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { closeBrowser, startSession } from '../lib/session.mjs'
 import { largeTask, smallTask, storedTask, waitStored } from '../lib/tasks.mjs'
-import { writeTree } from '../lib/tree.mjs'
+import { countFiles, writeTree } from '../lib/tree.mjs'
 import {
   boxMessage,
   clickBoxButton,
@@ -26,12 +26,6 @@ after(closeBrowser)
 const tasksPane = (page) => page.locator('#pane-tasks')
 const shownNames = async (page) =>
   (await tasksPane(page).locator('.tasks .el-table__body-wrapper tr.el-table__row td:nth-child(2)').allTextContents()).map((x) => x.trim())
-
-const countFiles = (dir) => {
-  let n = 0
-  for (const e of readdirSync(dir, { withFileTypes: true })) n += e.isDirectory() ? countFiles(join(dir, e.name)) : 1
-  return n
-}
 
 async function clickGroup(page, label) {
   await tasksPane(page).locator('.toolbar').getByText(label, { exact: true }).click()

@@ -2,11 +2,11 @@
 // after a restart and the shutdown notices.
 import { test, after } from 'node:test'
 import assert from 'node:assert/strict'
-import { readFileSync, readdirSync } from 'node:fs'
+import { readFileSync } from 'node:fs'
 import { join, resolve } from 'node:path'
 import { closeBrowser, startSession } from '../lib/session.mjs'
 import { shutdownCalls } from '../lib/app.mjs'
-import { writeTree } from '../lib/tree.mjs'
+import { countFiles, writeTree } from '../lib/tree.mjs'
 import { largeTask, smallTask, storedTask, waitStored } from '../lib/tasks.mjs'
 import {
   boxMessage,
@@ -24,12 +24,6 @@ after(closeBrowser)
 const header = (page) => page.locator('.header')
 const site = readFileSync(resolve(import.meta.dirname, '..', '..', 'frontend', 'src', 'site.ts'), 'utf8')
 const siteValue = (key) => new RegExp(`${key}: '([^']+)'`).exec(site)[1]
-
-const countFiles = (dir) => {
-  let n = 0
-  for (const e of readdirSync(dir, { withFileTypes: true })) n += e.isDirectory() ? countFiles(join(dir, e.name)) : 1
-  return n
-}
 
 async function switchOn(dialog, cls) {
   return (await dialog.locator(`.${cls}`).getAttribute('class')).includes('is-checked')
