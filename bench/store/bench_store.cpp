@@ -4,6 +4,8 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -32,6 +34,14 @@ std::string key(int n) {
 }
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// CPU time of the calling thread: on a busy machine the wall time also counts the wait
+// for a core, this does not.
+double threadCpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
 
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -76,7 +86,7 @@ int main() {
     return 1;
   }
 
-  std::vector<double> flushes, loads;
+  std::vector<double> flushes, loads, flushesCpu, loadsCpu;
   double cold = 0;
   {
     auto opened = Store::Open(dir);
@@ -101,9 +111,11 @@ int main() {
         t.Stats.FilesDone = static_cast<int64_t>(t.DoneKeys->size());
         return true;
       });
+      const double cpu = threadCpuMs();
       start = Clock::now();
       (void)store.Flush();
       flushes.push_back(ms(Clock::now() - start));
+      flushesCpu.push_back(threadCpuMs() - cpu);
     }
     store.Close();
   }
@@ -111,9 +123,11 @@ int main() {
   const std::string file = dir + "/tasks.json";
   const double fileMiB = static_cast<double>(std::filesystem::file_size(file)) / (1024.0 * 1024.0);
   for (int r = 0; r < kRuns; ++r) {
+    const double cpu = threadCpuMs();
     const auto start = Clock::now();
     auto s = Store::Open(dir);
     loads.push_back(ms(Clock::now() - start));
+    loadsCpu.push_back(threadCpuMs() - cpu);
     size_t keys = 0;
     if (s) {
       for (int t = 0; t < kTasks; ++t) {
@@ -132,6 +146,8 @@ int main() {
   std::filesystem::remove_all(dir);
 
   std::printf("flush with nothing cached (first write): %.1f ms\n", cold);
+  std::printf("cpu time of the same calls: flush %.1f ms, load %.1f ms\n", median(flushesCpu),
+              median(loadsCpu));
   std::printf("store_flush_1m_ms: %.1f\n", median(flushes));
   std::printf("store_load_1m_ms: %.1f\n", median(loads));
   std::printf("store_file_mib: %.1f\n", fileMiB);
