@@ -14,13 +14,17 @@ after(closeBrowser)
 
 const FILES = 20000
 
-// Installed before the page's own scripts: records long tasks, and for each click on 刷新
-// the time until the answer of the reload it started has been painted.
+// Installed before the page's own scripts: records long tasks, the input-to-paint time of
+// clicks (Event Timing reports those of 16 ms and more), and for each click on 刷新 the time
+// until the answer of the reload it started has been painted.
 function instrument() {
-  window.__speed = { longTasks: [], clicks: [] }
+  window.__speed = { longTasks: [], clicks: [], inputs: [] }
   new PerformanceObserver((list) => {
     for (const entry of list.getEntries()) window.__speed.longTasks.push(entry.duration)
   }).observe({ type: 'longtask', buffered: true })
+  new PerformanceObserver((list) => {
+    for (const entry of list.getEntries()) if (entry.name === 'click') window.__speed.inputs.push(entry.duration)
+  }).observe({ type: 'event', durationThreshold: 16, buffered: true })
   let pendingClick = null
   document.addEventListener(
     'click',
@@ -67,6 +71,7 @@ async function measureRun(t, s, { drawer }) {
   await page.evaluate(() => {
     window.__speed.longTasks.length = 0
     window.__speed.clicks.length = 0
+    window.__speed.inputs.length = 0
   })
   const started = Date.now()
   await app.call('RunTaskNow', task.id)
@@ -85,7 +90,9 @@ async function measureRun(t, s, { drawer }) {
     runMs,
     longTasks: summary(seen.longTasks),
     longTasksOver100ms: seen.longTasks.filter((d) => d > 100).length,
-    clickToPaint: summary(seen.clicks.map((c) => c.ms)),
+    clicks: seen.clicks.length,
+    clickInputToPaintOver16ms: summary(seen.inputs),
+    clickToListPaint: summary(seen.clicks.map((c) => c.ms)),
   }
   t.diagnostic(JSON.stringify(figures))
   console.log(`speed ${JSON.stringify(figures)}`)
