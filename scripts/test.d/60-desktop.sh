@@ -31,8 +31,9 @@ mkdir -p "$WORK/home" "$WORK/config" "$WORK/cache" "$WORK/data" "$WORK/tmp" "$WO
 chmod 700 "$WORK/runtime"
 export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/config" XDG_CACHE_HOME="$WORK/cache" \
   XDG_DATA_HOME="$WORK/data" TMPDIR="$WORK/tmp" XDG_RUNTIME_DIR="$WORK/runtime"
-# No accessibility bus or session bus to look for; English GTK texts, whatever the host.
-export NO_AT_BRIDGE=1 GTK_A11Y=none LANG=C.UTF-8 LC_ALL=C.UTF-8
+# No accessibility bus or session bus to look for, settings kept in memory; English GTK
+# texts, whatever the host.
+export NO_AT_BRIDGE=1 GTK_A11Y=none GSETTINGS_BACKEND=memory LANG=C.UTF-8 LC_ALL=C.UTF-8
 unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY
 
 # Xvfb picks a free display number and writes it to the file once it accepts clients.

@@ -75,6 +75,8 @@ GtkWidget* chooser(GtkWindow* parent, const std::string& title, GtkFileChooserAc
   gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
   gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(dialog), TRUE);
+  // GTK would open on the recent files, where no folder can be chosen.
+  gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), g_get_home_dir());
   return dialog;
 }
 

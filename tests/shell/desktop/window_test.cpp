@@ -12,6 +12,7 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -287,6 +288,51 @@ TEST_F(DesktopWindow, AQuitRequestDuringARunAsksFirst) {
   ASSERT_EQ(file["tasks"].size(), 1u);
   EXPECT_EQ(file["tasks"][0]["id"], id);
   EXPECT_EQ(file["tasks"][0]["status"], "interrupted");
+}
+
+TEST_F(DesktopWindow, PickersAreGtkDialogsAndNoneHoldsUpTheQuit) {
+  writeFile(box_.path("pick/one.txt"), "1");
+  int status = runShell([&] {
+    ASSERT_TRUE(pageReady());
+    // Answers a picker titled `title` by typing `path` into its location field; an empty
+    // path cancels it.
+    auto answer = [&](const std::string& title, const std::string& path) {
+      std::vector<std::string> ids;
+      ASSERT_TRUE(t::waitForWindows(title, 1, &ids)) << title;
+      xdotool({"windowactivate", "--sync", ids[0]});
+      if (path.empty()) return xdotool({"key", "Escape"});
+      xdotool({"key", "ctrl+l"});
+      xdotool({"type", "--delay", "5", path});
+      // A completion the entry offers may take the first Return.
+      for (int i = 0; i < 5 && !t::waitForWindows(title, 0, nullptr, 1); ++i) {
+        xdotool({"key", "Return"});
+      }
+      EXPECT_TRUE(t::waitForWindows(title, 0)) << title << " stays open";
+    };
+    auto pick = [&](std::string method, json args) {
+      return std::async(std::launch::async, [this, method, args] { return call(method, args); });
+    };
+
+    auto folder = pick("SelectFolder", json::array({"Pick the source"}));
+    answer("^Pick the source$", box_.path("pick") + "/");
+    EXPECT_EQ(folder.get(), box_.path("pick"));
+
+    auto files = pick("SelectFiles", json::array());
+    answer("^选择文件$", box_.path("pick/one.txt"));
+    EXPECT_EQ(files.get(), json::array({box_.path("pick/one.txt")}));
+
+    auto none = pick("SelectFiles", json::array());
+    answer("^选择文件$", "");
+    json nothing = none.get();
+    EXPECT_TRUE(nothing.is_null() || nothing.empty()) << nothing;
+
+    // A picker still open when the program quits is closed as cancelled.
+    auto open = pick("SelectFolder", json::array({"Left open"}));
+    ASSERT_TRUE(t::waitForWindows("^Left open$", 1));
+    call("QuitApp");
+    EXPECT_EQ(open.get(), "");
+  });
+  EXPECT_EQ(status, 0);
 }
 
 // Drags the files `uris` from a drag source window onto the screen point (x, y), with the
