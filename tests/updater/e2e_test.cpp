@@ -1,0 +1,151 @@
+// End to end on Linux: a copy of the real program in a program folder of its own updates
+// itself from a loopback server over its bridge, hands over to update.sh, ends, and is
+// started again from the same folder with the package's files in place.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/program.hpp"
+#include "e2e_key.hpp"
+#include "fixtures.hpp"
+#include "update_server.hpp"
+#include "updater/texts.hpp"
+
+namespace velmorin::updater::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using app::testing::Program;
+using texts::StageDownloading;
+using texts::StageReady;
+using texts::StageUnpacking;
+
+// The package replaces the program by this wrapper, which records its process and runs the
+// new binary the way the test runs programs: headless, on a port of its own choosing.
+constexpr const char* wrapper = R"(#!/bin/sh
+dir=$(dirname "$0")
+echo $$ > "$dir/restarted.pid"
+exec "$dir/bin/velmorin-0.2.0" --headless --no-browser --port 0
+)";
+
+std::string detachedSignature(const std::string& bytes) {
+  const auto keys = e2eKeyPair();
+  std::string sig(crypto_sign_BYTES, '\0');
+  crypto_sign_detached(reinterpret_cast<unsigned char*>(sig.data()), nullptr,
+                       reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                       keys.secret.data());
+  return sig;
+}
+
+// Polls `done` every 50 ms for at most `patience`; true once it holds.
+template <typename F>
+bool eventually(F done, std::chrono::seconds patience = std::chrono::seconds(20)) {
+  const auto until = std::chrono::steady_clock::now() + patience;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+// The restarted program is nobody's child here; it is ended by its process number.
+struct Restarted {
+  pid_t pid = -1;
+  ~Restarted() {
+    if (pid <= 0) return;
+    ::kill(pid, SIGKILL);
+    eventually([this] { return ::kill(pid, 0) != 0; }, std::chrono::seconds(10));
+  }
+};
+
+class UpdateEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "velmorin-e2e-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    for (const char* sub : {"program", "config", "home", "tmp"}) fs::create_directories(root_ / sub);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+
+  fs::path root_;
+};
+
+TEST_F(UpdateEndToEnd, TheProgramReplacesItsFilesAndStartsAgainFromItsFolder) {
+  const fs::path programDir = root_ / "program";
+  const fs::path program = programDir / "velmorin";
+  fs::copy_file(VELMORIN_E2E_PROGRAM, program);
+  fs::permissions(program, fs::perms(0755));
+  writeFile(programDir / "readme.txt", "0.1.0\n");
+
+  const std::string binary = readFile(VELMORIN_E2E_PROGRAM);
+  const std::string zip = zipBytes({
+      {"readme.txt", "0.2.0\n"},
+      {"velmorin", wrapper, Entry::file, 0755},
+      {"bin/velmorin-0.2.0", binary, Entry::file, 0755},
+  });
+  UpdateServer server;
+  server.serve("/velmorin/version.txt", 200, "0.2.0");
+  server.serve("/velmorin/update.zip", 200, zip);
+  server.serve("/velmorin/update.zip.sig", 200, detachedSignature(zip));
+
+  Restarted restarted;
+  Program old(program.string(), {"--headless", "--no-browser", "--port", "0"},
+              {"XDG_CONFIG_HOME=" + (root_ / "config").string(),
+               "HOME=" + (root_ / "home").string(), "TMPDIR=" + (root_ / "tmp").string(),
+               "VELMORIN_E2E_UPDATE_URL=" + server.baseUrl()},
+              (root_ / "stderr").string());
+  ASSERT_TRUE(old.readListeningLine()) << old.firstLine();
+  const pid_t oldPid = old.pid();
+
+  const auto check = old.call("CheckUpdate");
+  ASSERT_EQ(check.status, 200) << check.body.dump();
+  ASSERT_TRUE(old.openEvents());
+  const auto started = old.call("StartUpdate");
+  ASSERT_EQ(started.status, 200) << started.body.dump();
+  ASSERT_TRUE(old.waitEvent([](const Program::Event& e) {
+    return e.name == "update:error" || (e.name == "update:stage" && e.payload == std::string(StageReady));
+  })) << readFile(root_ / "stderr");
+
+  std::vector<std::string> stages;
+  for (const auto& e : old.events()) {
+    EXPECT_NE(e.name, "update:error") << e.payload.dump();
+    if (e.name == "update:stage") stages.push_back(e.payload.get<std::string>());
+  }
+  EXPECT_EQ(stages, (std::vector<std::string>{std::string(StageDownloading),
+                                              std::string(StageUnpacking),
+                                              std::string(StageReady)}));
+
+  // Reaped at once: update.sh waits while the old process exists, a zombie included.
+  EXPECT_EQ(old.wait(), 0);
+
+  // The restarted program inherited the old one's standard output.
+  ASSERT_TRUE(old.readListeningLine()) << old.firstLine() << readFile(root_ / "stderr");
+  const fs::path pidFile = programDir / "restarted.pid";
+  ASSERT_TRUE(eventually([&] { return !readFile(pidFile).empty(); }));
+  restarted.pid = std::stoi(readFile(pidFile));
+  EXPECT_NE(restarted.pid, oldPid);
+  EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(restarted.pid) + "/exe"),
+            fs::canonical(programDir / "bin" / "velmorin-0.2.0"));
+
+  // The new process answers on its own port with its own token.
+  EXPECT_EQ(old.call("CheckUpdate").status, 200);
+
+  EXPECT_EQ(readFile(programDir / "readme.txt"), "0.2.0\n");
+  EXPECT_EQ(readFile(program), wrapper);
+  EXPECT_EQ(readFile(programDir / "bin" / "velmorin-0.2.0"), binary);
+  EXPECT_TRUE(eventually([&] { return !fs::exists(root_ / "tmp" / "velmorin-update" / "update.sh"); }));
+}
+
+}  // namespace
+}  // namespace velmorin::updater::testing
