@@ -70,6 +70,9 @@ Status RunFolder(const RunContext& ctx, model::Task& task, Control& ctrl, const 
   }
 
   if (!task.FailedKeys) task.FailedKeys.emplace();
+  // Room for every key this run can add, made at the first one (an untouched list stays
+  // absent), so appending never moves the recorded keys.
+  const size_t left = entries.size() - static_cast<size_t>(doneFiles);
   fileReporter reporter(task.ID, onFile);
   const ByteFunc onBytes = byteCounter(tracker);
   const std::string_view mode = task.Options.Mode;
@@ -99,6 +102,9 @@ Status RunFolder(const RunContext& ctx, model::Task& task, Control& ctrl, const 
       reporter.report(e.RelPath, ActionFailed, e.Size, st.error().message());
     } else {
       if (!task.DoneKeys) task.DoneKeys.emplace();
+      if (task.DoneKeys->keys().capacity() == task.DoneKeys->size()) {
+        task.DoneKeys->reserve(task.DoneKeys->size() + left);
+      }
       task.DoneKeys->push_back(e.RelPath);
       // The done total grows by this file alone, which also drops the bytes counted for
       // earlier failed attempts: no sum over the recorded keys per file.
