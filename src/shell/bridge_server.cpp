@@ -185,6 +185,7 @@ void BridgeServer::Impl::routes() {
   // connection it would be taken for the next request. Loopback connections are cheap,
   // and the event stream is one long response anyway.
   server.set_keep_alive_max_count(1);
+  server.set_write_timeout(options.writeTimeout);
   // Bodies read by the library itself (a POST to no route) are bounded as well.
   server.set_payload_max_length(options.maxBody);
   server.set_default_headers({{"X-Content-Type-Options", "nosniff"}});

@@ -32,6 +32,8 @@ struct BridgeOptions {
   // A stream with nothing to send writes a comment this often, which also finds pages
   // that went away.
   std::chrono::milliseconds heartbeat{15000};
+  // A connection whose page takes no data for this long is closed.
+  std::chrono::seconds writeTimeout{5};
 };
 
 class BridgeServer {

@@ -90,6 +90,8 @@ class SlowPageTest : public BridgeTest {
   BridgeOptions options() override {
     BridgeOptions o;
     o.events.queueCapacity = 1024;
+    // This page only pauses while the test emits, however slowly a sanitizer build does.
+    o.writeTimeout = std::chrono::seconds(600);
     return o;
   }
 };
@@ -99,8 +101,8 @@ class SlowPageTest : public BridgeTest {
 // everything that arrives keeps emission order.
 TEST_F(SlowPageTest, ProgressCoalescesAndNothingElseIsLost) {
   auto c = Subscribe(4096);
-  const std::string padding(1024, 'p');
-  constexpr int kEvents = 40000;  // ~40 MiB: far more than the socket can hold
+  const std::string padding(2048, 'p');
+  constexpr int kEvents = 20000;  // ~40 MiB: far more than the socket can hold
   std::vector<int> others;
   std::map<std::string, int> lastProgress;
   for (int seq = 0; seq < kEvents; ++seq) {
