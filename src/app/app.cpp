@@ -56,11 +56,10 @@ void App::Startup(shell::ShellHost& host, copier::RunContext ctx) {
   deps.setBusy = [this](bool busy) { setBusy(busy); };
   sched_ = std::make_unique<scheduler::Scheduler>(std::move(deps));
 
-  host.OnSecondInstance([this, raise = options_.raise] {
+  host.OnSecondInstance([this] {
     host_->Unminimise();
     host_->Show();
-    // Raising may wait on the window system; the bridge thread answers at once.
-    std::thread([raise] { (void)platform::BringToForeground(WindowTitle, raise); }).detach();
+    raiseWindow(std::chrono::milliseconds(0), false);
   });
 }
 
@@ -93,15 +92,23 @@ void App::DomReady() {
     link_->emitEncoded("app:recover", std::move(json));
   }
 
-  foreground_ = std::jthread([raise = options_.raise](std::stop_token stop) {
+  raiseWindow(ForegroundDelay, true);
+}
+
+void App::raiseWindow(std::chrono::milliseconds delay, bool report) {
+  // Raising may wait on the window system, so it runs on a thread of its own and the
+  // caller returns at once. A newer request replaces an older one still waiting.
+  std::jthread previous;  // declared first: joined after the lock is released
+  std::lock_guard lock(raiseMu_);
+  previous = std::move(raiser_);
+  raiser_ = std::jthread([raise = options_.raise, delay, report](std::stop_token stop) {
     std::mutex mu;
     std::condition_variable_any cv;
-    std::unique_lock lock(mu);
-    cv.wait_for(lock, stop, ForegroundDelay, [] { return false; });
+    std::unique_lock waitLock(mu);
+    cv.wait_for(waitLock, stop, delay, [] { return false; });
     if (stop.stop_requested()) return;
-    if (auto s = platform::BringToForeground(WindowTitle, raise); !s) {
-      diagnose(texts::DiagForeground, s.error());
-    }
+    auto s = platform::BringToForeground(WindowTitle, raise);
+    if (!s && report) diagnose(texts::DiagForeground, s.error());
   });
 }
 
@@ -117,7 +124,11 @@ bool App::BeforeClose() {
 
 void App::Shutdown() {
   if (host_ == nullptr) return;
-  foreground_ = {};  // asks the waiting thread to stop, then joins it
+  {
+    std::jthread raiser;  // asked to stop and joined when it leaves this block
+    std::lock_guard lock(raiseMu_);
+    raiser = std::move(raiser_);
+  }
   if (sched_) {
     sched_->Stop();
     // Waiting for the cancelled runs lets each write its final state before the store's

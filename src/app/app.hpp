@@ -4,7 +4,9 @@
 // method by name with a result or a rejection text the page shows unchanged. Methods may
 // run on several bridge threads at once; they hold no lock of their own.
 #include <atomic>
+#include <chrono>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -111,6 +113,9 @@ class App final : public shell::Application {
   void registerMethods();
   void emit(std::string_view name, const scheduler::EventPayload& payload);
   void setBusy(bool busy);
+  // Brings the window to the front after `delay`; a failure is a diagnostic line when
+  // `report`.
+  void raiseWindow(std::chrono::milliseconds delay, bool report);
   bool moreThanOneUnfinished() const;
   Status flush();
 
@@ -129,7 +134,8 @@ class App final : public shell::Application {
   std::unique_ptr<tray::Tray> tray_;
   std::atomic<tray::Tray*> trayRef_{nullptr};  // read by the busy function on run threads
   std::stop_source trayStop_;
-  std::jthread foreground_;
+  std::mutex raiseMu_;  // guards raiser_
+  std::jthread raiser_;
 
   shell::MethodTable methods_;
 };

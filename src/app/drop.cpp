@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "app/paths.hpp"
 #include "model/task_json.hpp"
 
 namespace velmorin::app {
@@ -29,8 +30,7 @@ std::vector<std::string> filesIn(const std::string& dir) {
     if (isRegularEntry(dir, *entry)) names.emplace_back(entry->d_name);
   }
   std::sort(names.begin(), names.end());
-  const std::string_view sep = !dir.empty() && dir.back() == '/' ? "" : "/";
-  for (auto& name : names) name = dir + std::string(sep) + name;
+  for (auto& name : names) name = cleanPath(dir + "/" + name);
   return names;
 }
 

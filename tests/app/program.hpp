@@ -122,10 +122,12 @@ class Program {
     return r;
   }
 
-  // Opens the event stream on a thread of its own; every event is kept. Returns once the
-  // stream's headers have arrived, so events emitted afterwards are not missed.
-  bool openEvents(std::function<void(const Event&)> onEvent = {}) {
+  // Opens the event stream on a thread of its own; every event goes to `onEvent` and, when
+  // `keep`, into events(). Returns once the stream's headers have arrived, so events
+  // emitted afterwards are not missed.
+  bool openEvents(std::function<void(const Event&)> onEvent = {}, bool keep = true) {
     onEvent_ = std::move(onEvent);
+    keep_ = keep;
     events_ = std::make_unique<httplib::Client>("127.0.0.1", port_);
     events_->set_read_timeout(std::chrono::seconds(300));
     eventThread_ = std::thread([this] {
@@ -201,6 +203,7 @@ class Program {
       for (auto& e : batch) {
         Event ev{e[0].get<std::string>(), e[1]};
         if (onEvent_) onEvent_(ev);
+        if (!keep_) continue;
         std::lock_guard lock(mu_);
         received_.push_back(std::move(ev));
         cv_.notify_all();
@@ -224,6 +227,7 @@ class Program {
   std::unique_ptr<httplib::Client> events_;
   std::thread eventThread_;
   std::function<void(const Event&)> onEvent_;
+  bool keep_ = true;
   std::atomic<bool> closing_{false};
   std::mutex mu_;
   std::condition_variable cv_;
