@@ -166,21 +166,18 @@ test('the drawer\'s live log fills while the task runs and empties when it is do
   await app.call('RunTaskNow', task.id)
   const liveLog = drawer.locator('.live-log')
   const records = async () => Number((await liveLog.getAttribute('data-records', { timeout: 100 }).catch(() => null)) ?? 0)
-  const first = await until(records, { what: 'live records' })
-  const later = await until(async () => {
-    const n = await records()
-    return n > first ? n : 0
-  }, { what: 'more live records' })
-  assert.ok(later <= 2000, `at most 2000 live records, saw ${later}`)
+  const oldest = async () => (await liveLog.locator('.log-row').first().locator('.c').nth(1).textContent()).trim()
+  await until(records, { what: 'live records' })
+  const firstSeen = await oldest()
+  // The log keeps the newest 2,000 records: later ones push the oldest out.
+  await until(async () => (await records()) === 2000 && (await oldest()) !== firstSeen, { what: 'the oldest records to be pushed out' })
+  assert.ok((await records()) <= 2000)
   const cells = (await liveLog.locator('.log-row').first().locator('.c').allTextContents()).map((x) => x.trim())
   assert.equal(cells[0], '1')
   assert.match(cells[1], /^d\d{3}\/f\d{6}\.txt$/)
   assert.equal(cells[2], '已复制')
   assert.equal(cells[3], '64 B')
   assert.equal(cells[5], '')
-  // The log keeps the newest 2,000 records: later ones push the oldest out.
-  const oldest = async () => (await liveLog.locator('.log-row').first().locator('.c').nth(1).textContent()).trim()
-  await until(async () => (await records()) === 2000 && (await oldest()) !== cells[1], { what: 'the oldest records to be pushed out' })
   await drawer.getByText('执行中', { exact: true }).first().waitFor()
   await s.shot('drawer-running')
 

@@ -18,6 +18,8 @@ fi
 
 cd "$ROOT/e2e"
 npm ci --no-audit --no-fund --loglevel=error
+# Inside the namespace npm has nothing to ask the registry.
+export npm_config_update_notifier=false
 
 if unshare --net true 2>/dev/null; then
   exec unshare --net -- sh -c 'ip link set lo up && VELMORIN_E2E_OFFLINE=1 exec npm test --silent'
