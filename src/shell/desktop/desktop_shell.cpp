@@ -9,20 +9,20 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <variant>
 
 #include "platform/process.hpp"
 #include "shell/bridge_server.hpp"
 #include "shell/desktop/dialogs.hpp"
-#include "shell/desktop/lifecycle.hpp"
 #include "shell/desktop/main_thread.hpp"
 #include "shell/desktop/tray_backend.hpp"
 #include "shell/desktop/web_policy.hpp"
 #include "shell/diagnostics.hpp"
 #include "shell/instance.hpp"
+#include "shell/lifecycle.hpp"
 #include "shell/page_opener.hpp"
 #include "shell/quit_signals.hpp"
 #include "shell/shell_host.hpp"
-#include "shell/token.hpp"
 
 namespace velmorin::shell::desktop {
 
@@ -251,27 +251,10 @@ int DesktopShell::Run(Application& app) {
   auto& s = *impl_;
   if (s.ran) return 1;
   s.ran = true;
-  std::optional<InstanceLock> instance;
-  if (!s.options.dataDir.empty()) {
-    auto lock = InstanceLock::Acquire(s.options.dataDir);
-    if (!lock) {
-      writeDiagnostic("single instance: " + lock.error().message());
-    } else if (!*lock) {
-      if (auto h = handOver(s.options.dataDir, s.options.handOverPatience); !h) {
-        writeDiagnostic(h.error().message());
-        return 1;
-      }
-      return 0;
-    } else {
-      instance.emplace(std::move(**lock));
-    }
-  }
-  auto token = newToken();
-  if (!token) {
-    writeDiagnostic(token.error().message());
-    return 1;
-  }
-  return s.run(app, *token, instance ? &*instance : nullptr);
+  auto start = startInstance(s.options.dataDir, s.options.handOverPatience);
+  if (auto* status = std::get_if<int>(&start)) return *status;
+  auto& instance = std::get<InstanceStart>(start);
+  return s.run(app, instance.token, instance.lock ? &*instance.lock : nullptr);
 }
 
 Result<std::string> DesktopShell::evaluateScript(const std::string& script) {

@@ -138,7 +138,9 @@ TEST_F(TrayOnDesktop, BlinksBetweenBusyAndNormalWhileBusy) {
 
 TEST_F(TrayOnDesktop, MenuClicksReachTheCallbacksUntilQuit) {
   start();
+  // (Clicks that come faster than the menu thread takes them count once.)
   ASSERT_TRUE(log_->activate("显示主窗口"));
+  ASSERT_TRUE(pumpUntil([&] { return shows_ == 1; }));
   ASSERT_TRUE(log_->activate("显示主窗口"));
   ASSERT_TRUE(pumpUntil([&] { return shows_ == 2; }));
   ASSERT_TRUE(log_->activate("退出"));
