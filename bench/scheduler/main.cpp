@@ -91,7 +91,7 @@ class EncodingEmit {
 
 // One run through the scheduler with a store of its own in `data`. Only Submit to the
 // end of the run is timed.
-double schedulerRun(const std::string& src, const std::string& dst, const std::string& data) {
+Sample schedulerRun(const std::string& src, const std::string& dst, const std::string& data) {
   removeTree(data);
   auto opened = store::Store::Open(data);
   check(opened.has_value(), "store open");
@@ -108,7 +108,7 @@ double schedulerRun(const std::string& src, const std::string& dst, const std::s
   deps.shutdown = &shutdown;
   deps.emit = emit.emitter();
   deps.setBusy = [](bool) {};
-  double seconds;
+  Sample seconds;
   {
     scheduler::Scheduler sched(std::move(deps));
     seconds = timeOnce([&] {
@@ -121,8 +121,8 @@ double schedulerRun(const std::string& src, const std::string& dst, const std::s
 }
 
 struct Pair {
-  double engine;
-  double sched;
+  Sample engine;
+  Sample sched;
 };
 
 // Medians of both over kRuns, alternating which goes first, after one untimed round each.
@@ -130,7 +130,7 @@ Pair race(const std::string& src, const std::string& dst, const std::string& dat
   engineRun(src, dst);
   removeTree(dst);
   schedulerRun(src, dst, data);
-  std::vector<double> e, s;
+  std::vector<Sample> e, s;
   for (int r = 0; r < kRuns; ++r) {
     for (int k = 0; k < 2; ++k) {
       removeTree(dst);
@@ -145,6 +145,12 @@ Pair race(const std::string& src, const std::string& dst, const std::string& dat
   return {median(e), median(s)};
 }
 
+void report(const char* tree, const Pair& p) {
+  std::printf("%s: engine %.3f s (cpu %.3f s), scheduler %.3f s (cpu %.3f s)\n", tree,
+              p.engine.wall, p.engine.cpu, p.sched.wall, p.sched.cpu);
+  std::fflush(stdout);
+}
+
 }  // namespace
 }  // namespace velmorin::bench
 
@@ -156,16 +162,16 @@ int main() {
   makeTree(small, 100, 20'000, 4096);
   const Pair s = race(small, dst, data);
   removeTree(small);
-  std::printf("20k x 4 KiB: engine %.3f s, scheduler %.3f s\n", s.engine, s.sched);
-  std::fflush(stdout);
+  report("20k x 4 KiB", s);
 
   makeTree(big, 1000, 200'000, 1024);
   const Pair b = race(big, dst, data);
   removeTree(big);
-  std::printf("200k x 1 KiB: engine %.3f s, scheduler %.3f s\n", b.engine, b.sched);
+  report("200k x 1 KiB", b);
 
-  std::printf("sched_small_vs_engine: %.3f\n", s.sched / s.engine);
-  std::printf("sched_200k_vs_engine: %.3f\n", b.sched / b.engine);
-  std::printf("sched_scaling_200k_vs_20k: %.3f\n", (b.sched / 200'000) / (s.sched / 20'000));
+  std::printf("sched_small_vs_engine: %.3f\n", s.sched.wall / s.engine.wall);
+  std::printf("sched_200k_vs_engine: %.3f\n", b.sched.wall / b.engine.wall);
+  std::printf("sched_scaling_200k_vs_20k: %.3f\n",
+              (b.sched.wall / 200'000) / (s.sched.wall / 20'000));
   return 0;
 }
