@@ -1,7 +1,6 @@
 // Creating tasks through the page's calls: every rejection text exactly, in the order the
 // checks run, and what a created task holds.
 #include <filesystem>
-#include <regex>
 
 #include "support.hpp"
 
@@ -84,7 +83,9 @@ TEST_F(AppFixture, FolderTaskIsStoredPendingWithCleanedPathsAndDefaults) {
   EXPECT_EQ(task["items"], nullptr);
   EXPECT_EQ(task["scheduleAt"], nullptr);
   EXPECT_EQ(task["shutdownAfter"], false);
-  EXPECT_TRUE(std::regex_match(task["id"].get<std::string>(), std::regex("[0-9a-f]{16}")));
+  const std::string id = task["id"];
+  EXPECT_EQ(id.size(), 16u);
+  EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos) << id;
   EXPECT_TRUE(std::filesystem::is_directory(box_.path("out/2026")));
 
   auto list = ok("ListTasks");

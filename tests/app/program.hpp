@@ -17,7 +17,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <regex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -98,12 +97,23 @@ class Program {
       line.push_back(c);
     }
     firstLine_ = line;
-    std::smatch m;
-    static const std::regex re(
-        R"(Velmorin listening on http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]+)\n)");
-    if (!std::regex_match(line, m, re)) return false;
-    port_ = std::stoi(m[1]);
-    token_ = m[2];
+    // "Velmorin listening on http://127.0.0.1:PORT/?token=TOKEN\n"
+    constexpr std::string_view head = "Velmorin listening on http://127.0.0.1:";
+    constexpr std::string_view mid = "/?token=";
+    std::string_view rest = line;
+    if (!rest.starts_with(head) || !rest.ends_with('\n')) return false;
+    rest.remove_prefix(head.size());
+    rest.remove_suffix(1);
+    const size_t at = rest.find(mid);
+    if (at == std::string_view::npos || at == 0) return false;
+    std::string_view port = rest.substr(0, at), token = rest.substr(at + mid.size());
+    auto isHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+    if (token.empty() || !std::all_of(token.begin(), token.end(), isHex) ||
+        !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      return false;
+    }
+    port_ = std::stoi(std::string(port));
+    token_ = token;
     return true;
   }
   const std::string& firstLine() const { return firstLine_; }

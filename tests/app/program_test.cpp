@@ -3,7 +3,6 @@
 // continue a task that a previous run left "running".
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "program.hpp"
@@ -40,10 +39,19 @@ TEST_F(ProgramTest, AStoreThatCannotBeMadeEndsTheStartWithStatusOne) {
 
   auto lines = stderrLines();
   ASSERT_FALSE(lines.empty());
-  const std::regex stamped(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} .+)");
+  // The local date and time, then the message: "2026/12/15 09:30:00 init store: ..."
+  auto stamped = [](const std::string& line) {
+    constexpr std::string_view shape = "0000/00/00 00:00:00 ";
+    if (line.size() <= shape.size()) return false;
+    for (size_t i = 0; i < shape.size(); ++i) {
+      const bool digit = line[i] >= '0' && line[i] <= '9';
+      if (shape[i] == '0' ? !digit : line[i] != shape[i]) return false;
+    }
+    return true;
+  };
   bool storeLine = false;
   for (const auto& line : lines) {
-    EXPECT_TRUE(std::regex_match(line, stamped)) << line;
+    EXPECT_TRUE(stamped(line)) << line;
     storeLine = storeLine || line.find(" init store: ") == 19;
   }
   EXPECT_TRUE(storeLine) << readFile(box_.path("stderr"));

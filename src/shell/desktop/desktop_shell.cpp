@@ -54,6 +54,9 @@ void openOutside(const std::string& uri) {
 }  // namespace
 
 bool openDisplay() {
+  // The window's class, which desktops match with the menu entry velmorin.desktop.
+  g_set_prgname("velmorin");
+  g_set_application_name("Velmorin");
   if (!gtk_init_check(nullptr, nullptr)) return false;
   // GTK takes the user's locale for its texts; numbers keep the C form the JSON code and
   // the diagnostics assume.
