@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Kill-anywhere soak of the built program at $BUILD_DIR/src/velmorin: five rounds (about 20 s
+# on two cores) keep CI short; ./scripts/soak --rounds 100 is the full run. The seed is
+# printed, so a failing round can be replayed with --seed.
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+export BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
+
+if [ ! -x "$BUILD_DIR/src/velmorin" ]; then
+  echo "70-soak: no program at $BUILD_DIR/src/velmorin" >&2
+  exit 1
+fi
+exec python3 "$ROOT/scripts/soak" --program "$BUILD_DIR/src/velmorin" \
+  --rounds "${VELMORIN_SOAK_ROUNDS:-5}"
