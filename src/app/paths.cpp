@@ -165,7 +165,11 @@ std::string cleanWindowsPath(std::string_view path) {
     if (volLen > 2) return vol;  // \\server\share
     return vol + ".";
   }
-  return vol + cleanRest(rest, '\\', isWinSep);
+  std::string cleaned = cleanRest(rest, '\\', isWinSep);
+  // "a\..\c:\x" must not clean into the drive path "c:\x": a first element that would
+  // read as a volume keeps the path relative.
+  if (volLen == 0 && winVolumeLen(cleaned) != 0) return ".\\" + cleaned;
+  return vol + cleaned;
 }
 
 std::string cleanPosixPath(std::string_view path) {

@@ -10,7 +10,8 @@ namespace velmorin::app {
 
 // Windows rules: "/" becomes "\", separators collapse, "." goes, ".." removes the element
 // before it (never above the root), a trailing separator goes except after the root, the
-// volume ("C:", "\\server\share") stays, an empty path becomes ".".
+// volume ("C:", "\\server\share") stays, an empty path becomes ".", and a path without a
+// volume whose first element would read as one gets ".\" before it (it stays relative).
 std::string cleanWindowsPath(std::string_view path);
 // POSIX rules: the same without volumes, "/" the only separator.
 std::string cleanPosixPath(std::string_view path);

@@ -26,7 +26,10 @@ INSTANTIATE_TEST_SUITE_P(
                       CleanCase{"driveOnly", "C:", "C:."},
                       CleanCase{"uncShareKept", "\\\\server\\share\\a\\..\\b", "\\\\server\\share\\b"},
                       CleanCase{"relativeDotDotKept", "..\\a\\..\\..\\b", "..\\..\\b"},
-                      CleanCase{"dotDotPrefixedNameIsAName", "C:\\Data\\..x", "C:\\Data\\..x"}),
+                      CleanCase{"dotDotPrefixedNameIsAName", "C:\\Data\\..x", "C:\\Data\\..x"},
+                      // A relative path must not clean into one on a drive.
+                      CleanCase{"relativeNeverBecomesADrive", "a\\..\\c:\\Windows", ".\\c:\\Windows"},
+                      CleanCase{"driveLikeFirstElementStaysRelative", "x/../c:", ".\\c:"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class CleanPosix : public ::testing::TestWithParam<CleanCase> {};
