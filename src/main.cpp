@@ -10,8 +10,8 @@
 #include "app/app.hpp"
 #include "shell/browser_shell.hpp"
 #include "shell/command_line.hpp"
-#include "shell/data_dir.hpp"
 #include "shell/diagnostics.hpp"
+#include "store/store.hpp"
 #ifdef VELMORIN_DESKTOP
 #include "shell/desktop/desktop_shell.hpp"
 #endif
@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
 #ifdef VELMORIN_DESKTOP
   if (!cl->headless && shell::desktop::openDisplay()) {
     shell::desktop::DesktopShellOptions desktopOptions;
-    if (auto dir = shell::dataDir()) desktopOptions.dataDir = *dir;
+    if (auto dir = store::DefaultDir()) desktopOptions.dataDir = *dir;
     shell::desktop::DesktopShell desktop(desktopOptions);
     app::App app({.trayBackend = &desktop.trayBackend(), .raise = desktop.raiser()});
     return desktop.Run(app);
@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
   options.openBrowser = !cl->noBrowser;
   // Without a data folder the application's own start reports it; the shell then runs
   // without the single-instance files.
-  if (auto dir = shell::dataDir()) options.dataDir = *dir;
+  if (auto dir = store::DefaultDir()) options.dataDir = *dir;
   if (const char* home = std::getenv("HOME")) options.homeDir = home;
   return shell::runBrowserShell(app, options);
 }
