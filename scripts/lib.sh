@@ -11,11 +11,13 @@ as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
-# Installs the Debian packages listed in scripts/deps/*.txt that are not installed yet.
-# `apt-get update` runs at most once per call, and only when something is missing.
+# Installs the Debian packages listed in scripts/deps/*.txt (or in the lists given) that are
+# not installed yet. `apt-get update` runs at most once per call, and only when something is
+# missing.
 ensure_packages() {
-  local missing=() pkg
-  for pkg in $(cat "$ROOT"/scripts/deps/*.txt | sed 's/#.*//'); do
+  local missing=() pkg lists=("$@")
+  [ "${#lists[@]}" -gt 0 ] || lists=("$ROOT"/scripts/deps/*.txt)
+  for pkg in $(cat "${lists[@]}" | sed 's/#.*//'); do
     if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
       missing+=("$pkg")
     fi
@@ -44,6 +46,10 @@ configure_and_build() {
     if [ "$1" = "--" ]; then target="$2"; shift 2; continue; fi
     args+=("$1"); shift
   done
+  # Ninja keeps both cores busy across targets; a folder made earlier keeps its generator.
+  if [ ! -f "$ROOT/$dir/CMakeCache.txt" ] && command -v ninja >/dev/null; then
+    args=(-G Ninja "${args[@]}")
+  fi
   cmake -S "$ROOT" -B "$ROOT/$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${args[@]}" >/dev/null
   if [ -n "$target" ]; then
     cmake --build "$ROOT/$dir" -j "$JOBS" --target "$target"
