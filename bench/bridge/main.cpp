@@ -1,0 +1,253 @@
+// bench_bridge: the program as the page meets it. Starts `velmorin --headless
+// --no-browser` and times the way to its listening line, reads its resident memory once
+// a page is connected and nothing runs, and runs a 20,000-file folder task over the bridge
+// with one event stream open, against the same run through the scheduler alone in this
+// process. Prints the figures last as "figure: value" lines.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fixtures.hpp"
+#include "program.hpp"
+#include "scheduler/adapters.hpp"
+#include "scheduler/scheduler.hpp"
+#include "store/store.hpp"
+
+namespace velmorin::bench {
+namespace {
+
+using app::testing::Program;
+using nlohmann::json;
+
+constexpr int kStarts = 5;
+constexpr int kRuns = 3;
+constexpr int kFiles = 20'000;
+
+void check(bool ok, const std::string& what) {
+  if (ok) return;
+  std::fprintf(stderr, "bench_bridge: %s failed\n", what.c_str());
+  std::exit(1);
+}
+
+// The program's world inside the scratch folder: data, home, temporary folder, and a
+// `shutdown` that does nothing.
+class World {
+ public:
+  explicit World(const Scratch& s) : s_(s) {
+    for (const char* d : {"config", "home", "tmp", "bin"}) ::mkdir(s.path(d).c_str(), 0755);
+    std::ofstream(s.path("bin/shutdown")) << "#!/bin/sh\nexit 0\n";
+    ::chmod(s.path("bin/shutdown").c_str(), 0755);
+  }
+  std::unique_ptr<Program> start() const {
+    const char* path = std::getenv("PATH");
+    return std::make_unique<Program>(
+        VELMORIN_BINARY, std::vector<std::string>{"--headless", "--no-browser", "--port", "0"},
+        std::vector<std::string>{"XDG_CONFIG_HOME=" + s_.path("config"),
+                                 "HOME=" + s_.path("home"), "TMPDIR=" + s_.path("tmp"),
+                                 "PATH=" + s_.path("bin") + ":" + (path ? path : "/usr/bin:/bin")},
+        s_.path("stderr"));
+  }
+  void clearData() const { removeTree(s_.path("config/velmorin")); }
+
+ private:
+  const Scratch& s_;
+};
+
+double residentMiB(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("VmRSS:")) return std::stod(line.substr(6)) / 1024.0;
+  }
+  return 0;
+}
+
+double middle(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+struct Start {
+  double ms;
+  double rssMiB;
+};
+
+// One start: milliseconds to the listening line, then the resident memory a second after
+// a page has connected (which runs the page-ready step).
+Start startOnce(const World& world) {
+  world.clearData();
+  const auto t0 = std::chrono::steady_clock::now();
+  auto program = world.start();
+  check(program->readListeningLine(), "listening line");
+  const double ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  check(program->openEvents({}, false), "event stream");
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const double rss = residentMiB(program->pid());
+  check(program->terminate() == 0, "quit");
+  return {ms, rss};
+}
+
+// Waits for the end of one run as the page sees it: the task's final "task:status".
+class RunEnd {
+ public:
+  void onEvent(const Program::Event& e) {
+    if (e.name != "task:status" || e.payload["status"] == "running") return;
+    std::lock_guard lock(mu_);
+    final_ = e.payload["status"];
+    cv_.notify_all();
+  }
+  std::string wait() {
+    std::unique_lock lock(mu_);
+    cv_.wait(lock, [&] { return !final_.empty(); });
+    std::string s;
+    s.swap(final_);
+    return s;
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::string final_;
+};
+
+// The same run through a scheduler in this process, with the real store and every event
+// encoded as the program encodes it for the page.
+class SchedulerAlone {
+ public:
+  Sample run(const std::string& src, const std::string& dst, const std::string& data) {
+    removeTree(data);
+    auto opened = store::Store::Open(data);
+    check(opened.has_value(), "store open");
+    store::Store& st = **opened;
+    model::Task task;
+    task.ID = "0123456789abcdef";
+    task.Name = "bench";
+    task.Type = model::TypeFolder;
+    task.SourceDir = src;
+    task.TargetDir = dst;
+    task.Options.Mode = model::ModeOverwrite;
+    task.Status = model::StatusPending;
+    task.CreatedAt = model::Moment::now();
+    st.Upsert(task);
+    ::mkdir(dst.c_str(), 0755);
+    scheduler::StoreTaskStore tasks(st);
+    scheduler::CopierEngine engine;
+    scheduler::PlatformShutdown shutdown;  // never reached: no shutdown wish
+    scheduler::Deps deps;
+    deps.store = &tasks;
+    deps.engine = &engine;
+    deps.shutdown = &shutdown;
+    deps.emit = [this](std::string_view, const scheduler::EventPayload& p) {
+      std::string json;
+      scheduler::appendPayloadJson(json, p);
+      if (auto* s = std::get_if<const scheduler::StatusPayload*>(&p);
+          s && (*s)->Status != model::StatusRunning) {
+        std::lock_guard lock(mu_);
+        final_ = (*s)->Status;
+        cv_.notify_all();
+      }
+    };
+    Sample seconds;
+    {
+      scheduler::Scheduler sched(std::move(deps));
+      seconds = timeOnce([&] {
+        check(sched.Submit(task.ID, false).has_value(), "submit");
+        std::unique_lock lock(mu_);
+        cv_.wait(lock, [&] { return !final_.empty(); });
+        check(final_ == model::StatusDone, "scheduler run");
+        final_.clear();
+      });
+    }
+    st.Close();
+    return seconds;
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::string final_;
+};
+
+struct Pair {
+  Sample bridge;
+  Sample sched;
+};
+
+// Medians of both over kRuns, alternating which goes first, after one untimed round each.
+Pair race(const World& world, const std::string& src, const std::string& dst,
+          const std::string& data) {
+  world.clearData();
+  RunEnd end;
+  auto program = world.start();
+  check(program->readListeningLine(), "listening line");
+  check(program->openEvents([&](const Program::Event& e) { end.onEvent(e); }, false),
+        "event stream");
+  auto added = program->call("AddFolderTask", json::array({"bench", src, dst, json::object()}));
+  check(added.status == 200, "AddFolderTask");
+  const std::string id = added.body["result"]["id"];
+  auto bridgeRun = [&](const char* method) {
+    removeTree(dst);
+    return timeOnce([&] {
+      check(program->call(method, json::array({id})).status == 200, method);
+      check(end.wait() == model::StatusDone, "bridge run");
+    });
+  };
+
+  SchedulerAlone alone;
+  bridgeRun("RunTaskNow");
+  removeTree(dst);
+  alone.run(src, dst, data);
+  std::vector<Sample> b, s;
+  for (int r = 0; r < kRuns; ++r) {
+    for (int k = 0; k < 2; ++k) {
+      if ((k + r) % 2 == 0) {
+        b.push_back(bridgeRun("RestartTask"));
+      } else {
+        removeTree(dst);
+        s.push_back(alone.run(src, dst, data));
+      }
+    }
+  }
+  check(program->terminate() == 0, "quit");
+  removeTree(dst);
+  return {median(b), median(s)};
+}
+
+}  // namespace
+}  // namespace velmorin::bench
+
+int main() {
+  using namespace velmorin::bench;
+  Scratch scratch;
+  World world(scratch);
+
+  std::vector<double> ms, rss;
+  for (int i = 0; i < kStarts; ++i) {
+    auto s = startOnce(world);
+    ms.push_back(s.ms);
+    rss.push_back(s.rssMiB);
+  }
+  std::printf("start: %.1f ms to the listening line, %.1f MiB resident when idle\n", middle(ms),
+              middle(rss));
+  std::fflush(stdout);
+
+  const std::string src = scratch.path("src");
+  makeTree(src, 100, kFiles, 4096);
+  const Pair p = race(world, src, scratch.path("dst"), scratch.path("data"));
+  std::printf("20k x 4 KiB: over the bridge %.3f s, scheduler alone %.3f s\n", p.bridge.wall,
+              p.sched.wall);
+
+  std::printf("bridge_idle_rss_mib: %.1f\n", middle(rss));
+  std::printf("bridge_start_ms: %.1f\n", middle(ms));
+  std::printf("bridge_run_vs_sched: %.3f\n", p.bridge.wall / p.sched.wall);
+  return 0;
+}
