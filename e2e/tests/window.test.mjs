@@ -122,8 +122,8 @@ test('hiding to the tray is accepted without a word, and the banner opens the ad
   await popup.close()
 })
 
-// The program takes the first connection of a page as the page being ready, and gives up
-// waiting after 5 s: the page is open beforehand so that it comes back in time.
+// The program takes the first connection of a page as the page being ready; a page that
+// comes later than its 5 s of waiting still gets the offer, held for the first page.
 test('after a crash the recovery offer continues the interrupted task', async (t) => {
   const s = await startSession(t)
   const { sandbox } = s

@@ -7,6 +7,8 @@ namespace velmorin::shell {
 namespace {
 // A batch this large goes out without waiting for the rest of the window.
 constexpr size_t kFullBatch = 512;
+// How many events wait for the first page; later ones before it are dropped.
+constexpr size_t kHeldBeforeFirst = 256;
 }  // namespace
 
 bool Subscriber::deliver(const EventPtr& e) {
@@ -46,7 +48,12 @@ Subscriber::Next Subscriber::NextMessage(std::string& out, std::chrono::millisec
 
 void EventHub::Emit(std::string_view name, std::string_view payloadJson) {
   std::lock_guard lock(mu_);
-  if (subscribers_.empty()) return;
+  if (subscribers_.empty()) {
+    if (!hadSubscriber_ && !closed_ && beforeFirst_.size() < kHeldBeforeFirst) {
+      beforeFirst_.push_back(makeEvent(name, payloadJson));
+    }
+    return;
+  }
   auto event = makeEvent(name, payloadJson);
   std::erase_if(subscribers_, [&](const auto& s) { return !s->deliver(event); });
 }
@@ -64,6 +71,9 @@ std::shared_ptr<Subscriber> EventHub::Subscribe() {
     if (!hadSubscriber_) {
       hadSubscriber_ = true;
       first = onFirst_;
+      for (const auto& e : beforeFirst_) s->deliver(e);
+      beforeFirst_.clear();
+      beforeFirst_.shrink_to_fit();
     }
   }
   if (first) first();

@@ -3,6 +3,8 @@
 // connection has its own bounded queue (see EventQueue), and a connection whose queue
 // overflows is dropped from the hub, so its stream ends and the page reconnects.
 // A connection's writer collects the events that come close together into one message.
+// Events emitted before any page has connected (the recovery offer of a start with no page
+// open yet) are held, up to a bound, and go to the first page that connects.
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -67,6 +69,7 @@ class EventHub {
   Options options_;
   mutable std::mutex mu_;  // taken before any subscriber's own lock
   std::vector<std::shared_ptr<Subscriber>> subscribers_;
+  std::vector<EventPtr> beforeFirst_;
   std::function<void()> onFirst_;
   bool hadSubscriber_ = false;
   bool closed_ = false;
