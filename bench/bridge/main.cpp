@@ -128,17 +128,8 @@ class SchedulerAlone {
     auto opened = store::Store::Open(data);
     check(opened.has_value(), "store open");
     store::Store& st = **opened;
-    model::Task task;
-    task.ID = "0123456789abcdef";
-    task.Name = "bench";
-    task.Type = model::TypeFolder;
-    task.SourceDir = src;
-    task.TargetDir = dst;
-    task.Options.Mode = model::ModeOverwrite;
-    task.Status = model::StatusPending;
-    task.CreatedAt = model::Moment::now();
+    model::Task task = folderTask(src, dst);
     st.Upsert(task);
-    ::mkdir(dst.c_str(), 0755);
     scheduler::StoreTaskStore tasks(st);
     scheduler::CopierEngine engine;
     scheduler::PlatformShutdown shutdown;  // never reached: no shutdown wish

@@ -20,6 +20,20 @@ extern char** environ;
 
 namespace velmorin::bench {
 
+model::Task folderTask(const std::string& src, const std::string& dst, std::string_view mode) {
+  model::Task task;
+  task.ID = "0123456789abcdef";
+  task.Name = "bench";
+  task.Type = model::TypeFolder;
+  task.SourceDir = src;
+  task.TargetDir = dst;
+  task.Options.Mode = std::string(mode);
+  task.Status = model::StatusPending;
+  task.CreatedAt = model::Moment::now();
+  ::mkdir(dst.c_str(), 0755);
+  return task;
+}
+
 Scratch::Scratch() {
   const char* base = std::getenv("TMPDIR");
   std::string pattern = std::string(base && *base ? base : "/tmp") + "/velmorin-bench-copy-XXXXXX";

@@ -29,13 +29,7 @@ void check(bool ok, const std::string& what) {
 
 // One folder run with callbacks that only count, the way the scheduler's cost is left out.
 void engineRun(const std::string& src, const std::string& dst, const char* mode) {
-  model::Task task;
-  task.ID = "0123456789abcdef";
-  task.Type = "folder";
-  task.SourceDir = src;
-  task.TargetDir = dst;
-  task.Options.Mode = mode;
-  ::mkdir(dst.c_str(), 0755);
+  model::Task task = folderTask(src, dst, mode);
   copier::Control ctrl;
   int64_t emits = 0, done = 0, failed = 0;
   auto st = copier::RunFolder(

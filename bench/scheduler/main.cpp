@@ -29,20 +29,6 @@ void check(bool ok, const std::string& what) {
   std::exit(1);
 }
 
-model::Task folderTask(const std::string& src, const std::string& dst) {
-  model::Task task;
-  task.ID = kTaskID;
-  task.Name = "bench";
-  task.Type = model::TypeFolder;
-  task.SourceDir = src;
-  task.TargetDir = dst;
-  task.Options.Mode = model::ModeOverwrite;
-  task.Status = model::StatusPending;
-  task.CreatedAt = model::Moment::now();
-  ::mkdir(dst.c_str(), 0755);
-  return task;
-}
-
 // The engine alone, its callbacks only counting.
 void engineRun(const std::string& src, const std::string& dst) {
   model::Task task = folderTask(src, dst);
