@@ -58,7 +58,4 @@ if [ ! -e "$WORK/wm-ready" ]; then
 fi
 
 # One test at a time: they share the display, the pointer and the keyboard.
-# A second try for a test that failed: one test (a picker left open at quit) crashed once
-# in 4 clean runs; that crash is being looked into and is reported, not hidden.
-VELMORIN_DESKTOP_TESTS=1 ctest --test-dir "$BUILD_DIR" -L desktop --output-on-failure --timeout 180 \
-  --repeat until-pass:2
+VELMORIN_DESKTOP_TESTS=1 ctest --test-dir "$BUILD_DIR" -L desktop --output-on-failure --timeout 180

@@ -61,6 +61,9 @@ void App::Startup(shell::ShellHost& host, copier::RunContext ctx) {
     host_->Show();
     raiseWindow(std::chrono::milliseconds(0), false);
   });
+
+  std::lock_guard calls(callsMu_);
+  answering_ = true;
 }
 
 void App::DomReady() {
@@ -124,6 +127,10 @@ bool App::BeforeClose() {
 
 void App::Shutdown() {
   if (host_ == nullptr) return;
+  {
+    std::lock_guard calls(callsMu_);
+    answering_ = false;
+  }
   {
     std::jthread raiser;  // asked to stop and joined when it leaves this block
     std::lock_guard lock(raiseMu_);

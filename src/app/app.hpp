@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -65,7 +66,8 @@ class App final : public shell::Application {
   void DomReady() override;
   // Asks before quitting while a task runs, unless a quit was already decided.
   bool BeforeClose() override;
-  // Stops the scheduler (every run ends and is written) and closes the task store.
+  // Waits for the page calls in flight, refuses every later one, then stops the scheduler
+  // (every run ends and is written) and closes the task store.
   void Shutdown() override;
   shell::CallReply Call(std::string_view method, const nlohmann::json& args) override;
 
@@ -122,6 +124,11 @@ class App final : public shell::Application {
   AppOptions options_;
   std::shared_ptr<ShellLink> link_ = std::make_shared<ShellLink>();
   shell::ShellHost* host_ = nullptr;  // from Startup until Shutdown returns
+
+  // Page calls hold this shared while they run; Startup and Shutdown open and close the
+  // door under it, so no call runs before the parts exist or after they are gone.
+  std::shared_mutex callsMu_;
+  bool answering_ = false;
 
   std::unique_ptr<store::Store> store_;
   std::unique_ptr<scheduler::StoreTaskStore> taskStore_;

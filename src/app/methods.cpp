@@ -5,6 +5,7 @@
 
 #include "app/app.hpp"
 #include "app/records.hpp"
+#include "app/texts.hpp"
 #include "model/task_json.hpp"
 #include "updater/check.hpp"
 
@@ -81,6 +82,8 @@ std::string fileLogJson(const std::vector<copier::FileEvent>& log) {
 }  // namespace
 
 CallReply App::Call(std::string_view name, const nlohmann::json& args) {
+  std::shared_lock calls(callsMu_);
+  if (!answering_) return CallReply::Reject(std::string(texts::Ended));
   return methods_.Call(name, args);
 }
 

@@ -31,6 +31,9 @@ inline constexpr std::string_view QuitQuestionTitle = "Velmorin";
 inline constexpr std::string_view QuitQuestion =
     "有任务正在执行，确定退出吗？\n退出后可重启软件从断点继续执行。";
 
+// A page call that comes while the program is ending.
+inline constexpr std::string_view Ended = "程序正在退出";
+
 // Diagnostic lines (standard error; the user never sees them).
 inline constexpr std::string_view DiagInitStore = "init store: ";
 inline constexpr std::string_view DiagInitSettings = "init settings: ";

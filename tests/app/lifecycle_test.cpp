@@ -1,6 +1,7 @@
 // The lifecycle: page-ready (autostart, recovery and "app:recover"), the quit question,
 // settings with the autostart entry, the window methods and the update calls.
 #include <filesystem>
+#include <future>
 
 #include "support.hpp"
 
@@ -128,6 +129,36 @@ TEST_F(AppFixture, WindowAndVersionMethods) {
   ok("MinimizeToTray");
   EXPECT_EQ(host_.hides.load(), 1);
   EXPECT_EQ(ok("GetAppVersion"), "0.1.0");
+}
+
+TEST_F(AppFixture, ShutdownWaitsForCallsInFlightAndRefusesLaterOnes) {
+  start();
+  std::promise<void> picking;
+  std::promise<void> answered;
+  host_.whilePicking = [&, answer = answered.get_future().share()] {
+    picking.set_value();
+    answer.wait();
+  };
+  auto pick = std::async(std::launch::async,
+                         [&] { return call("SelectFolder", json::array({"源目录"})); });
+  picking.get_future().wait();
+  auto down = std::async(std::launch::async, [&] { app().Shutdown(); });
+  EXPECT_EQ(down.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout)
+      << "Shutdown went on under a page call";
+  answered.set_value();
+  down.get();
+  EXPECT_EQ(pick.get().text, "\"/picked\"");
+
+  // A page, tray or test thread that calls once the program is ending gets an answer, not
+  // a host that is gone.
+  for (const char* method : {"QuitApp", "MinimizeToTray", "SelectFolder", "ListTasks"}) {
+    EXPECT_EQ(rejected(method, method == std::string("SelectFolder") ? json::array({"t"})
+                                                                     : json::array()),
+              "程序正在退出")
+        << method;
+  }
+  EXPECT_EQ(host_.quits.load(), 0);
+  EXPECT_EQ(host_.hides.load(), 0);
 }
 
 TEST_F(AppFixture, UpdateFailuresReachThePageAsText) {

@@ -112,8 +112,11 @@ class FakeHost final : public shell::ShellHost {
     return *answer_;
   }
   Result<std::string> SelectFolder(std::string_view title) override {
-    std::lock_guard lock(mu_);
-    pickerTitles_.emplace_back(title);
+    {
+      std::lock_guard lock(mu_);
+      pickerTitles_.emplace_back(title);
+    }
+    if (whilePicking) whilePicking();  // a user who takes their time
     return std::string("/picked");
   }
   Result<std::vector<std::string>> SelectFiles(std::string_view title) override {
@@ -122,6 +125,8 @@ class FakeHost final : public shell::ShellHost {
     return std::vector<std::string>{"/a", "/b"};
   }
   void Quit() override { ++quits; }
+  // Runs inside SelectFolder, as long as the user would keep the picker open.
+  std::function<void()> whilePicking;
   void Hide() override { ++hides; }
   void Show() override { ++shows; }
   void Unminimise() override {}

@@ -50,7 +50,8 @@ bool eventually(const std::function<bool()>& done, std::chrono::seconds guard = 
 
 void xdotool(std::vector<std::string> args) {
   args.insert(args.begin(), "xdotool");
-  EXPECT_EQ(t::run(args).status, 0) << args[1];
+  auto ran = t::run(args);
+  EXPECT_EQ(ran.status, 0) << args[1] << ": " << ran.err;
 }
 
 class DesktopWindow : public ::testing::Test {

@@ -1,11 +1,13 @@
 #include "x_tools.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <sstream>
 #include <thread>
@@ -23,10 +25,11 @@ std::vector<char*> argvOf(const std::vector<std::string>& argv) {
   return out;
 }
 
-pid_t spawn(const std::vector<std::string>& argv, int outFd) {
+pid_t spawn(const std::vector<std::string>& argv, int outFd, int errFd = -1) {
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   if (outFd >= 0) posix_spawn_file_actions_adddup2(&fa, outFd, 1);
+  if (errFd >= 0) posix_spawn_file_actions_adddup2(&fa, errFd, 2);
   pid_t pid = -1;
   auto args = argvOf(argv);
   if (posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ) != 0) pid = -1;
@@ -39,15 +42,38 @@ int statusOf(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1; }
 }  // namespace
 
 Ran run(const std::vector<std::string>& argv) {
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return {};
-  pid_t pid = spawn(argv, fds[1]);
-  ::close(fds[1]);
+  int out[2], err[2];
+  if (::pipe2(out, O_CLOEXEC) != 0) return {};
+  if (::pipe2(err, O_CLOEXEC) != 0) {
+    ::close(out[0]);
+    ::close(out[1]);
+    return {};
+  }
+  pid_t pid = spawn(argv, out[1], err[1]);
+  ::close(out[1]);
+  ::close(err[1]);
   Ran ran;
-  char buf[4096];
-  ssize_t n;
-  while ((n = ::read(fds[0], buf, sizeof buf)) > 0) ran.out.append(buf, static_cast<size_t>(n));
-  ::close(fds[0]);
+  // Both pipes at once: a child that fills one while we wait on the other never stalls.
+  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  std::string* into[2] = {&ran.out, &ran.err};
+  int open = 2;
+  while (open > 0 && ::poll(fds, 2, -1) >= 0) {
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buf[4096];
+      ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
+      if (n > 0) {
+        into[i]->append(buf, static_cast<size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        ::close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      }
+    }
+  }
+  for (auto& f : fds) {
+    if (f.fd >= 0) ::close(f.fd);
+  }
   int raw = 0;
   if (pid > 0 && ::waitpid(pid, &raw, 0) == pid) ran.status = statusOf(raw);
   return ran;
@@ -83,7 +109,11 @@ int Child::wait(int seconds) {
 }
 
 std::vector<std::string> visibleWindows(const std::string& name) {
-  auto ran = run({"xdotool", "search", "--onlyvisible", "--name", name});
+  Ran ran;
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    ran = run({"xdotool", "search", "--onlyvisible", "--name", name});
+    if (ran.err.find("X Error") == std::string::npos) break;
+  }
   std::vector<std::string> ids;
   std::istringstream lines(ran.out);
   for (std::string line; std::getline(lines, line);) {

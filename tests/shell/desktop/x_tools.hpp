@@ -12,6 +12,7 @@ namespace velmorin::shell::desktop::testing {
 struct Ran {
   int status = -1;  // exit status; -1 when it could not start or a signal ended it
   std::string out;  // standard output
+  std::string err;  // standard error
 };
 
 // Runs argv (looked up on PATH) and waits for it.
@@ -32,7 +33,9 @@ class Child {
   pid_t pid_ = -1;
 };
 
-// The visible top-level windows whose name matches the regular expression `name`.
+// The visible top-level windows whose name matches the regular expression `name`. A
+// search that a window closing under it broke off (an X error) is made again, so a
+// partial list is never taken for the answer.
 std::vector<std::string> visibleWindows(const std::string& name);
 // Waits until exactly `count` visible windows match; false on time-out. `ids` gets them.
 bool waitForWindows(const std::string& name, size_t count, std::vector<std::string>* ids = nullptr,
