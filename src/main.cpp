@@ -1,7 +1,9 @@
 // Velmorin's entry point: reads the command line and runs the application in a shell.
 // Without --headless the desktop window is used where a display is present and the
 // desktop shell was built; otherwise, and with --headless, the page is served on loopback
-// for the system browser.
+// for the system browser. The same file makes both programs: `velmorin-desktop` with the
+// window, and `velmorin` without it, which hands a start that wants a window over to
+// `velmorin-desktop` beside it.
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -14,6 +16,8 @@
 #include "store/store.hpp"
 #ifdef VELMORIN_DESKTOP
 #include "shell/desktop/desktop_shell.hpp"
+#elif !defined(_WIN32)
+#include "shell/desktop_handoff.hpp"
 #endif
 
 int main(int argc, char** argv) {
@@ -37,6 +41,14 @@ int main(int argc, char** argv) {
     shell::desktop::DesktopShell desktop(desktopOptions);
     app::App app({.trayBackend = &desktop.trayBackend(), .raise = desktop.raiser()});
     return desktop.Run(app);
+  }
+#elif !defined(_WIN32)
+  if (!cl->headless && shell::displayNamed()) {
+    // Without a desktop program (a build without the window) the page goes to the browser.
+    if (auto desktop = shell::desktopProgramBeside()) {
+      auto why = shell::handOverTo(*desktop, argc, argv);
+      shell::writeDiagnostic("desktop window: " + why.message());
+    }
   }
 #endif
 

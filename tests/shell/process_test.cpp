@@ -73,8 +73,10 @@ class ProcessTest : public ::testing::Test {
     fs::remove_all(root_);
   }
 
-  Running& Start(std::vector<std::string> args) {
-    args.insert(args.begin(), VELMORIN_BINARY);
+  // Starts the program at `program` with `args`, in the test's folders and with `extraEnv`.
+  Running& Start(std::vector<std::string> args, std::string program = VELMORIN_BINARY,
+                 std::vector<std::string> extraEnv = {}) {
+    args.insert(args.begin(), program);
     std::vector<std::string> env = {
         "XDG_CONFIG_HOME=" + (root_ / "config").string(),
         "HOME=" + (root_ / "home").string(),
@@ -84,6 +86,7 @@ class ProcessTest : public ::testing::Test {
     for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"}) {
       if (const char* v = getenv(keep)) env.push_back(std::string(keep) + "=" + v);
     }
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     int fds[2];
     EXPECT_EQ(pipe(fds), 0);
     posix_spawn_file_actions_t fa;
@@ -202,6 +205,38 @@ TEST_F(ProcessTest, SecondStartHandsOverAndEnds) {
   ASSERT_EQ(kill(first.pid, SIGTERM), 0);
   EXPECT_EQ(Wait(first), 0);
   EXPECT_EQ(readFile(root_ / "stderr").find(token_), std::string::npos);
+}
+
+// `velmorin` holds no window: a start with a display named goes to the desktop program in
+// its folder, arguments and all; with --headless, or with no desktop program there (a build
+// without the window), it serves the page itself.
+TEST_F(ProcessTest, AStartWithADisplayGoesToTheDesktopProgramBeside) {
+  fs::path folder = root_ / "program";
+  fs::create_directories(folder);
+  fs::copy_file(VELMORIN_BINARY, folder / "velmorin");
+  fs::path desktop = folder / "velmorin-desktop";
+  std::ofstream(desktop) << "#!/bin/sh\necho \"$0 $*\" > '" << (root_ / "desktop").string()
+                         << "'\nexit 7\n";
+  fs::permissions(desktop, fs::perms::owner_all);
+  const std::string program = (folder / "velmorin").string();
+
+  for (const char* display : {"DISPLAY=:99", "WAYLAND_DISPLAY=wayland-9"}) {
+    auto& handed = Start({"--no-browser"}, program, {display});
+    EXPECT_EQ(Wait(handed), 7) << display;  // the desktop program's own status: replaced
+    EXPECT_EQ(readFile(root_ / "desktop"), desktop.string() + " --no-browser\n") << display;
+    fs::remove(root_ / "desktop");
+  }
+
+  auto serve = [&](std::vector<std::string> args) {
+    auto& r = Start(std::move(args), program, {"DISPLAY=:99"});
+    ReadListeningLine(r);
+    ASSERT_EQ(kill(r.pid, SIGTERM), 0);
+    EXPECT_EQ(Wait(r), 0);
+  };
+  serve({"--headless", "--no-browser"});
+  fs::remove(desktop);
+  serve({"--no-browser"});
+  EXPECT_FALSE(fs::exists(root_ / "desktop"));
 }
 
 TEST_F(ProcessTest, VersionAndBadOptions) {
