@@ -1,4 +1,5 @@
 // Preparing tasks through the backend directly, for tests about the list rather than the forms.
+import { readFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { until } from './ui.mjs'
 import { writeManyFiles, writeTree } from './tree.mjs'
@@ -36,5 +37,27 @@ export async function waitStored(app, id, status, timeout = 120000) {
       return task?.status === status ? task : null
     },
     { timeout, every: 100, what: `task ${id} to be ${status}` },
+  )
+}
+
+/** The task as the program's tasks file holds it: what a crash leaves behind. */
+export function savedTask(sandbox, id) {
+  let file
+  try {
+    file = JSON.parse(readFileSync(join(sandbox.config, 'velmorin', 'tasks.json'), 'utf8'))
+  } catch {
+    return undefined
+  }
+  return (file?.tasks ?? []).find((t) => t.id === id)
+}
+
+/** Waits until the tasks file records the task in `status` (the program saves a moment later). */
+export async function waitSaved(sandbox, id, status, timeout = 30000) {
+  return until(
+    () => {
+      const task = savedTask(sandbox, id)
+      return task?.status === status ? task : null
+    },
+    { timeout, every: 50, what: `task ${id} to be saved as ${status}` },
   )
 }

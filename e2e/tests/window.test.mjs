@@ -7,7 +7,7 @@ import { join, resolve } from 'node:path'
 import { closeBrowser, startSession } from '../lib/session.mjs'
 import { shutdownCalls } from '../lib/app.mjs'
 import { countFiles, writeTree } from '../lib/tree.mjs'
-import { largeTask, smallTask, storedTask, waitStored } from '../lib/tasks.mjs'
+import { largeTask, smallTask, storedTask, waitSaved, waitStored } from '../lib/tasks.mjs'
 import {
   boxMessage,
   clickBoxButton,
@@ -131,6 +131,8 @@ test('after a crash the recovery offer continues the interrupted task', async (t
   const task = await largeTask(s.app, sandbox.work, '断点任务')
   await s.app.call('RunTaskNow', task.id)
   await until(async () => ((await storedTask(s.app, task.id)).stats?.filesDone ?? 0) > 100, { what: 'some files to be copied' })
+  // The crash must come after the run was saved, or the restart has no run to repair.
+  await waitSaved(sandbox, task.id, 'running')
   await s.restart({ crash: true })
 
   const page = await s.open()
@@ -149,6 +151,8 @@ test('without the setting, a restart offers nothing but still marks the task int
   const task = await largeTask(s.app, s.sandbox.work, '不提示')
   await s.app.call('RunTaskNow', task.id)
   await until(async () => ((await storedTask(s.app, task.id)).stats?.filesDone ?? 0) > 100, { what: 'some files to be copied' })
+  // The crash must come after the run was saved, or the restart has no run to repair.
+  await waitSaved(s.sandbox, task.id, 'running')
   await s.restart({ crash: true })
   const page = await s.open()
   await showTab(page, '计划任务')
