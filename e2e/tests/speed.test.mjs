@@ -16,7 +16,8 @@ const FILES = 20000
 
 // Installed before the page's own scripts: records long tasks, the input-to-paint time of
 // clicks (Event Timing reports those of 16 ms and more), and for each click on 刷新 the time
-// until the answer of the reload it started has been painted.
+// until the answer of the reload it started has arrived (its headers: the program's part) and
+// until it has been painted.
 function instrument() {
   window.__speed = { longTasks: [], clicks: [], inputs: [] }
   new PerformanceObserver((list) => {
@@ -40,10 +41,11 @@ function instrument() {
     if (isList) pendingClick = null
     const response = await realFetch(...args)
     if (isList && started !== null) {
+      const answerMs = performance.now() - started
       const body = await response.clone().text()
       // The page applies the answer in this same turn; two frames later it is on screen.
       setTimeout(() => requestAnimationFrame(() => requestAnimationFrame(() => {
-        window.__speed.clicks.push({ ms: performance.now() - started, bytes: body.length })
+        window.__speed.clicks.push({ ms: performance.now() - started, answerMs, bytes: body.length })
       })), 0)
     }
     return response
@@ -92,6 +94,7 @@ async function measureRun(t, s, { drawer }) {
     longTasksOver100ms: seen.longTasks.filter((d) => d > 100).length,
     clicks: seen.clicks.length,
     clickInputToPaintOver16ms: summary(seen.inputs),
+    clickToAnswer: summary(seen.clicks.map((c) => c.answerMs)),
     clickToListPaint: summary(seen.clicks.map((c) => c.ms)),
   }
   t.diagnostic(JSON.stringify(figures))
