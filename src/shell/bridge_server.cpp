@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <thread>
@@ -20,12 +21,29 @@ using httplib::Response;
 // Calls, event streams and a browser's parallel page requests each hold a worker while
 // they last.
 constexpr size_t kWorkers = 16;
-constexpr std::string_view kJson = "application/json";
+
+// The HTTP library compresses a body of a type it deems compressible for any client that
+// accepts it, Brotli at its slowest setting: a quarter of a second for a long task list, a
+// second for the page's script, and nothing gained on loopback. Answers therefore carry
+// their charset, a type the library leaves alone, and page files go out through a content
+// provider, which it never compresses. (Answers cannot take that road: a provider stops
+// writing once the server is stopping, and the answer to a quit would be cut off.)
+constexpr std::string_view kJson = "application/json; charset=utf-8";
 
 void answerJson(Response& res, int status, std::string body) {
   res.status = status;
   res.set_header("Cache-Control", "no-store");
   res.set_content(std::move(body), std::string(kJson));
+}
+
+// `data` lives as long as the program (the embedded page files).
+void sendPageFile(Response& res, std::string_view type, std::string_view data) {
+  if (data.empty()) return res.set_content(std::string(), std::string(type));
+  res.set_content_provider(data.size(), std::string(type),
+                           [data](size_t offset, size_t length, httplib::DataSink& sink) {
+                             return sink.write(data.data() + offset,
+                                               std::min(length, data.size() - offset));
+                           });
 }
 
 void answerError(Response& res, int status, std::string_view text) {
@@ -175,7 +193,7 @@ void BridgeServer::Impl::page(const Request& req, Response& res) {
   const PageFile* file = findPageFile(options.pages, path);
   if (!file) return answerError(res, 404, reasonFor(404));
   if (path == "index.html") res.set_header("Cache-Control", "no-store");
-  res.set_content(file->data.data(), file->data.size(), std::string(contentTypeFor(path)));
+  sendPageFile(res, contentTypeFor(path), file->data);
 }
 
 void BridgeServer::Impl::routes() {

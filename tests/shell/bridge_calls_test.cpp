@@ -33,7 +33,7 @@ TEST_P(CallTable, AnswersExactly) {
   auto res = Call(c.method, c.body);
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, c.status);
-  EXPECT_EQ(res->header("content-type"), "application/json");
+  EXPECT_EQ(res->header("content-type"), "application/json; charset=utf-8");
   if (!c.answer.empty()) {
     EXPECT_EQ(res->body, c.answer);
   }
@@ -62,6 +62,26 @@ INSTANTIATE_TEST_SUITE_P(
         CallCase{"arguments_not_json", "Echo", "[1,", 400, ""},
         CallCase{"empty_body", "Echo", "", 400, ""}),
     [](const auto& info) { return info.param.name; });
+
+// Asked as a browser asks, compression accepted: on loopback a body goes out as it is, since
+// compressing it only costs time on both ends.
+constexpr std::pair<const char*, const char*> kBrowserEncodings = {"Accept-Encoding",
+                                                                   "gzip, deflate, br"};
+
+TEST_F(BridgeTest, LargeAnswersGoOutUncompressed) {
+  std::string big(300 * 1024, 'k');  // about the size of a long task list
+  auto res = roundTrip(port_, makeRequest("POST", "/api/call/Echo",
+                                          {{"Host", host()},
+                                           {"X-Velmorin-Token", kToken},
+                                           {"Content-Type", "application/json"},
+                                           kBrowserEncodings},
+                                          "[\"" + big + "\"]"));
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+  EXPECT_FALSE(res->has("content-encoding")) << res->header("content-encoding");
+  EXPECT_EQ(res->header("content-type"), "application/json; charset=utf-8");
+  EXPECT_TRUE(res->body == "{\"result\":\"" + big + "\"}") << res->body.size() << " bytes";
+}
 
 TEST_F(BridgeTest, ShellInfoNamesTheMode) {
   auto res = roundTrip(port_, makeRequest("GET", "/api/shell/info",
@@ -97,10 +117,11 @@ class PageTable : public BridgeTest, public ::testing::WithParamInterface<PageCa
 
 TEST_P(PageTable, ServesEmbeddedFiles) {
   const auto& c = GetParam();
-  auto res = roundTrip(port_, makeRequest("GET", c.path, {{"Host", host()}}));
+  auto res = roundTrip(port_, makeRequest("GET", c.path, {{"Host", host()}, kBrowserEncodings}));
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, c.status);
   if (c.status != 200) return;
+  EXPECT_FALSE(res->has("content-encoding")) << res->header("content-encoding");
   EXPECT_EQ(res->header("content-type"), c.contentType);
   EXPECT_EQ(res->header("cache-control"), c.cacheControl);
   auto file = findPageFile(kTestPages, c.path == "/" ? "index.html" : c.path.substr(1));
