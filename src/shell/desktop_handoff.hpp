@@ -2,7 +2,7 @@
 // The program comes as two files: `velmorin`, which serves the page to the system browser,
 // and the desktop program beside it, which also holds the window. A start that wants a
 // window is handed from the first to the second, so that browser mode never loads the
-// window's libraries (WebKitGTK alone maps some hundred megabytes of code).
+// window's libraries (WebKitGTK and some 950 others: about 40 MiB resident at idle).
 #include <string>
 #include <string_view>
 
