@@ -26,7 +26,7 @@ Result<FileInfo> lookup(const std::string& path) {
   if (::stat(path.c_str(), &st) != 0) return fail(pathError("stat", path, errno));
   return FileInfo{static_cast<int64_t>(st.st_size),
                   model::Moment{st.st_mtim.tv_sec, static_cast<int32_t>(st.st_mtim.tv_nsec), 0},
-                  S_ISDIR(st.st_mode)};
+                  S_ISDIR(st.st_mode), S_ISREG(st.st_mode)};
 }
 
 Status makeDirs(const std::string& path) {

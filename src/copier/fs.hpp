@@ -15,6 +15,7 @@ struct FileInfo {
   int64_t size = 0;
   model::Moment modTime;  // UTC offset: only the instant matters
   bool isDir = false;
+  bool isRegular = false;  // a plain file: not a folder, FIFO, device or socket
 };
 
 // "<op> <path>: <reason>", the shape of every system error the engine passes on.
