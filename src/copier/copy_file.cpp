@@ -1,21 +1,34 @@
 #include "copier/copy_file.hpp"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "copier/fs.hpp"
+#include "copier/texts.hpp"
 
 namespace velmorin::copier {
 namespace {
 
+struct Fd {
+  int fd;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
 // Kept out of line so the common kernel-copy path does not carry the 32 KiB buffer.
-[[gnu::noinline]] Status copyByReading(ctxReader& in, int out, const std::string& outPath) {
+// Reads up to `want` bytes (to the end when want is negative).
+[[gnu::noinline]] Status copyByReading(ctxReader& in, int out, const std::string& outPath,
+                                       int64_t want, int64_t& moved) {
   char buf[kChunkSize];
-  while (true) {
-    auto n = in.read(buf);
+  while (want < 0 || moved < want) {
+    size_t ask = sizeof buf;
+    if (want >= 0 && want - moved < static_cast<int64_t>(ask)) ask = static_cast<size_t>(want - moved);
+    auto n = in.read(std::span<char>(buf, ask));
     if (!n) return fail(std::move(n.error()));
     if (*n == 0) return {};
     for (size_t off = 0; off < *n;) {
@@ -26,76 +39,145 @@ namespace {
       }
       off += static_cast<size_t>(w);
     }
-  }
-}
-
-Status copyData(ctxReader& in, int out, const std::string& outPath) {
-  bool supported = true;
-  int64_t moved = 0;
-  while (true) {
-    auto n = in.transfer(out, outPath, kChunkSize, supported);
-    if (!n) return fail(std::move(n.error()));
-    if (*n == 0) break;
     moved += static_cast<int64_t>(*n);
   }
-  // An end after some data is the end. Nothing at all may also mean files whose size the
-  // kernel does not know (such as those of /proc), which reading sorts out.
-  if (supported && moved > 0) return {};
-  return copyByReading(in, out, outPath);
+  return {};
+}
+
+// Moves the source's `size` bytes, as it was when opened, into out; stops early when the
+// source ends sooner (the caller sees it changed). A size of 0 may also mean a file whose
+// size the kernel does not know (such as those of /proc): those are read to their end.
+Status copyData(ctxReader& in, int out, const std::string& outPath, int64_t size,
+                int64_t& moved) {
+  if (size == 0) return copyByReading(in, out, outPath, -1, moved);
+  bool supported = true;
+  while (moved < size) {
+    const auto left = static_cast<size_t>(size - moved);
+    auto n = in.transfer(out, outPath, left < kChunkSize ? left : kChunkSize, supported);
+    if (!n) return fail(std::move(n.error()));
+    if (*n == 0) {
+      if (supported) return {};
+      return copyByReading(in, out, outPath, size, moved);
+    }
+    moved += static_cast<int64_t>(*n);
+  }
+  return {};
+}
+
+bool sameTime(const struct stat& a, const struct stat& b) {
+  return a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+// Creates the temporary file afresh. Whatever an earlier copy left under its name (a file,
+// a link, a second name of another file) is removed rather than opened, so the copy never
+// writes into anything but a new file; it is private until the copy is complete.
+int createTmp(int dir, const char* name) {
+  constexpr int kFlags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  int fd = ::openat(dir, name, kFlags, 0600);
+  if (fd < 0 && errno == EEXIST && ::unlinkat(dir, name, 0) == 0) {
+    fd = ::openat(dir, name, kFlags, 0600);
+  }
+  return fd;
 }
 
 }  // namespace
 
-Status copyFileSafe(const RunContext& ctx, const std::string& src, const std::string& dst,
-                    const model::Moment& modTime, const ByteFunc& onBytes) {
-  const int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return fail(pathError("open", src, errno));
-  struct CloseIn {
-    int fd;
-    ~CloseIn() { ::close(fd); }
-  } closeIn{in};
+Status copyFileAt(const RunContext& ctx, const FileAt& src, bool followSrcLinks, const FileAt& dst,
+                  const model::Moment& modTime, const ByteFunc& onBytes) {
+  // Non-blocking: opening a FIFO for reading would otherwise wait for a writer forever.
+  const int inFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followSrcLinks ? 0 : O_NOFOLLOW);
+  Fd in{::openat(src.dir, src.name, inFlags)};
+  if (in.fd < 0) return fail(pathError("open", src.path, errno));
+  struct stat before {};
+  if (::fstat(in.fd, &before) != 0) return fail(pathError("stat", src.path, errno));
+  if (!S_ISREG(before.st_mode)) {
+    std::string text(texts::NotRegular);
+    text += src.path;
+    return fail(std::move(text));
+  }
 
-  std::string tmp;
-  tmp.reserve(dst.size() + TmpSuffix.size());
-  tmp += dst;
-  tmp += TmpSuffix;
-  // O_NOFOLLOW: a link left under the temporary name must not lead the copy into
-  // another file.
-  const int out = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (out < 0) return fail(pathError("open", tmp, errno));
+  char tmpName[PATH_MAX + TmpSuffix.size() + 1];
+  const std::string_view name = dst.name;
+  if (name.size() + TmpSuffix.size() >= sizeof tmpName) {
+    return fail(pathError("open", std::string(dst.path) + std::string(TmpSuffix), ENAMETOOLONG));
+  }
+  name.copy(tmpName, name.size());
+  TmpSuffix.copy(tmpName + name.size(), TmpSuffix.size());
+  tmpName[name.size() + TmpSuffix.size()] = '\0';
+  std::string tmpPath;
+  tmpPath.reserve(dst.path.size() + TmpSuffix.size());
+  tmpPath += dst.path;
+  tmpPath += TmpSuffix;
+
+  Fd out{createTmp(dst.dir, tmpName)};
+  if (out.fd < 0) return fail(pathError("open", tmpPath, errno));
   auto discard = [&](Error e) {
-    ::unlink(tmp.c_str());
+    ::close(out.fd);
+    out.fd = -1;
+    ::unlinkat(dst.dir, tmpName, 0);
     return fail(std::move(e));
   };
 
-  ctxReader reader{ctx, in, onBytes, src};
-  if (auto st = copyData(reader, out, tmp); !st) {
-    ::close(out);
+  ctxReader reader{ctx, in.fd, onBytes, src.path};
+  int64_t moved = 0;
+  if (auto st = copyData(reader, out.fd, tmpPath, before.st_size, moved); !st) {
     return discard(std::move(st.error()));
   }
-  // Set on the open file, as the times would otherwise cost a second path lookup; nothing
-  // writes to the file after this point.
+  // A source written to while it was read would leave a copy mixing old and new content.
+  struct stat after {};
+  if (::fstat(in.fd, &after) != 0) return discard(pathError("stat", src.path, errno));
+  if (after.st_size != before.st_size || !sameTime(before, after) ||
+      (before.st_size > 0 && moved != before.st_size)) {
+    return discard(Error(std::string(texts::SourceChanged)));
+  }
+
+  // Set on the open file, as they would otherwise cost path lookups; nothing writes to the
+  // file after this point.
+  if (::fchmod(out.fd, before.st_mode & 0777) != 0) {
+    return discard(pathError("chmod", tmpPath, errno));
+  }
   const timespec times[2] = {{static_cast<time_t>(modTime.unixSeconds), modTime.nanos},
                              {static_cast<time_t>(modTime.unixSeconds), modTime.nanos}};
-  if (::futimens(out, times) != 0) {
-    const int err = errno;
-    ::close(out);
-    return discard(Error::wrap("chtimes tmp: ", pathError("chtimes", tmp, err)));
+  if (::futimens(out.fd, times) != 0) {
+    return discard(Error::wrap("chtimes tmp: ", pathError("chtimes", tmpPath, errno)));
   }
-  if (::close(out) != 0 && errno != EINTR) return discard(pathError("close", tmp, errno));
+  const int closed = ::close(out.fd);
+  out.fd = -1;
+  if (closed != 0 && errno != EINTR) return discard(pathError("close", tmpPath, errno));
 
   // A regular file at dst is replaced by the rename in one step, so there is never a
   // moment without a target. Only a folder of that name has to go first.
-  if (::rename(tmp.c_str(), dst.c_str()) == 0) return {};
+  if (::renameat(dst.dir, tmpName, dst.dir, dst.name) == 0) return {};
   int err = errno;
   if (err == EISDIR) {
-    if (::rmdir(dst.c_str()) != 0) {
-      return discard(Error::wrap("remove dst: ", pathError("remove", dst, errno)));
+    if (::unlinkat(dst.dir, dst.name, AT_REMOVEDIR) != 0) {
+      return discard(Error::wrap("remove dst: ", pathError("remove", dst.path, errno)));
     }
-    if (::rename(tmp.c_str(), dst.c_str()) == 0) return {};
+    if (::renameat(dst.dir, tmpName, dst.dir, dst.name) == 0) return {};
     err = errno;
   }
-  return discard(Error::wrap("rename tmp: ", pathError("rename", tmp + " " + dst, err)));
+  return discard(
+      Error::wrap("rename tmp: ", pathError("rename", tmpPath + " " + std::string(dst.path), err)));
+}
+
+Status copyFileSafe(const RunContext& ctx, const std::string& src, const std::string& dst,
+                    const model::Moment& modTime, const ByteFunc& onBytes) {
+  const std::string_view name = baseName(dst);
+  const std::string folder = dst.substr(0, dst.size() - name.size());
+  Fd dir{folder.empty() ? AT_FDCWD : ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  if (dir.fd < 0 && dir.fd != AT_FDCWD) {
+    // Named as the temporary file it could not make.
+    const int err = errno;
+    // The source is looked at first, as the copy always does.
+    Fd in{::open(src.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+    if (in.fd < 0) return fail(pathError("open", src, errno));
+    return fail(pathError("open", dst + std::string(TmpSuffix), err));
+  }
+  const std::string leaf(name);
+  const FileAt from{AT_FDCWD, src.c_str(), src};
+  const FileAt to{dir.fd, leaf.c_str(), dst};
+  Status st = copyFileAt(ctx, from, true, to, modTime, onBytes);
+  return st;
 }
 
 }  // namespace velmorin::copier

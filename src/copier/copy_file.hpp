@@ -1,7 +1,8 @@
 #pragma once
-// copyFileSafe: a target is only ever replaced by a complete copy carrying the given
-// modification time. The data goes to the target's name + ".velmorin-tmp" in the target's
-// own folder, which then takes the target's name in one rename.
+// copyFileSafe: a target is only ever replaced by a complete, unchanged copy of a regular
+// source file, carrying the source's modification time and permission bits. The data goes
+// to the target's name + ".velmorin-tmp" in the target's own folder, which then takes the
+// target's name in one rename.
 #include <string>
 #include <string_view>
 
@@ -13,11 +14,27 @@ namespace velmorin::copier {
 
 inline constexpr std::string_view TmpSuffix = ".velmorin-tmp";
 
-// Copies src to dst, gives the copy modTime as access and modification time, and moves it
-// into place: a regular file at dst is replaced by the rename itself, an empty folder is
-// removed first. Never looks at the paused flag. On failure the temporary file is gone and
-// dst is as it was; the error is the system's own (the cancellation error on cancel), or
-// "chtimes tmp: ", "remove dst: ", "rename tmp: " followed by it.
+// A file named by an open folder and a name in it (dir AT_FDCWD: name is a whole path);
+// path names the file in error texts.
+struct FileAt {
+  int dir;
+  const char* name;
+  std::string_view path;
+};
+
+// Copies src to dst, gives the copy modTime as access and modification time and the
+// source's permission bits (read, write, execute of user, group and others), and moves it
+// into place: a regular file or a link at dst is replaced by the rename itself, an empty
+// folder is removed first. Never blocks on a source that is not a regular file and never
+// looks at the paused flag. With followSrcLinks false, a link at src is not opened.
+// On failure the temporary file is gone and dst is as it was; the error is the system's own
+// (the cancellation error on cancel), "不是普通文件: " and the path, "源文件在复制过程中被修改"
+// when the source's size or time moved during the copy, or "chtimes tmp: ", "remove dst: ",
+// "rename tmp: " followed by the system's text.
+Status copyFileAt(const RunContext& ctx, const FileAt& src, bool followSrcLinks, const FileAt& dst,
+                  const model::Moment& modTime, const ByteFunc& onBytes);
+
+// The same with two paths; links at src are followed, the folder of dst is opened as named.
 Status copyFileSafe(const RunContext& ctx, const std::string& src, const std::string& dst,
                     const model::Moment& modTime, const ByteFunc& onBytes);
 

@@ -18,6 +18,9 @@ struct FileInfo {
   bool isRegular = false;  // a plain file: not a folder, FIFO, device or socket
 };
 
+// A path holding NUL cannot be handed to the system: the call would see only its start.
+inline bool hasNul(std::string_view s) { return s.find('\0') != std::string_view::npos; }
+
 // "<op> <path>: <reason>", the shape of every system error the engine passes on.
 Error pathError(std::string_view op, std::string_view path, int err);
 

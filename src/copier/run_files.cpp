@@ -1,10 +1,14 @@
 // The file-list run: each item is copied into its own folder, under a new name if it has
 // one, and marked done in the task the moment it is finished.
+#include <fcntl.h>
+
 #include "copier/decide.hpp"
 #include "copier/filter.hpp"
 #include "copier/fs.hpp"
 #include "copier/run.hpp"
 #include "copier/run_support.hpp"
+#include "copier/target_tree.hpp"
+#include "copier/texts.hpp"
 
 namespace velmorin::copier {
 
@@ -46,6 +50,12 @@ Status RunFiles(const RunContext& ctx, model::Task& task, Control& ctrl, const E
       continue;
     }
     const std::string_view name = baseName(key);
+    if (hasNul(key) || hasNul(item.TargetDir) || hasNul(item.NewName)) {
+      failed[key] = texts::BadPathChar;
+      ++p.FilesDone;
+      reporter.report(name, ActionFailed, 0, texts::BadPathChar);
+      continue;
+    }
     if (!Match(&*filter, key)) {
       item.Done = true;
       ++p.FilesDone;
@@ -54,6 +64,12 @@ Status RunFiles(const RunContext& ctx, model::Task& task, Control& ctrl, const E
       continue;
     }
     auto source = lookup(key);
+    if (source && !source->isRegular) {
+      // A FIFO or a device could block the run or never end; a folder is no file.
+      std::string text(texts::NotRegular);
+      text += key;
+      source = fail(std::move(text));
+    }
     if (!source) {
       failed[key] = source.error().message();
       ++p.FilesDone;
@@ -71,14 +87,21 @@ Status RunFiles(const RunContext& ctx, model::Task& task, Control& ctrl, const E
     const std::string_view targetName = trimSpace(item.NewName).empty() ? name : item.NewName;
     joinPath(dst, item.TargetDir, targetName);
     p.CurrentFile.assign(targetName);
-    const TargetState target = lookTarget(dst);
-    const Decision d = decide(mode, source->modTime, target.time, target.exists);
+    const FileAt target{AT_FDCWD, dst.c_str(), dst};
+    const TargetState state = lookTarget(target);
+    Decision d = actCopy;
     Status st;
-    if (d == actSkip) {
-      skip(key);
-      reporter.report(name, ActionSkipped, source->size);
+    if (state.link) {
+      st = fail(errLinkInTarget());
     } else {
-      st = carryOut(d, ctx, key, dst, source->modTime, target, onBytes);
+      d = decide(mode, source->modTime, state.time, state.exists);
+      if (d == actSkip) {
+        skip(key);
+        reporter.report(name, ActionSkipped, source->size);
+      } else {
+        st = carryOut(d, ctx, FileAt{AT_FDCWD, key.c_str(), key}, true, target, source->modTime,
+                      state, onBytes);
+      }
     }
 
     if (!st) {

@@ -1,5 +1,7 @@
 // The folder run: scan the source, build the target's folders, then handle every file in
 // scan order, recording each outcome in the task before telling anyone about it.
+#include <fcntl.h>
+
 #include <string_view>
 #include <unordered_set>
 
@@ -9,7 +11,9 @@
 #include "copier/run.hpp"
 #include "copier/run_support.hpp"
 #include "copier/scan.hpp"
+#include "copier/target_tree.hpp"
 #include "copier/texts.hpp"
+#include "model/utf8.hpp"
 
 namespace velmorin::copier {
 namespace {
@@ -44,6 +48,7 @@ Status RunFolder(const RunContext& ctx, model::Task& task, Control& ctrl, const 
                  const FileDoneFunc& onFileDone, const FileFunc& onFile, const NanoClock& clock) {
   auto filter = ParseFilter(task.Options.IncludeExt, task.Options.ExcludeExt);
   if (!filter) return fail(std::move(filter.error()));
+  if (hasNul(task.SourceDir) || hasNul(task.TargetDir)) return fail(std::string(texts::BadPathChar));
   auto scan = ScanFolder(task.SourceDir, &*filter);
   if (!scan) return fail(Error::wrap(texts::ScanSource, scan.error()));
   const auto& entries = scan->entries;
@@ -57,11 +62,13 @@ Status RunFolder(const RunContext& ctx, model::Task& task, Control& ctrl, const 
   p.FilesDone = doneFiles;
   p.BytesDone = doneBytes;
 
-  std::string dst;
+  targetTree tree(task.TargetDir);
   for (const auto& rel : scan->dirs) {
     if (auto err = ctrl.waitWhilePaused(ctx)) return fail(std::move(*err));
-    joinPath(dst, task.TargetDir, rel);
-    if (auto st = makeDirs(dst); !st) {
+    // The files below a folder with an unusable name, or below a link, fail one by one.
+    if (!model::isValidUtf8(rel)) continue;
+    if (auto st = tree.makeDir(rel); !st) {
+      if (st.error().is(errLinkInTarget())) continue;
       std::string prefix(texts::CreateDir);
       prefix += rel;
       prefix += ": ";
@@ -76,24 +83,48 @@ Status RunFolder(const RunContext& ctx, model::Task& task, Control& ctrl, const 
   fileReporter reporter(task.ID, onFile);
   const ByteFunc onBytes = byteCounter(tracker);
   const std::string_view mode = task.Options.Mode;
-  std::string src;
+  std::string src, dst;
   for (size_t i = 0; i < entries.size(); ++i) {
     if (auto err = ctrl.waitWhilePaused(ctx)) return fail(std::move(*err));
     if (done[i]) continue;
     const Entry& e = entries[i];
+    Status st;
+    Decision d = actCopy;
+    if (!model::isValidUtf8(e.RelPath)) {
+      // Its key could not be written as it is: recorded under a readable stand-in.
+      const std::string key = model::toValidUtf8(e.RelPath);
+      (*task.FailedKeys)[key] = texts::NameNotUtf8;
+      reporter.report(key, ActionFailed, e.Size, texts::NameNotUtf8);
+      tracker.force();
+      if (onFileDone) onFileDone();
+      continue;
+    }
     joinPath(dst, task.TargetDir, e.RelPath);
     p.CurrentFile.assign(e.RelPath);
 
-    const TargetState target = lookTarget(dst);
-    const Decision d = decide(mode, e.ModTime, target.time, target.exists);
-    Status st;
-    if (d == actSkip) {
-      if (!task.SkippedKeys) task.SkippedKeys.emplace();
-      task.SkippedKeys->push_back(e.RelPath);
-      reporter.report(e.RelPath, ActionSkipped, e.Size);
+    const size_t slash = e.RelPath.rfind('/');
+    const std::string_view folder =
+        slash == std::string::npos ? std::string_view() : std::string_view(e.RelPath).substr(0, slash);
+    const char* leaf = e.RelPath.c_str() + (slash == std::string::npos ? 0 : slash + 1);
+    if (auto dir = tree.openDir(folder); !dir) {
+      st = fail(std::move(dir.error()));
     } else {
-      scan->absPath(e, src);
-      st = carryOut(d, ctx, src, dst, e.ModTime, target, onBytes);
+      const FileAt target{*dir, leaf, dst};
+      const TargetState state = lookTarget(target);
+      if (state.link) {
+        st = fail(errLinkInTarget());
+      } else {
+        d = decide(mode, e.ModTime, state.time, state.exists);
+        if (d == actSkip) {
+          if (!task.SkippedKeys) task.SkippedKeys.emplace();
+          task.SkippedKeys->push_back(e.RelPath);
+          reporter.report(e.RelPath, ActionSkipped, e.Size);
+        } else {
+          scan->absPath(e, src);
+          st = carryOut(d, ctx, FileAt{AT_FDCWD, src.c_str(), src}, false, target, e.ModTime,
+                        state, onBytes);
+        }
+      }
     }
 
     if (!st) {

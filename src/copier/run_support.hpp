@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "copier/copy_file.hpp"
 #include "copier/ctx_reader.hpp"
 #include "copier/decide.hpp"
 #include "copier/events.hpp"
@@ -35,17 +36,21 @@ class fileReporter {
 };
 
 // What stands at a target path: anything there counts, a folder too, with its
-// modification time; nothing there gives the zero moment.
+// modification time; nothing there gives the zero moment. A symbolic link is never
+// looked through: it is `link`.
 struct TargetState {
   bool exists = false;
+  bool link = false;
   model::Moment time;
 };
-TargetState lookTarget(const std::string& path);
+TargetState lookTarget(const FileAt& target);
 
 // Carries out actCopy (src over dst, with srcTime) or actCopyBack (dst over src, with the
-// target's time). Leaves what copyFileSafe leaves.
-Status carryOut(Decision d, const RunContext& ctx, const std::string& src, const std::string& dst,
-                const model::Moment& srcTime, const TargetState& target, const ByteFunc& onBytes);
+// target's time). dst is on the target side, where no link is opened; the source side
+// follows links only with followSrcLinks. Leaves what copyFileAt leaves.
+Status carryOut(Decision d, const RunContext& ctx, const FileAt& src, bool followSrcLinks,
+                const FileAt& dst, const model::Moment& srcTime, const TargetState& target,
+                const ByteFunc& onBytes);
 
 // The run's byte callback: counts the bytes into BytesDone and emits when due.
 inline ByteFunc byteCounter(progressTracker& tracker) {

@@ -10,4 +10,12 @@ inline constexpr std::string_view ScanSource = "扫描源目录: ";
 // Followed by the folder's "/"-separated relative path, then ": " and the error.
 inline constexpr std::string_view CreateDir = "创建目录 ";
 
+// Why one file failed, beside the system's own texts.
+inline constexpr std::string_view LinkInTarget = "目标路径包含符号链接";
+// Followed by the path.
+inline constexpr std::string_view NotRegular = "不是普通文件: ";
+inline constexpr std::string_view SourceChanged = "源文件在复制过程中被修改";
+inline constexpr std::string_view BadPathChar = "路径包含非法字符";
+inline constexpr std::string_view NameNotUtf8 = "文件名不是有效的 UTF-8";
+
 }  // namespace velmorin::copier::texts

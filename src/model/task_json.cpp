@@ -5,19 +5,25 @@
 #include <charconv>
 #include <cstring>
 
+#include "model/utf8.hpp"
+
 namespace velmorin::model {
 namespace {
 
-// Bytes that JSON requires to be escaped inside a string: controls, '"' and '\\'.
+// Bytes that JSON requires to be escaped inside a string (controls, '"' and '\\'), and every
+// byte above ASCII, which has to be checked: a file name may be any bytes.
 constexpr std::array<bool, 256> kNeedsEscape = [] {
   std::array<bool, 256> t{};
   for (int c = 0; c < 0x20; ++c) t[c] = true;
   t['"'] = true;
   t['\\'] = true;
+  for (int c = 0x80; c < 0x100; ++c) t[c] = true;
   return t;
 }();
 
 // Writes s with the escapes JSON requires at `w`, which has room for 6 bytes per byte of s.
+// A byte that is not part of well-formed UTF-8 is written as U+FFFD, so the output is
+// always valid JSON text.
 char* writeEscaped(char* w, std::string_view s) {
   const char* p = s.data();
   const char* end = p + s.size();
@@ -27,6 +33,19 @@ char* writeEscaped(char* w, std::string_view s) {
     std::memcpy(w, run, static_cast<size_t>(p - run));
     w += p - run;
     if (p == end) break;
+    if (static_cast<unsigned char>(*p) >= 0x80) {
+      const size_t n = utf8SequenceLength(std::string_view(p, static_cast<size_t>(end - p)));
+      if (n == 0) {
+        std::memcpy(w, "\xEF\xBF\xBD", 3);
+        w += 3;
+        ++p;
+      } else {
+        std::memcpy(w, p, n);
+        w += n;
+        p += n;
+      }
+      continue;
+    }
     const auto c = static_cast<unsigned char>(*p++);
     *w++ = '\\';
     switch (c) {
@@ -49,9 +68,17 @@ char* writeEscaped(char* w, std::string_view s) {
 }
 
 void appendEscaped(std::string& out, std::string_view s) {
-  constexpr size_t kChunk = 64 * 1024;  // bytes escape one by one, so chunks join cleanly
+  constexpr size_t kChunk = 64 * 1024;
   while (!s.empty()) {
-    const std::string_view part = s.substr(0, kChunk);
+    // A chunk ends before a character, never inside one, so a character split by the
+    // chunking is not taken for a broken one.
+    size_t cut = std::min(kChunk, s.size());
+    for (int back = 0; back < 3 && cut < s.size() && cut > 1 &&
+                       (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80;
+         ++back) {
+      --cut;
+    }
+    const std::string_view part = s.substr(0, cut);
     const size_t old = out.size();
     out.resize_and_overwrite(old + part.size() * 6, [&](char* p, size_t) {
       return static_cast<size_t>(writeEscaped(p + old, part) - p);

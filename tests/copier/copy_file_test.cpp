@@ -1,6 +1,10 @@
 #include "copier/copy_file.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <future>
 
 #include "temp_tree.hpp"
 
@@ -141,18 +145,109 @@ TEST_F(CopyFileSafe, LinkUnderTemporaryNameIsNotFollowed) {
   writeFile(src, "new");
   writeFile(tree.path("victim"), "precious");
   fs::create_symlink(tree.path("victim"), tmp);
-  EXPECT_FALSE(copyFileSafe(ctx, src, dst, at(2'000), nullptr).has_value());
+  ASSERT_TRUE(copyFileSafe(ctx, src, dst, at(2'000), nullptr).has_value());
+  EXPECT_EQ(readFile(dst), "new");
   EXPECT_EQ(readFile(tree.path("victim")), "precious");
 }
 
-TEST_F(CopyFileSafe, NewFileGetsModeBeforeUmask) {
-  writeFile(src, "x");
+// The copy carries the source's permission bits whatever the creation mask: a private
+// key stays private, a script stays runnable, a read-only file stays read-only.
+TEST_F(CopyFileSafe, PermissionBitsAreCarried) {
   const mode_t old = ::umask(022);
-  ASSERT_TRUE(copyFileSafe(ctx, src, dst, at(2'000), nullptr).has_value());
+  for (mode_t mode : {0600, 0700, 0755, 0640, 0444, 0666, 0000}) {
+    writeFile(src, "secret");
+    ::chmod(src.c_str(), mode);
+    ASSERT_TRUE(copyFileSafe(ctx, src, dst, at(2'000), nullptr).has_value()) << std::oct << mode;
+    struct stat st {};
+    ::stat(dst.c_str(), &st);
+    EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << mode;
+    ::chmod(src.c_str(), 0600);
+  }
   ::umask(old);
-  EXPECT_EQ(fs::status(dst).permissions(),
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                fs::perms::others_read);
+}
+
+// While it is written the copy is readable by its owner only.
+TEST_F(CopyFileSafe, TemporaryFileIsPrivateWhileWritten) {
+  writeFile(src, pattern(4 * kChunkSize));
+  ::chmod(src.c_str(), 0644);
+  const mode_t old = ::umask(0);
+  mode_t seen = 0777;
+  ByteFunc onBytes = [&](int64_t) {
+    struct stat st {};
+    if (::stat(tmp.c_str(), &st) == 0) seen = st.st_mode & 0777;
+  };
+  ASSERT_TRUE(copyFileSafe(ctx, src, dst, at(2'000), onBytes).has_value());
+  ::umask(old);
+  EXPECT_EQ(seen, 0600u);
+}
+
+// Opening a FIFO for reading waits for a writer; the copy must neither wait nor read it.
+TEST_F(CopyFileSafe, FifoSourceFailsAtOnceAndCreatesNothing) {
+  ASSERT_EQ(::mkfifo(src.c_str(), 0600), 0);
+  auto result = std::async(std::launch::async, [&] {
+    return copyFileSafe(ctx, src, dst, at(2'000), nullptr);
+  });
+  if (result.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    // Let the blocked open go, so the test fails instead of hanging.
+    const int w = ::open(src.c_str(), O_WRONLY | O_NONBLOCK);
+    if (w >= 0) ::close(w);
+    FAIL() << "the copy blocked on a FIFO";
+  }
+  auto st = result.get();
+  ASSERT_FALSE(st.has_value());
+  EXPECT_EQ(st.error().message(), "不是普通文件: " + src);
+  EXPECT_FALSE(fs::exists(tmp));
+  EXPECT_FALSE(fs::exists(dst));
+}
+
+// A source written to while it is copied would give a target of old and new content mixed,
+// carrying the old time: the file fails instead, and the old target stays.
+TEST_F(CopyFileSafe, SourceChangedDuringTheCopyFails) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> change;
+  };
+  const Case cases[] = {
+      {"rewritten in place",
+       [](const std::string& p) {
+         const int fd = ::open(p.c_str(), O_WRONLY);
+         ASSERT_EQ(::pwrite(fd, "XXXX", 4, 0), 4);
+         ::close(fd);
+       }},
+      {"grown", [](const std::string& p) { std::ofstream(p, std::ios::app) << "more"; }},
+      {"cut short", [](const std::string& p) { ::truncate(p.c_str(), 10); }},
+      {"time moved back",
+       [](const std::string& p) {
+         const timespec t{1'234, 0};
+         const timespec times[2] = {t, t};
+         ::utimensat(AT_FDCWD, p.c_str(), times, 0);
+       }},
+  };
+  for (const auto& c : cases) {
+    writeFile(src, pattern(8 * kChunkSize), at(1'000));
+    writeFile(dst, "old content");
+    bool changed = false;
+    ByteFunc onBytes = [&](int64_t) {
+      if (!changed) c.change(src);
+      changed = true;
+    };
+    auto st = copyFileSafe(ctx, src, dst, at(1'000), onBytes);
+    ASSERT_FALSE(st.has_value()) << c.name;
+    EXPECT_EQ(st.error().message(), "源文件在复制过程中被修改") << c.name;
+    EXPECT_EQ(readFile(dst), "old content") << c.name;
+    EXPECT_FALSE(fs::exists(tmp)) << c.name;
+  }
+}
+
+// Whatever was left under the temporary name is replaced, never written through: a second
+// name of another file keeps that file's content.
+TEST_F(CopyFileSafe, LeftoverHardLinkUnderTemporaryNameIsNotWrittenThrough) {
+  writeFile(src, "new");
+  writeFile(tree.path("victim"), "precious");
+  fs::create_hard_link(tree.path("victim"), tmp);
+  ASSERT_TRUE(copyFileSafe(ctx, src, dst, at(2'000), nullptr).has_value());
+  EXPECT_EQ(readFile(dst), "new");
+  EXPECT_EQ(readFile(tree.path("victim")), "precious");
 }
 
 }  // namespace

@@ -24,13 +24,14 @@ TEST(EventsJson, FileEventEscapesAndWritesTheMoment) {
                  "\"at\":\"2025-12-15T17:13:20.12+08:00\"}");
 }
 
-// File names may hold any bytes; they are written as they are, like the task file's keys.
-TEST(EventsJson, BytesThatAreNotUtf8AreKept) {
+// File names may hold any bytes; the page must still get valid UTF-8, so a byte that is
+// not part of a character is written as U+FFFD, like in the task file.
+TEST(EventsJson, BytesThatAreNotUtf8BecomeReplacementCharacters) {
   ProgressPayload p;
   p.CurrentFile = "a\xff" "b";
   std::string out;
   appendJson(out, p);
-  EXPECT_NE(out.find("\"currentFile\":\"a\xff" "b\""), std::string::npos) << out;
+  EXPECT_NE(out.find("\"currentFile\":\"a\uFFFD" "b\""), std::string::npos) << out;
   EXPECT_NE(out.find(R"("speedBps":0})"), std::string::npos) << out;
 }
 

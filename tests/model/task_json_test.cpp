@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "model/utf8.hpp"
+
 #include "model/sample_task.hpp"
 
 namespace velmorin::model {
@@ -162,7 +164,7 @@ TEST(TaskJson, CompactForm) {
 TEST(TaskJson, StringsRoundTripWhateverTheirBytes) {
   Task t = filesTask();
   t.Name = "quote\" back\\ nl\n tab\t bell\x07 nul\0中文"s;
-  t.LastError = "\xff\xfe not UTF-8";
+  t.LastError = "中文 \u00e9 \U0001F600";
   t.SkippedKeys = KeyList{"\x1f", "\u2028", "a/\"b\""};
   for (int indent : {-1, 0, 3}) {
     std::string json;
@@ -175,6 +177,39 @@ TEST(TaskJson, StringsRoundTripWhateverTheirBytes) {
   std::string escaped;
   appendJsonString(escaped, "a\"\\\n\x01\x7f"s);
   EXPECT_EQ(escaped, "\"a\\\"\\\\\\n\\u0001\x7f\"");
+}
+
+// A file name on disk may be any bytes; what is written stays valid UTF-8, each stray
+// byte standing as U+FFFD, and well-formed characters pass whole wherever they fall.
+TEST(TaskJson, BytesThatAreNotUtf8AreWrittenAsReplacementCharacters) {
+  struct Case {
+    const char* name;
+    std::string raw;
+    std::string written;
+  };
+  const std::string cut(64 * 1024 - 1, 'a');  // puts the next character across a chunk edge
+  const Case cases[] = {
+      {"stray byte", "bad\xff.txt", "bad\uFFFD.txt"},
+      {"lone continuation", "\x80x", "\uFFFDx"},
+      {"overlong slash", "\xc0\xaf", "\uFFFD\uFFFD"},
+      {"surrogate", "\xed\xa0\x80", "\uFFFD\uFFFD\uFFFD"},
+      {"cut-off character", "\xe4\xb8", "\uFFFD\uFFFD"},
+      {"above U+10FFFF", "\xf4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"},
+      {"valid across a chunk edge", cut + "中", cut + "中"},
+  };
+  for (const auto& c : cases) {
+    Task t = folderTask();
+    t.FailedKeys = FailureMap{{c.raw, c.raw}};
+    t.LastError = c.raw;
+    std::string json;
+    appendTaskJson(json, t, 2);
+    EXPECT_TRUE(isValidUtf8(json)) << c.name;
+    auto back = taskFromJson(json);
+    ASSERT_TRUE(back.has_value()) << c.name << ": " << back.error().message();
+    EXPECT_EQ(back->LastError, c.written) << c.name;
+    EXPECT_EQ(back->FailedKeys->begin()->first, c.written) << c.name;
+  }
+  EXPECT_EQ(toValidUtf8("a\xff" "b"), "a\uFFFD" "b");
 }
 
 TEST(TaskJson, ReadsAnyValidEscape) {

@@ -1,0 +1,53 @@
+#pragma once
+// targetTree opens and makes the folders below a run's target folder without ever
+// following a symbolic link below it: a link standing where a folder is expected stops
+// that path with errLinkInTarget(), so nothing a run writes or reads on the target side
+// can land outside the target folder. The target folder itself is the user's choice and
+// is opened as named, links included.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/error.hpp"
+
+namespace velmorin::copier {
+
+// "目标路径包含符号链接"; recognise it with err.is(errLinkInTarget()).
+const Error& errLinkInTarget();
+
+class targetTree {
+ public:
+  explicit targetTree(std::string root) : root_(std::move(root)) {}
+  ~targetTree();
+  targetTree(const targetTree&) = delete;
+  targetTree& operator=(const targetTree&) = delete;
+
+  // Makes the folder at rel ("/"-separated, below the root; "" is the root), whose parent
+  // must already be there; an existing folder is fine. The root is made with every
+  // missing parent. Fails with errLinkInTarget() when a link stands anywhere on the way,
+  // or with "mkdir <path>: <reason>".
+  Status makeDir(std::string_view rel);
+
+  // An open descriptor of the folder at rel, owned by the tree and valid until the next
+  // call. The folders of the last path asked for stay open, so files of one folder cost
+  // no lookup of their folder. Fails with errLinkInTarget() or "open <path>: <reason>".
+  Result<int> openDir(std::string_view rel);
+
+  const std::string& root() const { return root_; }
+
+ private:
+  Status openRoot();
+  // Keeps the open path up to the longest common prefix with rel, then opens the rest.
+  // With make, missing folders are made on the way.
+  Result<int> walkTo(std::string_view rel, bool make);
+  Error errorAt(std::string_view op, std::string_view rel, int err) const;
+
+  std::string root_;
+  struct Level {
+    std::string name;
+    int fd;
+  };
+  std::vector<Level> open_;  // open_[0] is the root (empty name), then one per folder
+};
+
+}  // namespace velmorin::copier
