@@ -2,6 +2,9 @@
 
 #include <utf8proc.h>
 
+#include <cstdlib>
+#include <memory>
+
 namespace velmorin::app {
 namespace {
 
@@ -190,9 +193,44 @@ bool dstInsideSrcPosix(std::string_view source, std::string_view target) {
   return inside(kPosix, source, target);
 }
 
+bool isAbsWindowsPath(std::string_view path) {
+  const size_t vol = winVolumeLen(path);
+  if (vol > 2) return true;  // \\server\share
+  return vol == 2 && path.size() > 2 && isWinSep(path[2]);
+}
+
+std::string windowsPathKey(std::string_view cleaned) {
+  auto* p = reinterpret_cast<const utf8proc_uint8_t*>(cleaned.data());
+  const auto n = static_cast<utf8proc_ssize_t>(cleaned.size());
+  std::string key;
+  key.reserve(cleaned.size());
+  for (utf8proc_ssize_t i = 0; i < n;) {
+    utf8proc_int32_t c;
+    const auto len = utf8proc_iterate(p + i, n - i, &c);
+    // As equalFold does, text that is not UTF-8 only matches itself byte for byte; 0xFF
+    // never starts valid UTF-8, so such a key never equals a folded one.
+    if (len <= 0) return "\xff" + std::string(cleaned);
+    utf8proc_uint8_t buf[4];
+    const auto written = utf8proc_encode_char(utf8proc_tolower(c), buf);
+    key.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(written));
+    i += len;
+  }
+  return key;
+}
+
+bool hasNul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+
 #ifdef _WIN32
 std::string cleanPath(std::string_view path) { return cleanWindowsPath(path); }
+bool isAbsPath(std::string_view path) { return isAbsWindowsPath(path); }
 bool dstInsideSrc(std::string_view s, std::string_view t) { return dstInsideSrcWindows(s, t); }
+std::string pathKey(std::string_view cleaned) { return windowsPathKey(cleaned); }
+std::string childPath(std::string_view dir, std::string_view name) {
+  std::string out(dir);
+  if (!out.empty() && out.back() != '\\') out.push_back('\\');
+  out.append(name);
+  return out;
+}
 std::string baseName(std::string_view cleaned) {
   const size_t vol = winVolumeLen(cleaned);
   std::string_view rest = cleaned.substr(vol);
@@ -202,11 +240,38 @@ std::string baseName(std::string_view cleaned) {
 }
 #else
 std::string cleanPath(std::string_view path) { return cleanPosixPath(path); }
+bool isAbsPath(std::string_view path) { return path.starts_with('/'); }
 bool dstInsideSrc(std::string_view s, std::string_view t) { return dstInsideSrcPosix(s, t); }
+std::string pathKey(std::string_view cleaned) { return std::string(cleaned); }
+std::string childPath(std::string_view dir, std::string_view name) {
+  std::string out(dir);
+  if (!out.empty() && out.back() != '/') out.push_back('/');
+  out.append(name);
+  return out;
+}
 std::string baseName(std::string_view cleaned) {
   if (cleaned == "/") return "/";
   const size_t slash = cleaned.rfind('/');
   return std::string(slash == std::string_view::npos ? cleaned : cleaned.substr(slash + 1));
+}
+
+std::string resolvedPath(std::string_view cleaned) {
+  // Walk up until a prefix exists; the elements left over are appended as written, since
+  // what does not exist yet holds no links.
+  std::string_view head = cleaned;
+  while (true) {
+    std::unique_ptr<char, decltype(&std::free)> real(::realpath(std::string(head).c_str(), nullptr),
+                                                     &std::free);
+    if (real) {
+      std::string out = real.get();
+      std::string_view rest = cleaned.substr(head.size());
+      while (rest.starts_with('/')) rest.remove_prefix(1);
+      return rest.empty() ? out : childPath(out, rest);
+    }
+    const size_t slash = head.rfind('/');
+    if (slash == std::string_view::npos || head.size() <= 1) return std::string(cleaned);
+    head = head.substr(0, slash == 0 ? 1 : slash);
+  }
 }
 #endif
 

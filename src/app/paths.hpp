@@ -1,7 +1,9 @@
 #pragma once
-// Lexical path cleaning and the "is the target inside the source" test, by the rules of
-// either platform. The Windows-rule versions are pure and run on every host, so both
-// rule sets are tested everywhere; cleanPath/dstInsideSrc pick the host's rules.
+// Lexical path cleaning, the "is it absolute" and "is the target inside the source" tests
+// and the key under which two paths name the same file, by the rules of either platform.
+// The Windows-rule versions are pure and run on every host, so both rule sets are tested
+// everywhere; cleanPath/isAbsPath/dstInsideSrc/pathKey pick the host's rules. Only
+// resolvedPath asks the file system.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,10 +28,31 @@ std::optional<std::string> relPosixPath(std::string_view base, std::string_view 
 bool dstInsideSrcWindows(std::string_view source, std::string_view target);
 bool dstInsideSrcPosix(std::string_view source, std::string_view target);
 
+// Windows rules: a drive with its root ("C:\", "C:/x") or a share ("\\server\share").
+// "C:x" (relative to the drive's current folder) and "\x" (on the current drive) are not.
+bool isAbsWindowsPath(std::string_view path);
+
+// Windows rules: paths that differ only in letter case name the same file, so the key
+// folds it per code point (text that is not valid UTF-8 keeps its bytes).
+std::string windowsPathKey(std::string_view cleaned);
+
+// True when the text holds a NUL: the system calls would see only the part before it.
+bool hasNul(std::string_view text);
+
 // The host's rules.
 std::string cleanPath(std::string_view path);
+bool isAbsPath(std::string_view path);
 bool dstInsideSrc(std::string_view source, std::string_view target);
+// Equal keys for two cleaned paths that name the same file.
+std::string pathKey(std::string_view cleaned);
+// dir joined with one more element by the host's separator.
+std::string childPath(std::string_view dir, std::string_view name);
 // The last element of a cleaned path ("/" for the root on POSIX, "\" for a drive root).
 std::string baseName(std::string_view cleaned);
+
+// A cleaned absolute path with its longest existing prefix resolved through links
+// (realpath(3)) and the rest, which does not exist yet, appended as written. The path
+// itself when even the root cannot be resolved. POSIX hosts only so far.
+std::string resolvedPath(std::string_view cleaned);
 
 }  // namespace velmorin::app

@@ -1,6 +1,12 @@
 #include "app/paths.hpp"
 
+#include <unistd.h>
+
+#include <filesystem>
+
 #include <gtest/gtest.h>
+
+#include "copier/temp_tree.hpp"
 
 namespace velmorin::app {
 namespace {
@@ -92,6 +98,100 @@ TEST(Rel, WindowsRelativePaths) {
   EXPECT_EQ(relWindowsPath("C:\\a\\b", "C:\\a\\c\\d").value_or("?"), "..\\c\\d");
   EXPECT_EQ(relWindowsPath("C:\\a", "c:\\A\\x").value_or("?"), "x");
   EXPECT_FALSE(relWindowsPath("..\\a", "b").has_value());
+}
+
+struct AbsCase {
+  const char* name;
+  const char* path;
+  bool absolute;
+};
+
+class AbsWindows : public ::testing::TestWithParam<AbsCase> {};
+TEST_P(AbsWindows, Decides) { EXPECT_EQ(isAbsWindowsPath(GetParam().path), GetParam().absolute); }
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AbsWindows,
+    ::testing::Values(AbsCase{"driveRoot", "C:\\", true},
+                      AbsCase{"driveFolder", "C:\\Data\\x", true},
+                      AbsCase{"lowerDriveForwardSlash", "d:/data", true},
+                      AbsCase{"uncShare", "\\\\server\\share", true},
+                      AbsCase{"uncBelowShare", "\\\\server\\share\\x", true},
+                      AbsCase{"uncForwardSlashes", "//server/share/x", true},
+                      AbsCase{"driveOnly", "C:", false},
+                      AbsCase{"driveRelative", "C:Data", false},
+                      AbsCase{"rootedWithoutDrive", "\\Data", false},
+                      AbsCase{"serverWithoutShare", "\\\\server", false},
+                      AbsCase{"relative", "Data\\x", false},
+                      AbsCase{"dot", ".", false},
+                      AbsCase{"empty", "", false},
+                      AbsCase{"digitIsNoDrive", "1:\\x", false},
+                      AbsCase{"cleanedRelativeThatNamesADrive", ".\\c:\\Windows", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AbsPath, HostRules) {
+  EXPECT_TRUE(isAbsPath("/"));
+  EXPECT_TRUE(isAbsPath("/home/u"));
+  for (const char* p : {"", ".", "work/src1", "./x", "../x", "C:\\x"}) EXPECT_FALSE(isAbsPath(p)) << p;
+}
+
+struct SameCase {
+  const char* name;
+  const char* a;
+  const char* b;
+  bool same;
+};
+
+class SameWindows : public ::testing::TestWithParam<SameCase> {};
+TEST_P(SameWindows, Decides) {
+  const auto& c = GetParam();
+  EXPECT_EQ(windowsPathKey(c.a) == windowsPathKey(c.b), c.same);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SameWindows,
+    ::testing::Values(SameCase{"identical", "C:\\t\\a.txt", "C:\\t\\a.txt", true},
+                      SameCase{"letterCase", "C:\\Data\\a.txt", "c:\\DATA\\A.TXT", true},
+                      SameCase{"nonAsciiCase", "C:\\Ärger\\Öl", "c:\\ärger\\öL", true},
+                      SameCase{"uncCase", "\\\\SRV\\Share\\x", "\\\\srv\\share\\X", true},
+                      SameCase{"otherName", "C:\\t\\a.txt", "C:\\t\\b.txt", false},
+                      SameCase{"otherDrive", "C:\\a", "D:\\a", false},
+                      SameCase{"longer", "C:\\a", "C:\\ab", false},
+                      SameCase{"invalidUtf8SameBytes", "C:\\\xff", "C:\\\xff", true},
+                      SameCase{"invalidUtf8KeepsItsBytes", "C:\\\xff" "A", "C:\\\xff" "a", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PathKey, HostRulesCompareBytes) {
+  EXPECT_EQ(pathKey("/t/a.txt"), pathKey("/t/a.txt"));
+  EXPECT_NE(pathKey("/t/a.txt"), pathKey("/t/A.txt"));
+}
+
+TEST(ChildPath, OneSeparator) {
+  EXPECT_EQ(childPath("/t", "a.txt"), "/t/a.txt");
+  EXPECT_EQ(childPath("/", "a.txt"), "/a.txt");
+}
+
+TEST(HasNul, AnywhereInTheText) {
+  using namespace std::string_literals;
+  EXPECT_FALSE(hasNul("/t/a.txt"));
+  EXPECT_FALSE(hasNul(""));
+  EXPECT_TRUE(hasNul("/t/a.txt\0"s));
+  EXPECT_TRUE(hasNul("/t\0x/a"s));
+  EXPECT_TRUE(hasNul("\0"s));
+}
+
+TEST(ResolvedPath, ExistingPartThroughLinksTheRestAsWritten) {
+  copier::testing::TempTree tree;
+  std::filesystem::create_directories(tree.path("real/sub"));
+  ASSERT_EQ(::symlink(tree.path("real").c_str(), tree.path("link").c_str()), 0);
+  ASSERT_EQ(::symlink(tree.path("gone").c_str(), tree.path("dangling").c_str()), 0);
+  // The temporary folder may itself lie below a link.
+  const std::string root = std::filesystem::canonical(tree.root()).string();
+
+  EXPECT_EQ(resolvedPath(tree.path("real")), root + "/real");
+  EXPECT_EQ(resolvedPath(tree.path("link")), root + "/real");
+  EXPECT_EQ(resolvedPath(tree.path("link/sub")), root + "/real/sub");
+  EXPECT_EQ(resolvedPath(tree.path("link/new/deeper")), root + "/real/new/deeper");
+  // A link that leads nowhere is taken as written, like any path that does not exist.
+  EXPECT_EQ(resolvedPath(tree.path("dangling/x")), root + "/dangling/x");
+  EXPECT_EQ(resolvedPath("/"), "/");
 }
 
 TEST(BaseName, LastElement) {
