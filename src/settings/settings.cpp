@@ -45,7 +45,8 @@ Result<std::unique_ptr<Store>> Store::Open(const std::string& dir) {
   } else if (text.error().is(store::errNotExist())) {
     (void)s->save();  // without a file the defaults hold all the same
   }
-  // Any other read error: the defaults hold and the file is left alone.
+  // Any other read error, a FIFO or other non-regular file too: the defaults hold and the
+  // file is left alone.
   return s;
 }
 

@@ -2,6 +2,8 @@
 // The user's two settings, kept in memory and in "settings.json" in the data folder. A
 // missing, unreadable or broken file never stops the program: the defaults stand in for
 // whatever cannot be read. Every Set is written at once through "settings.json.tmp".
+// Nothing is waited on: a FIFO, socket or device in the file's place is unreadable (and
+// stays until a Set replaces it), one in the temporary file's place fails every Set.
 #include <memory>
 #include <shared_mutex>
 #include <string>

@@ -1,6 +1,16 @@
 #include "store/files.hpp"
 
 namespace velmorin::store {
+namespace {
+
+constexpr char kNotRegularTag = 0;
+
+}  // namespace
+
+const Error& errNotRegular() {
+  static const Error e = Error::sentinel(&kNotRegularTag, "not a regular file");
+  return e;
+}
 
 Result<std::string> readWholeFile(const std::string& path) {
   auto reader = openForReading(path);

@@ -51,7 +51,10 @@ struct Store::Impl {
   Status load() {
     auto reader = openForReading(path);
     if (!reader) {
-      if (reader.error().is(errNotExist())) return {};
+      // A FIFO, socket or device holds no tasks, and the first write's rename replaces it:
+      // the store starts as without a file. Moving it aside would replace the ".bak" of a
+      // file that held some.
+      if (reader.error().is(errNotExist()) || reader.error().is(errNotRegular())) return {};
       return std::unexpected(reader.error());
     }
     std::optional<Error> readError;

@@ -3,7 +3,9 @@
 // in the data folder. Changes are written by a flush loop every 300 ms, or at once by
 // Flush; every write goes through "tasks.json.tmp" and a rename, so the file always holds
 // either the old or the new content. A file that does not decode is moved to
-// "tasks.json.bak" and the store starts empty.
+// "tasks.json.bak" and the store starts empty. Nothing in the folder is waited on: a FIFO,
+// socket or device in the task file's place is taken for no file, and one in the place of
+// "tasks.json.tmp" fails each write and stays.
 //
 // Writing a million recorded keys would stall every caller while the lock is held, so
 // the store keeps the encoded form of each DoneKeys and SkippedKeys list between writes,
@@ -33,7 +35,8 @@ Result<std::string> DefaultDir();
 class Store {
  public:
   // Creates the data folder (0755), loads the task file, starts the flush loop. Fails
-  // without a data folder or when the file exists but cannot be read; nothing is moved.
+  // without a data folder or when the file exists but cannot be read (a folder in its
+  // place too); nothing is moved.
   static Result<std::unique_ptr<Store>> New();
   // The same in a given folder (tests, benchmarks).
   static Result<std::unique_ptr<Store>> Open(const std::string& dir);

@@ -22,6 +22,35 @@ Error opError(std::string_view op, const std::string& path, int err) {
   return sysError(what, err);
 }
 
+// Opening never waits: with O_NONBLOCK an open(2) of a FIFO returns at once (for writing,
+// without a reader, with ENXIO), and fstat on the descriptor then tells what was opened.
+// On a regular file O_NONBLOCK changes nothing.
+Error notRegular(std::string_view op, const std::string& path) {
+  std::string what(op);
+  what += ' ';
+  what += path;
+  what += ": ";
+  return Error::wrap(what, errNotRegular());
+}
+
+// ENXIO is what open(2) gives for a socket, a FIFO without a reader (when writing) or a
+// device without its driver; ELOOP under O_NOFOLLOW, for a link.
+Error openError(const std::string& path, int err, bool noFollow) {
+  if (err == ENXIO || (noFollow && err == ELOOP)) return notRegular("open", path);
+  return opError("open", path, err);
+}
+
+// Keeps `fd` when it is open on a regular file; otherwise closes it and says why.
+Status keepRegular(int fd, const std::string& path) {
+  struct stat st {};
+  const int err = ::fstat(fd, &st) == 0 ? 0 : errno;
+  if (err == 0 && S_ISREG(st.st_mode)) return {};
+  ::close(fd);
+  if (err != 0) return fail(opError("stat", path, err));
+  if (S_ISDIR(st.st_mode)) return fail(opError("open", path, EISDIR));
+  return fail(notRegular("open", path));
+}
+
 class FdReader final : public FileReader {
  public:
   FdReader(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
@@ -74,14 +103,17 @@ Status makeDirs(const std::string& dir) {
 }
 
 Result<std::unique_ptr<FileReader>> openForReading(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(opError("open", path, errno));
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return fail(openError(path, errno, false));
+  if (auto st = keepRegular(fd, path); !st) return std::unexpected(st.error());
   return std::make_unique<FdReader>(fd, path);
 }
 
 Status writeFile(const std::string& path, std::span<const std::string_view> pieces) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return fail(opError("open", path, errno));
+  const int fd =
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return fail(openError(path, errno, true));
+  if (auto st = keepRegular(fd, path); !st) return st;
   std::vector<iovec> iov;
   iov.reserve(pieces.size());
   for (const auto& p : pieces) {
