@@ -57,6 +57,8 @@ void appendList(std::string& out, const std::optional<std::vector<std::string>>&
 DropResult ProcessDrop(const std::vector<std::string>& paths, std::string_view tab) {
   DropResult r;
   for (const auto& path : paths) {
+    // stat would look up only the part before a NUL: such a path cannot be looked up.
+    if (hasNul(path)) continue;
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) continue;
     if (!S_ISDIR(st.st_mode)) {

@@ -1,6 +1,7 @@
 // The task commands of App: creation with validation, listing, run controls, deletion,
 // schedule and shutdown choice, the pickers.
 #include <string>
+#include <unordered_set>
 
 #include "app/app.hpp"
 #include "app/ids.hpp"
@@ -41,6 +42,44 @@ Status makeTarget(const std::string& dir) {
   return {};
 }
 
+// Compared as written and as resolved through links: a target reached through a link into
+// the source would nest the tree one level deeper on every run.
+bool targetInsideSource(const std::string& source, const std::string& target) {
+  return dstInsideSrc(source, target) || dstInsideSrc(resolvedPath(source), resolvedPath(target));
+}
+
+// Checks one file-list entry, cleans it in place and makes its target folder. `targets`
+// holds the keys of the target paths of the entries before it.
+Status prepareEntry(model::FileItem& item, std::unordered_set<std::string>& targets) {
+  // A blank source is a file not chosen, not a relative path.
+  const bool blankSource = copier::trimSpace(item.SourcePath).empty();
+  item.SourcePath = cleanPath(item.SourcePath);
+  if (blankSource) return failWith(texts::FileMissing, item.SourcePath);
+  if (!isAbsPath(item.SourcePath)) return fail(std::string(texts::NotAbsolute));
+  auto info = copier::lookup(item.SourcePath);
+  if (!info || info->isDir) return failWith(texts::FileMissing, item.SourcePath);
+  // A FIFO or a device would hold the run up reading it, or never end.
+  if (!info->isRegular) return failWith(texts::NotRegularFile, item.SourcePath);
+
+  std::string_view target = copier::trimSpace(item.TargetDir);
+  if (target.empty()) return fail(std::string(texts::EntryTargetEmpty));
+  item.TargetDir = cleanPath(target);
+  if (!isAbsPath(item.TargetDir)) return fail(std::string(texts::NotAbsolute));
+
+  item.NewName = std::string(copier::trimSpace(item.NewName));
+  if (item.NewName.find_first_of(kBadNameChars) != std::string::npos) {
+    return failWith(texts::BadNewName, item.NewName);
+  }
+
+  // Two entries writing one file would leave only the last copy. The folder is resolved
+  // through links; the file itself is replaced by the copy, never followed.
+  const std::string name = item.NewName.empty() ? baseName(item.SourcePath) : item.NewName;
+  if (!targets.insert(pathKey(childPath(resolvedPath(item.TargetDir), name))).second) {
+    return failWith(texts::SameTarget, childPath(item.TargetDir, name));
+  }
+  return makeTarget(item.TargetDir);
+}
+
 }  // namespace
 
 Result<model::Task> App::AddFolderTask(std::string name, std::string_view sourceDir,
@@ -48,17 +87,23 @@ Result<model::Task> App::AddFolderTask(std::string name, std::string_view source
                                        const model::CopyOptions& options) {
   auto opts = checkedOptions(options);
   if (!opts) return fail(opts.error());
+  // The system calls would see a path only up to its NUL, the checks below all of it.
+  if (hasNul(sourceDir) || hasNul(targetDir)) return fail(std::string(texts::PathHasNul));
 
   // A blank source would clean to ".", the program's own working folder: never what the
   // user meant.
   std::string_view trimmedSource = copier::trimSpace(sourceDir);
+  if (trimmedSource.empty()) return fail(std::string(texts::SourceMissing));
   std::string source = cleanPath(trimmedSource);
-  if (trimmedSource.empty() || !isDir(source)) return fail(std::string(texts::SourceMissing));
+  // What a relative path names depends on the program's working folder.
+  if (!isAbsPath(source)) return fail(std::string(texts::NotAbsolute));
+  if (!isDir(source)) return fail(std::string(texts::SourceMissing));
 
   std::string_view trimmedTarget = copier::trimSpace(targetDir);
   if (trimmedTarget.empty()) return fail(std::string(texts::TargetEmpty));
   std::string target = cleanPath(trimmedTarget);
-  if (dstInsideSrc(source, target)) return fail(std::string(texts::TargetInsideSource));
+  if (!isAbsPath(target)) return fail(std::string(texts::NotAbsolute));
+  if (targetInsideSource(source, target)) return fail(std::string(texts::TargetInsideSource));
   if (auto s = makeTarget(target); !s) return fail(s.error());
 
   auto id = newID();
@@ -80,22 +125,18 @@ Result<model::Task> App::AddFilesTask(std::string name, std::vector<model::FileI
                                       const model::CopyOptions& options) {
   auto opts = checkedOptions(options);
   if (!opts) return fail(opts.error());
+  // Every entry, before any other check and before any folder is made.
+  for (const auto& item : items) {
+    if (hasNul(item.SourcePath) || hasNul(item.TargetDir) || hasNul(item.NewName)) {
+      return fail(std::string(texts::PathHasNul));
+    }
+  }
   if (items.empty()) return fail(std::string(texts::NoFiles));
 
+  std::unordered_set<std::string> targets;
+  targets.reserve(items.size());
   for (auto& item : items) {
-    item.SourcePath = cleanPath(item.SourcePath);
-    auto info = copier::lookup(item.SourcePath);
-    if (!info || info->isDir) return failWith(texts::FileMissing, item.SourcePath);
-
-    std::string_view target = copier::trimSpace(item.TargetDir);
-    if (target.empty()) return fail(std::string(texts::EntryTargetEmpty));
-    item.TargetDir = cleanPath(target);
-
-    item.NewName = std::string(copier::trimSpace(item.NewName));
-    if (item.NewName.find_first_of(kBadNameChars) != std::string::npos) {
-      return failWith(texts::BadNewName, item.NewName);
-    }
-    if (auto s = makeTarget(item.TargetDir); !s) return fail(s.error());
+    if (auto s = prepareEntry(item, targets); !s) return fail(s.error());
   }
 
   auto id = newID();

@@ -10,6 +10,7 @@
 #include "shell/instance.hpp"
 #include "shell/lifecycle.hpp"
 #include "shell/page_opener.hpp"
+#include "shell/private_file.hpp"
 #include "shell/quit_signals.hpp"
 #include "shell/shell_host.hpp"
 
@@ -121,7 +122,7 @@ int BrowserShell::Run(InstanceLock* instance) {
   app_.Shutdown();
   ctx.Cancel();
   if (options_.openBrowser && !options_.dataDir.empty()) {
-    ::unlink((options_.dataDir + "/" + std::string(kOpenFile)).c_str());
+    removePrivateFile(options_.dataDir + "/" + std::string(kOpenFile));
   }
   return 0;
 }

@@ -2,9 +2,6 @@
 
 #include <httplib.h>
 
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -12,6 +9,7 @@
 #include "shell/bridge_guard.hpp"
 #include "shell/diagnostics.hpp"
 #include "shell/instance_files.hpp"
+#include "shell/private_file.hpp"
 #include "shell/token.hpp"
 
 namespace velmorin::shell {
@@ -32,11 +30,9 @@ Result<InstanceInfo> decodeInstanceInfo(std::string_view text) {
 }
 
 Result<InstanceInfo> readInstanceInfo(const std::string& dir) {
-  std::string path = dir + "/" + std::string(kInfoFile);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return fail("read " + path + ": cannot open");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return decodeInstanceInfo(text);
+  auto text = readPrivateFile(dir + "/" + std::string(kInfoFile));
+  if (!text) return fail(text.error());
+  return decodeInstanceInfo(*text);
 }
 
 Status handOver(const std::string& dir, std::chrono::milliseconds patience) {

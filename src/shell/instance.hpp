@@ -22,7 +22,8 @@ class InstanceLock {
  public:
   // This process is the instance (engaged), or another process already is (empty).
   // Creates the folder when missing. Fails when the lock file cannot be opened or locked
-  // for another reason; nothing is held then.
+  // for another reason, a FIFO or anything else that is not a regular file in its place
+  // too ("open <path>: not a regular file"); nothing is held then.
   static Result<std::optional<InstanceLock>> Acquire(const std::string& dir);
 
   InstanceLock(InstanceLock&& other) noexcept;
@@ -40,7 +41,8 @@ class InstanceLock {
   bool published_ = false;
 };
 
-// Reads instance.json from the folder.
+// Reads instance.json from the folder; anything but a regular file there is refused at
+// once ("read <path>: not a regular file").
 Result<InstanceInfo> readInstanceInfo(const std::string& dir);
 
 // A later start: asks the running instance to show itself (POST /api/shell/show with its

@@ -1,5 +1,8 @@
 #pragma once
-// Files that hold the bridge's token: readable and writable by the user only.
+// Files of the shell in the data folder (the single-instance files, the page handed to the
+// browser): readable and writable by the user only. Nothing in their place is waited on or
+// followed: a FIFO, socket, device or link where one of them goes is refused at once, with
+// its path named ("<op> <path>: not a regular file"), and never removed.
 #include <string>
 #include <string_view>
 
@@ -7,8 +10,20 @@
 
 namespace velmorin::shell {
 
+// open(2) of `path` with `flags` (O_CREAT makes mode 0600) that neither waits nor follows a
+// link; the descriptor is returned only when it is open on a regular file, and nothing is
+// left open otherwise. Errors read "<op> <path>: <reason>".
+Result<int> openRegularFile(const std::string& path, int flags, std::string_view op);
+
 // Creates or truncates `path` with mode 0600 (whatever the umask or an older file's mode)
 // and writes `text`. On failure the file may be left partly written.
 Status writePrivateFile(const std::string& path, std::string_view text);
+
+// The whole content of `path`; errors read "read <path>: <reason>".
+Result<std::string> readPrivateFile(const std::string& path);
+
+// Removes `path` when it is a regular file; anything else there was not written by the
+// program and stays.
+void removePrivateFile(const std::string& path);
 
 }  // namespace velmorin::shell

@@ -1,11 +1,16 @@
 // Creating tasks through the page's calls: every rejection text exactly, in the order the
 // checks run, and what a created task holds.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "support.hpp"
 
 namespace velmorin::app::testing {
 namespace {
+
+using namespace std::string_literals;  // "…\0"s: a text holding NUL, as JSON's \u0000 gives
 
 // "$" in a case's path stands for the sandbox folder.
 std::string at(const Sandbox& box, std::string p) {
@@ -16,8 +21,8 @@ std::string at(const Sandbox& box, std::string p) {
 struct FolderReject {
   const char* name;
   json options;
-  const char* source;
-  const char* target;
+  std::string source;
+  std::string target;
   const char* want;  // the whole text, or its start when it ends in ": "
 };
 
@@ -27,6 +32,8 @@ TEST_P(FolderRejects, WithTheExactText) {
   start();
   tree("src/sub", {{"a.txt", "a"}});
   writeFile(box_.path("plain"), "x");
+  ASSERT_EQ(::symlink(box_.path("src").c_str(), box_.path("to-src").c_str()), 0);
+  ASSERT_EQ(::symlink(box_.path("src/sub").c_str(), box_.path("to-sub").c_str()), 0);
   const auto& c = GetParam();
   auto text = rejected("AddFolderTask",
                        json::array({"", at(box_, c.source), at(box_, c.target), c.options}));
@@ -65,7 +72,38 @@ INSTANTIATE_TEST_SUITE_P(
         FolderReject{"targetBelowAfterCleaning", json::object(), "$//src/.", "$/x/../src/sub",
                      "目标目录不能是源目录本身或其子目录"},
         FolderReject{"targetUnderAFile", json::object(), "$/src", "$/plain/dst",
-                     "创建目标目录失败: "}),
+                     "创建目标目录失败: "},
+        // A NUL ends the path for the system, not for the checks.
+        FolderReject{"nulInSourceHidesTheTargetInsideIt", json::object(), "$/src\0x"s,
+                     "$/src/inner", "路径包含非法字符"},
+        FolderReject{"nulInTarget", json::object(), "$/src", "$/dst\0"s, "路径包含非法字符"},
+        FolderReject{"nulBeforeAMissingSource", json::object(), "$/missing", "$/dst\0"s,
+                     "路径包含非法字符"},
+        FolderReject{"nulBeforeABlankTarget", json::object(), "$/src\0"s, " ",
+                     "路径包含非法字符"},
+        FolderReject{"filterBeforeNul", {{"includeExt", "txt"}, {"excludeExt", "log"}},
+                     "$/src\0"s, "$/dst", "排除扩展名与指定扩展名只能二选一"},
+        FolderReject{"modeBeforeNul", {{"mode", "bad"}}, "$/src", "$/dst\0"s,
+                     "非法比较模式: bad"},
+        // What a relative path names depends on the program's working folder.
+        FolderReject{"relativeSource", json::object(), "work/src1", "$/dst",
+                     "路径必须是绝对路径"},
+        FolderReject{"workingFolderAsSource", json::object(), " . ", "$/dst",
+                     "路径必须是绝对路径"},
+        FolderReject{"relativeTarget", json::object(), "$/src", "./", "路径必须是绝对路径"},
+        FolderReject{"missingSourceBeforeRelativeTarget", json::object(), "$/missing", ".",
+                     "源目录不存在"},
+        FolderReject{"blankSourceBeforeRelativeTarget", json::object(), "  ", ".",
+                     "源目录不存在"},
+        // The target's existing part is resolved through links before the comparison.
+        FolderReject{"targetIsALinkToTheSource", json::object(), "$/src", "$/to-src",
+                     "目标目录不能是源目录本身或其子目录"},
+        FolderReject{"targetBelowALinkToTheSource", json::object(), "$/src",
+                     "$/to-src/new/deeper", "目标目录不能是源目录本身或其子目录"},
+        FolderReject{"targetALinkIntoTheSource", json::object(), "$/src", "$/to-sub/x",
+                     "目标目录不能是源目录本身或其子目录"},
+        FolderReject{"sourceALinkAboveTheTarget", json::object(), "$/to-src", "$/src/sub",
+                     "目标目录不能是源目录本身或其子目录"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AppFixture, FolderTaskIsStoredPendingWithCleanedPathsAndDefaults) {
@@ -93,6 +131,20 @@ TEST_F(AppFixture, FolderTaskIsStoredPendingWithCleanedPathsAndDefaults) {
   EXPECT_EQ(list[0]["id"], task["id"]);
 }
 
+TEST_F(AppFixture, FolderTaskThroughLinksIsStoredAsWrittenNotResolved) {
+  start();
+  tree("real/src", {{"a.txt", "a"}});
+  std::filesystem::create_directories(box_.path("out"));
+  ASSERT_EQ(::symlink(box_.path("real/src").c_str(), box_.path("src-link").c_str()), 0);
+  ASSERT_EQ(::symlink(box_.path("out").c_str(), box_.path("out-link").c_str()), 0);
+  auto task = ok("AddFolderTask", json::array({"", box_.path("src-link/"),
+                                               box_.path("out-link//new"), json::object()}));
+  EXPECT_EQ(task["sourceDir"], box_.path("src-link"));
+  EXPECT_EQ(task["targetDir"], box_.path("out-link/new"));
+  EXPECT_EQ(task["name"], "src-link");
+  EXPECT_TRUE(std::filesystem::is_directory(box_.path("out/new")));
+}
+
 TEST_F(AppFixture, FolderTaskKeepsAGivenNameAndAcceptsSiblingsAndOtherLetterCase) {
   start();
   const std::string src = tree("Data", {});
@@ -118,7 +170,11 @@ class FilesRejects : public AppFixture, public ::testing::WithParamInterface<Fil
 TEST_P(FilesRejects, WithTheExactText) {
   start();
   writeFile(box_.path("in/a.txt"), "a");
+  writeFile(box_.path("in/b.txt"), "b");
   std::filesystem::create_directories(box_.path("in/dir"));
+  std::filesystem::create_directories(box_.path("o"));
+  ASSERT_EQ(::mkfifo(box_.path("in/pipe").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink(box_.path("o").c_str(), box_.path("to-o").c_str()), 0);
   const auto& c = GetParam();
   json items = json::parse(at(box_, c.items.dump()));
   EXPECT_EQ(rejected("AddFilesTask", json::array({"", items, c.options})), at(box_, c.want));
@@ -138,9 +194,12 @@ INSTANTIATE_TEST_SUITE_P(
         FilesReject{"sourceIsAFolder",
                     json::array({{{"sourcePath", "$/in/dir/"}, {"targetDir", "$/o"}}}),
                     json::object(), "文件不存在: $/in/dir"},
+        // Not trimmed: with its leading space the path is no longer absolute.
         FilesReject{"sourceIsNotTrimmed",
                     json::array({{{"sourcePath", " $/in/a.txt"}, {"targetDir", "$/o"}}}),
-                    json::object(), "文件不存在:  $/in/a.txt"},
+                    json::object(), "路径必须是绝对路径"},
+        FilesReject{"sourceEmpty", json::array({{{"sourcePath", ""}, {"targetDir", "$/o"}}}),
+                    json::object(), "文件不存在: ."},
         FilesReject{"targetBlank",
                     json::array({{{"sourcePath", "$/in/a.txt"}, {"targetDir", "  "}}}),
                     json::object(), "每个文件必须选择目标目录"},
@@ -157,7 +216,66 @@ INSTANTIATE_TEST_SUITE_P(
         FilesReject{"laterEntryFails",
                     json::array({{{"sourcePath", "$/in/a.txt"}, {"targetDir", "$/o"}},
                                  {{"sourcePath", "$/in/a.txt"}, {"targetDir", ""}}}),
-                    json::object(), "每个文件必须选择目标目录"}),
+                    json::object(), "每个文件必须选择目标目录"},
+        // A NUL ends the path for the system, not for the checks: the file would be copied
+        // onto itself, the new name would name another file.
+        FilesReject{"nulInSource",
+                    json::array({{{"sourcePath", "$/in/a.txt\0"s}, {"targetDir", "$/in"}}}),
+                    json::object(), "路径包含非法字符"},
+        FilesReject{"nulInTargetDir",
+                    json::array({{{"sourcePath", "$/in/a.txt"}, {"targetDir", "$/o\0/x"s}}}),
+                    json::object(), "路径包含非法字符"},
+        FilesReject{"nulInNewName",
+                    json::array({{{"sourcePath", "$/in/a.txt"},
+                                  {"targetDir", "$/in"},
+                                  {"newName", "a2.txt\0"s}}}),
+                    json::object(), "路径包含非法字符"},
+        FilesReject{"nulInALaterEntryBeforeAnyOtherPathCheck",
+                    json::array({{{"sourcePath", "$/in/missing.txt"}, {"targetDir", "$/o"}},
+                                 {{"sourcePath", "$/in/a.txt"}, {"targetDir", "$/o2\0"s}}}),
+                    json::object(), "路径包含非法字符"},
+        FilesReject{"modeBeforeNul",
+                    json::array({{{"sourcePath", "$/in/a.txt\0"s}, {"targetDir", "$/o"}}}),
+                    {{"mode", "bad"}}, "非法比较模式: bad"},
+        // What a relative path names depends on the program's working folder.
+        FilesReject{"relativeSource",
+                    json::array({{{"sourcePath", "in/a.txt"}, {"targetDir", "$/o"}}}),
+                    json::object(), "路径必须是绝对路径"},
+        FilesReject{"relativeTargetDir",
+                    json::array({{{"sourcePath", "$/in/a.txt"}, {"targetDir", " . "}}}),
+                    json::object(), "路径必须是绝对路径"},
+        // Only regular files: reading a FIFO would wait for a writer for good.
+        FilesReject{"sourceIsAFifo",
+                    json::array({{{"sourcePath", "$/in//pipe"}, {"targetDir", "$/o"}}}),
+                    json::object(), "不是普通文件: $/in/pipe"},
+        FilesReject{"sourceIsADevice",
+                    json::array({{{"sourcePath", "/dev/null"}, {"targetDir", "$/o"}}}),
+                    json::object(), "不是普通文件: /dev/null"},
+        // Two entries writing one target: the first copy would be lost.
+        FilesReject{"sameTargetTwice",
+                    json::array({{{"sourcePath", "$/in/a.txt"}, {"targetDir", "$/o"}},
+                                 {{"sourcePath", "$/in/a.txt"}, {"targetDir", "$/o/"}}}),
+                    json::object(), "多个文件的目标路径相同: $/o/a.txt"},
+        FilesReject{"renamedOntoAnotherEntry",
+                    json::array({{{"sourcePath", "$/in/a.txt"},
+                                  {"targetDir", "$/o"},
+                                  {"newName", "b.txt"}},
+                                 {{"sourcePath", "$/in/b.txt"}, {"targetDir", "$/o"}}}),
+                    json::object(), "多个文件的目标路径相同: $/o/b.txt"},
+        FilesReject{"newNameTrimmedBeforeComparing",
+                    json::array({{{"sourcePath", "$/in/a.txt"}, {"targetDir", "$/o"}},
+                                 {{"sourcePath", "$/in/b.txt"},
+                                  {"targetDir", "$/o"},
+                                  {"newName", " a.txt "}}}),
+                    json::object(), "多个文件的目标路径相同: $/o/a.txt"},
+        FilesReject{"sameTargetThroughALink",
+                    json::array({{{"sourcePath", "$/in/a.txt"}, {"targetDir", "$/o"}},
+                                 {{"sourcePath", "$/in/a.txt"}, {"targetDir", "$/to-o"}}}),
+                    json::object(), "多个文件的目标路径相同: $/to-o/a.txt"},
+        FilesReject{"sameTargetInAFolderMadeForTheFirst",
+                    json::array({{{"sourcePath", "$/in/a.txt"}, {"targetDir", "$/to-o/new"}},
+                                 {{"sourcePath", "$/in/a.txt"}, {"targetDir", "$/o/new"}}}),
+                    json::object(), "多个文件的目标路径相同: $/o/new/a.txt"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AppFixture, FilesTaskTargetUnderAFileIsACreateFailure) {
@@ -169,6 +287,19 @@ TEST_F(AppFixture, FilesTaskTargetUnderAFileIsACreateFailure) {
                                       {"targetDir", box_.path("in/a.txt/sub")}}},
                                     json::object()}));
   EXPECT_TRUE(text.starts_with("创建目标目录失败: ")) << text;
+}
+
+TEST_F(AppFixture, FilesTaskTargetsThatDifferInLetterCaseAreTwoFiles) {
+  start();
+  writeFile(box_.path("in/a.txt"), "a");
+  auto task = ok("AddFilesTask",
+                 json::array({"",
+                              {{{"sourcePath", box_.path("in/a.txt")}, {"targetDir", box_.path("o")}},
+                               {{"sourcePath", box_.path("in/a.txt")},
+                                {"targetDir", box_.path("o")},
+                                {"newName", "A.txt"}}},
+                              json::object()}));
+  EXPECT_EQ(task["items"].size(), 2u);
 }
 
 TEST_F(AppFixture, FilesTaskGetsTheDefaultNameAndCleanedEntries) {

@@ -8,6 +8,8 @@
 namespace velmorin::app::testing {
 namespace {
 
+using namespace std::string_literals;
+
 struct DropCase {
   const char* name;
   std::vector<std::string> paths;  // "$" stands for the fixture folder
@@ -54,6 +56,9 @@ INSTANTIATE_TEST_SUITE_P(
         DropCase{"fileOnFolderTab", {"$/f.txt", "$/a"}, "folder",
                  {{"dirs", {"$/a"}}, {"files", {"$/f.txt"}}}},
         DropCase{"vanishedPathsAreInNeitherList", {"$/gone", ""}, "files",
+                 {{"dirs", nullptr}, {"files", nullptr}}},
+        // The system would look up only the part before the NUL.
+        DropCase{"pathsHoldingNulArePassedOver", {"$/f.txt\0"s, "$/a\0/x"s, "$/a\0"s}, "files",
                  {{"dirs", nullptr}, {"files", nullptr}}},
         DropCase{"nothingDropped", {}, "folder", {{"dirs", nullptr}, {"files", nullptr}}}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -18,8 +18,9 @@ Result<std::optional<InstanceLock>> InstanceLock::Acquire(const std::string& dir
   std::filesystem::create_directories(dir, ec);
   if (ec) return fail("create " + dir + ": " + ec.message());
   std::string path = dir + "/" + std::string(kLockFile);
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return fail(sysError("open " + path, errno));
+  auto opened = openRegularFile(path, O_RDWR | O_CREAT, "open");
+  if (!opened) return fail(opened.error());
+  const int fd = *opened;
   while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     int err = errno;
     if (err == EINTR) continue;
@@ -28,8 +29,8 @@ Result<std::optional<InstanceLock>> InstanceLock::Acquire(const std::string& dir
     return fail(sysError("lock " + path, err));
   }
   // A file left by an instance that crashed names a dead server; a later start reads
-  // only what this instance publishes.
-  ::unlink((dir + "/" + std::string(kInfoFile)).c_str());
+  // only what this instance publishes. Anything else there waits for Publish's rename.
+  removePrivateFile(dir + "/" + std::string(kInfoFile));
   return std::optional<InstanceLock>(InstanceLock(fd, dir));
 }
 
@@ -41,7 +42,7 @@ InstanceLock::InstanceLock(InstanceLock&& other) noexcept
 InstanceLock::~InstanceLock() {
   if (fd_ < 0) return;
   // The token is of no use once the server is gone; the file should not outlive it.
-  if (published_) ::unlink((dir_ + "/" + std::string(kInfoFile)).c_str());
+  if (published_) removePrivateFile(dir_ + "/" + std::string(kInfoFile));
   ::close(fd_);
 }
 
@@ -49,12 +50,12 @@ Status InstanceLock::Publish(const InstanceInfo& info) {
   std::string path = dir_ + "/" + std::string(kInfoFile);
   std::string tmp = path + ".tmp";
   if (auto s = writePrivateFile(tmp, encodeInstanceInfo(info)); !s) {
-    ::unlink(tmp.c_str());
+    removePrivateFile(tmp);
     return s;
   }
   if (::rename(tmp.c_str(), path.c_str()) != 0) {
     int err = errno;
-    ::unlink(tmp.c_str());
+    removePrivateFile(tmp);
     return fail(sysError("write " + path, err));
   }
   published_ = true;
