@@ -1,12 +1,13 @@
 // The real program, started as a process in a sandbox and driven over its bridge: a failed
-// start, one folder task from creation to "done" with its events, and the offer to
-// continue a task that a previous run left "running".
+// start, a start with FIFOs where its files go, one folder task from creation to "done"
+// with its events, and the offer to continue a task that a previous run left "running".
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "program.hpp"
 #include "support.hpp"
+#include "support/fifo.hpp"
 
 namespace velmorin::app::testing {
 namespace {
@@ -55,6 +56,31 @@ TEST_F(ProgramTest, AStoreThatCannotBeMadeEndsTheStartWithStatusOne) {
     storeLine = storeLine || line.find(" init store: ") == 19;
   }
   EXPECT_TRUE(storeLine) << readFile(box_.path("stderr"));
+}
+
+TEST_F(ProgramTest, FifosWhereItsFilesGoDoNotHoldUpTheStart) {
+  fs::create_directories(box_.dataDir());
+  const std::string tasks = box_.dataDir() + "/tasks.json";
+  const std::string settings = box_.dataDir() + "/settings.json";
+  ASSERT_TRUE(velmorin::testing::makeFifo(tasks));
+  ASSERT_TRUE(velmorin::testing::makeFifo(settings));
+  writeFile(box_.path("src/a.txt"), "alpha");
+  auto program = launch();
+  ASSERT_TRUE(program->readListeningLine()) << "no start: " << readFile(box_.path("stderr"));
+
+  EXPECT_EQ(program->call("ListTasks").body, (json{{"result", json::array()}}));
+  EXPECT_EQ(program->call("GetSettings").body,
+            (json{{"result", {{"autoStart", true}, {"autoRunPlans", false}}}}));
+  auto added = program->call("AddFolderTask",
+                             json::array({"", box_.path("src"), box_.path("dst"), json::object()}));
+  ASSERT_EQ(added.status, 200) << added.body;
+  EXPECT_EQ(program->terminate(), 0);
+
+  // The task file was replaced by the store's write; the settings, never written, were
+  // left alone.
+  ASSERT_EQ(fs::symlink_status(tasks).type(), fs::file_type::regular);
+  EXPECT_EQ(json::parse(readFile(tasks))["tasks"][0]["id"], added.body["result"]["id"]);
+  EXPECT_TRUE(velmorin::testing::isFifo(settings));
 }
 
 TEST_F(ProgramTest, AFolderTaskRunsOverTheBridgeWithItsEventsInOrder) {
