@@ -8,10 +8,14 @@
 #include <cerrno>
 #include <memory>
 
+#include "shell/texts.hpp"
+
 namespace velmorin::shell {
 
 Result<FolderListing> listFolder(std::string_view path) {
-  if (path.empty() || path.front() != '/') return fail("list folder: path must be absolute");
+  // opendir would see the path only up to a NUL.
+  if (path.find('\0') != std::string_view::npos) return fail(std::string(texts::PathHasNul));
+  if (!path.starts_with('/')) return fail(std::string(texts::NotAbsolute));
   FolderListing out;
   out.path = path;
   std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(out.path.c_str()), closedir);

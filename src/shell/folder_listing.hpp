@@ -16,7 +16,8 @@ struct FolderListing {
   std::vector<std::string> files;
 };
 
-// `path` must be absolute. Fails with the system's reason when the folder cannot be read.
+// `path` must be absolute and free of NUL (else the texts of shell/texts.hpp). Fails with
+// the system's reason when the folder cannot be read.
 Result<FolderListing> listFolder(std::string_view path);
 
 }  // namespace velmorin::shell

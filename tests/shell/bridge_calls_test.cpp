@@ -188,6 +188,27 @@ TEST_F(FolderListingTest, UnreadableFolderIsARejection) {
   EXPECT_EQ(res->status, 400);
 }
 
+TEST_F(FolderListingTest, APathHoldingNulOrNotAbsoluteIsRefusedWithItsText) {
+  const std::string nul(1, '\0');
+  struct Case {
+    std::string path;
+    const char* want;
+  };
+  // The system would list dir_ itself for the first: it sees the path up to the NUL.
+  for (const auto& c : {Case{dir_.string() + nul, "路径包含非法字符"},
+                        Case{dir_.string() + nul + "/../..", "路径包含非法字符"},
+                        Case{nul, "路径包含非法字符"},
+                        Case{"relative" + nul, "路径包含非法字符"},
+                        Case{"relative/path", "路径必须是绝对路径"},
+                        Case{".", "路径必须是绝对路径"}}) {
+    auto res = List(nlohmann::json{{"path", c.path}}.dump());
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 422) << c.want;
+    EXPECT_EQ(nlohmann::json::parse(res->body, nullptr, false),
+              (nlohmann::json{{"error", c.want}}));
+  }
+}
+
 class DesktopBridgeTest : public BridgeTest {
   BridgeOptions options() override {
     BridgeOptions o;
