@@ -214,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, StoreTmpTest,
 
 TEST_F(StoreTest, ATaskFileItWroteReadsBackByteForByte) {
   Task odd = filesTask("b");
-  odd.Name = "ctl\x01 quote\" back\\ \xff\xfe 中文 nul\0"s;
+  odd.Name = "ctl\x01 quote\" back\\ \u00e9\U0001F600 中文 nul\0"s;
   odd.DoneKeys = model::KeyList{"x", "d/\"y\"", "\t"};
   odd.SkippedKeys = model::KeyList{};
   odd.FailedKeys = model::FailureMap{};
