@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Kill-anywhere soak of the built program at $BUILD_DIR/src/velmorin: five rounds (about 20 s
-# on two cores) keep CI short; ./scripts/soak --rounds 100 is the full run. The seed is
-# printed, so a failing round can be replayed with --seed.
+# Kill-anywhere soak of the built program at $BUILD_DIR/src/velmorin: five rounds (about 15 s
+# on two cores) keep CI short; ./scripts/soak --rounds 100 is the full run. Every round must
+# kill the program while it copies, else the step fails. The seed is printed, so a failing
+# round can be replayed with --seed.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 export BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
