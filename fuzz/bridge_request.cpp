@@ -9,12 +9,12 @@
 
 #include "app/records.hpp"
 #include "fuzz_input.hpp"
-#include "shell/bridge_guard.hpp"
-#include "shell/method_table.hpp"
+#include "bridge/bridge_guard.hpp"
+#include "bridge/method_table.hpp"
 
 using namespace velmorin;
-using shell::Args;
-using shell::CallReply;
+using bridge::Args;
+using bridge::CallReply;
 
 namespace {
 
@@ -30,8 +30,8 @@ void note(const Result<T>& r, std::string& why) {
 
 // Methods with the argument shapes of the application's: strings, booleans, string lists
 // and the three records.
-shell::MethodTable makeTable() {
-  shell::MethodTable t;
+bridge::MethodTable makeTable() {
+  bridge::MethodTable t;
   t.Add("AddFolderTask", [](const Args& a) {
     if (auto n = a.Count(4); !n) return CallReply::BadArguments(n.error().message());
     std::string why;
@@ -103,14 +103,14 @@ bool isMethodName(std::string_view s) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const shell::MethodTable table = makeTable();
+  static const bridge::MethodTable table = makeTable();
   fuzz::Input in(data, size);
   const std::string_view head = in.part();
   const std::string body(in.rest());
   const httplib::Request req = parseHead(head);
 
-  const int status = shell::guardStatus(req, {kPort, kToken, 1 << 16});
-  (void)shell::carriesBody(req);
+  const int status = bridge::guardStatus(req, {kPort, kToken, 1 << 16});
+  (void)bridge::carriesBody(req);
   const bool api = req.path == "/api" || req.path.starts_with("/api/");
   if (status != 0) return 0;
   // What the guard let through names the bridge's own host and, for the API, carries the

@@ -17,6 +17,7 @@
 
 #include "app/drop.hpp"
 #include "app/shell_link.hpp"
+#include "bridge/method_table.hpp"
 #include "copier/events.hpp"
 #include "copier/run_context.hpp"
 #include "model/error.hpp"
@@ -26,7 +27,6 @@
 #include "scheduler/scheduler.hpp"
 #include "settings/settings.hpp"
 #include "shell/application.hpp"
-#include "shell/method_table.hpp"
 #include "shell/shell_host.hpp"
 #include "store/store.hpp"
 #include "tray/null_backend.hpp"
@@ -69,7 +69,7 @@ class App final : public shell::Application {
   // Waits for the page calls in flight, refuses every later one, then stops the scheduler
   // (every run ends and is written) and closes the task store.
   void Shutdown() override;
-  shell::CallReply Call(std::string_view method, const nlohmann::json& args) override;
+  bridge::CallReply Call(std::string_view method, const nlohmann::json& args) override;
 
   // Task commands. The creation methods leave the store unchanged when they fail, but
   // target folders made before the failure stay.
@@ -144,7 +144,7 @@ class App final : public shell::Application {
   std::mutex raiseMu_;  // guards raiser_
   std::jthread raiser_;
 
-  shell::MethodTable methods_;
+  bridge::MethodTable methods_;
 };
 
 }  // namespace velmorin::app

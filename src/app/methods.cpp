@@ -12,8 +12,8 @@
 namespace velmorin::app {
 namespace {
 
-using shell::Args;
-using shell::CallReply;
+using bridge::Args;
+using bridge::CallReply;
 
 // One argument, by the parameter's type.
 template <typename T>
@@ -45,7 +45,7 @@ CallReply invoke(const Args& a, const F& f, std::index_sequence<I...>) {
 
 // A page method taking arguments of the types T... in order.
 template <typename... T, typename F>
-shell::MethodTable::Method method(F f) {
+bridge::MethodTable::Method method(F f) {
   return [f = std::move(f)](const Args& a) -> CallReply {
     if (auto n = a.Count(sizeof...(T)); !n) return CallReply::BadArguments(n.error().message());
     return invoke<T...>(a, f, std::index_sequence_for<T...>{});

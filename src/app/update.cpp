@@ -16,10 +16,10 @@ void App::StartUpdate() {
   // The run may outlive the shell (a download still going when the user quits), so it
   // holds only the shared link, never the App.
   hooks.stage = [link = link_](std::string_view stage) {
-    link->emitEncoded("update:stage", shell::encodeJson(std::string(stage)));
+    link->emitEncoded("update:stage", bridge::encodeJson(std::string(stage)));
   };
   hooks.error = [link = link_](std::string_view text) {
-    link->emitEncoded("update:error", shell::encodeJson(std::string(text)));
+    link->emitEncoded("update:error", bridge::encodeJson(std::string(text)));
     link->updating.store(false);
   };
   hooks.markQuitting = [link = link_] { link->quitting.store(true); };

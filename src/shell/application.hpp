@@ -3,21 +3,15 @@
 // page calls by name. A shell keeps this order: Startup returns before any call, DomReady
 // or BeforeClose; DomReady runs at most once; Shutdown runs once, last, after the bridge
 // has stopped taking calls.
-#include <string_view>
-
-#include <nlohmann/json.hpp>
-
+#include "bridge/call_target.hpp"
 #include "copier/run_context.hpp"
-#include "shell/call_reply.hpp"
 
 namespace velmorin::shell {
 
 class ShellHost;
 
-class Application {
+class Application : public bridge::CallTarget {
  public:
-  virtual ~Application() = default;
-
   // The shell starts: `host` stays valid until Shutdown has returned; `ctx` is the
   // application's base context, cancelled by the shell after Shutdown.
   virtual void Startup(ShellHost& host, copier::RunContext ctx) = 0;
@@ -27,10 +21,7 @@ class Application {
   virtual bool BeforeClose() = 0;
   // The quit went through; the process exits when this returns.
   virtual void Shutdown() = 0;
-
-  // One page call: `args` is always a JSON array of the arguments in order. Calls run on
-  // the bridge's threads, several at a time.
-  virtual CallReply Call(std::string_view method, const nlohmann::json& args) = 0;
+  // Page calls (CallTarget::Call) come only between Startup and Shutdown.
 };
 
 }  // namespace velmorin::shell

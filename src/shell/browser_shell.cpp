@@ -5,7 +5,7 @@
 #include <mutex>
 #include <variant>
 
-#include "shell/bridge_server.hpp"
+#include "bridge/bridge_server.hpp"
 #include "shell/diagnostics.hpp"
 #include "shell/instance.hpp"
 #include "shell/lifecycle.hpp"
@@ -53,12 +53,12 @@ class BrowserShell final : public ShellHost {
   }
 
  private:
-  BridgeOptions bridgeOptions() {
-    BridgeOptions b;
+  bridge::BridgeOptions bridgeOptions() {
+    bridge::BridgeOptions b;
     b.mode = "browser";
     b.port = options_.port;
     b.token = token_;
-    b.pages = embeddedPageFiles();
+    b.pages = bridge::embeddedPageFiles();
     b.folderListing = true;
     b.homeDir = options_.homeDir.empty() ? "/" : options_.homeDir;
     b.onShow = [this] { secondStart(); };
@@ -85,7 +85,7 @@ class BrowserShell final : public ShellHost {
   Application& app_;
   const BrowserShellOptions& options_;
   std::string token_;
-  BridgeServer bridge_;
+  bridge::BridgeServer bridge_;
   Lifecycle lifecycle_;
 
   std::mutex mu_;  // guards secondInstance_

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shell/bridge_guard.hpp"
+#include "bridge/bridge_guard.hpp"
 #include "shell/diagnostics.hpp"
 #include "shell/instance_files.hpp"
 #include "shell/private_file.hpp"
@@ -43,7 +43,7 @@ Status handOver(const std::string& dir, std::chrono::milliseconds patience) {
       httplib::Client client("127.0.0.1", info->port);
       client.set_connection_timeout(std::chrono::seconds(1));
       client.set_read_timeout(std::chrono::seconds(30));
-      httplib::Headers headers = {{std::string(kTokenHeader), info->token}};
+      httplib::Headers headers = {{std::string(bridge::kTokenHeader), info->token}};
       auto res = client.Post("/api/shell/show", headers, "[]", "application/json");
       if (res && res->status == 200) return {};
       // Never the token: only what went wrong.

@@ -1,6 +1,6 @@
 #include "shell/shell_host.hpp"
 
-#include "shell/call_reply.hpp"
+#include "bridge/call_reply.hpp"
 
 namespace velmorin::shell {
 
@@ -11,7 +11,7 @@ const Error& PickerInPage() {
 }
 
 void ShellHost::Emit(std::string_view name, const nlohmann::json& payload) {
-  EmitEncoded(name, encodeJson(payload));
+  EmitEncoded(name, bridge::encodeJson(payload));
 }
 
 }  // namespace velmorin::shell

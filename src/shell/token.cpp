@@ -29,13 +29,4 @@ Result<std::string> newToken() {
   return token;
 }
 
-bool sameToken(std::string_view given, std::string_view expected) {
-  if (given.size() != expected.size() || expected.empty()) return false;
-  volatile unsigned char diff = 0;
-  for (size_t i = 0; i < expected.size(); ++i) {
-    diff = diff | static_cast<unsigned char>(given[i] ^ expected[i]);
-  }
-  return diff == 0;
-}
-
 }  // namespace velmorin::shell

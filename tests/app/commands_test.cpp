@@ -189,7 +189,7 @@ class BadCalls : public AppFixture, public ::testing::WithParamInterface<BadCall
 TEST_P(BadCalls, AreRefusedAsBadArguments) {
   start();
   auto r = call(GetParam().method, GetParam().args);
-  EXPECT_EQ(r.kind, shell::CallReply::Kind::BadArguments) << r.text;
+  EXPECT_EQ(r.kind, bridge::CallReply::Kind::BadArguments) << r.text;
   EXPECT_EQ(ok("ListTasks"), json::array());
 }
 
@@ -218,8 +218,8 @@ TEST_F(AppFixture, RecordsIgnoreUnknownMembersAndTakeZeroForMissingOrNull) {
   EXPECT_EQ(task["name"], "src");
   EXPECT_EQ(task["options"]["mode"], "overwrite");
   EXPECT_EQ(ok("AddFolderTask", json::array({"n", src, box_.path("dst"), nullptr}))["name"], "n");
-  EXPECT_EQ(call("NoSuchMethod").kind, shell::CallReply::Kind::UnknownMethod);
-  EXPECT_EQ(call("ListTasks", json::object()).kind, shell::CallReply::Kind::BadArguments);
+  EXPECT_EQ(call("NoSuchMethod").kind, bridge::CallReply::Kind::UnknownMethod);
+  EXPECT_EQ(call("ListTasks", json::object()).kind, bridge::CallReply::Kind::BadArguments);
 }
 
 }  // namespace

@@ -257,19 +257,19 @@ class AppFixture : public ::testing::Test {
   }
   App& app() { return *app_; }
 
-  shell::CallReply call(std::string_view method, json args = json::array()) {
+  bridge::CallReply call(std::string_view method, json args = json::array()) {
     return app_->Call(method, args);
   }
   // The result of a call that must succeed.
   json ok(std::string_view method, json args = json::array()) {
     auto r = call(method, std::move(args));
-    EXPECT_EQ(r.kind, shell::CallReply::Kind::Result) << method << ": " << r.text;
-    return r.kind == shell::CallReply::Kind::Result ? json::parse(r.text) : json();
+    EXPECT_EQ(r.kind, bridge::CallReply::Kind::Result) << method << ": " << r.text;
+    return r.kind == bridge::CallReply::Kind::Result ? json::parse(r.text) : json();
   }
   // The rejection text of a call that must be rejected.
   std::string rejected(std::string_view method, json args) {
     auto r = call(method, std::move(args));
-    EXPECT_EQ(r.kind, shell::CallReply::Kind::Rejected) << method << ": " << r.text;
+    EXPECT_EQ(r.kind, bridge::CallReply::Kind::Rejected) << method << ": " << r.text;
     return r.text;
   }
 

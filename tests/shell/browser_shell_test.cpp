@@ -9,12 +9,14 @@
 #include <future>
 #include <regex>
 
+#include "bridge/http_client.hpp"
 #include "fake_app.hpp"
-#include "http_client.hpp"
 #include "shell/browser_shell.hpp"
 
 namespace velmorin::shell::testing {
 namespace {
+
+using namespace bridge::testing;
 
 class BrowserShellTest : public ::testing::Test {
  protected:

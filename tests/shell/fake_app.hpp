@@ -1,6 +1,6 @@
 #pragma once
-// An application for the shell tests: a few methods that show each kind of answer, and a
-// record of the lifecycle calls in the order they came.
+// An application for the shell tests: the bridge tests' methods and Quit, and a record of
+// the lifecycle calls in the order they came.
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -8,35 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "bridge/fake_target.hpp"
 #include "shell/application.hpp"
-#include "shell/method_table.hpp"
 #include "shell/shell_host.hpp"
 
 namespace velmorin::shell::testing {
 
-inline constexpr std::string_view kRejection = "非法比较模式: bogus";
-
 class FakeApp final : public Application {
  public:
   FakeApp() {
-    methods_.Add("Echo", [](const Args& a) { return CallReply::Ok(a.at(0)); });
-    methods_.Add("Nothing", [](const Args&) { return CallReply::Ok(); });
-    methods_.Add("Reject", [](const Args&) { return CallReply::Reject(std::string(kRejection)); });
-    methods_.Add("Greet", [](const Args& a) {
-      if (auto n = a.Count(2); !n) return CallReply::BadArguments(n.error().message());
-      auto name = a.String(0);
-      if (!name) return CallReply::BadArguments(name.error().message());
-      auto loud = a.Bool(1);
-      if (!loud) return CallReply::BadArguments(loud.error().message());
-      return CallReply::Ok((*loud ? "HELLO " : "hello ") + *name);
-    });
-    methods_.Add("Record", [](const Args& a) {
-      // A record decoded with the JSON library's own accessors: a wrong type throws.
-      return CallReply::Ok(a.at(0).at("count").get<int>() + 1);
-    });
-    methods_.Add("Quit", [this](const Args&) {
+    methods_.Add("Quit", [this](const bridge::Args&) {
       host_.load()->Quit();
-      return CallReply::Ok();
+      return bridge::CallReply::Ok();
     });
   }
 
@@ -54,7 +37,7 @@ class FakeApp final : public Application {
     note("shutdown");
     contextCancelledAtShutdown_ = ctx_.Cancelled();
   }
-  CallReply Call(std::string_view method, const nlohmann::json& args) override {
+  bridge::CallReply Call(std::string_view method, const nlohmann::json& args) override {
     return methods_.Call(method, args);
   }
 
@@ -83,7 +66,7 @@ class FakeApp final : public Application {
     cv_.notify_all();
   }
 
-  MethodTable methods_;
+  bridge::MethodTable methods_ = bridge::testing::fakeMethods();
   std::mutex mu_;
   std::condition_variable cv_;
   std::vector<std::string> steps_;

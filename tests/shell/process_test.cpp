@@ -19,11 +19,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "http_client.hpp"
-#include "temp_dir.hpp"
+#include "bridge/http_client.hpp"
+#include "bridge/temp_dir.hpp"
 
 namespace velmorin::shell::testing {
 namespace {
+
+using namespace bridge::testing;
 
 namespace fs = std::filesystem;
 

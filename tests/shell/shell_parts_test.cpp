@@ -1,5 +1,5 @@
-// Small parts of the shell: the token, content types, the single-instance record and the
-// address handed to the browser.
+// Small parts of the shell: the token, the single-instance record and the address handed
+// to the browser.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -11,12 +11,11 @@
 
 #include "shell/instance.hpp"
 #include "shell/instance_files.hpp"
-#include "shell/page_files.hpp"
 #include "shell/page_opener.hpp"
 #include "shell/private_file.hpp"
 #include "shell/token.hpp"
+#include "bridge/temp_dir.hpp"
 #include "support/fifo.hpp"
-#include "temp_dir.hpp"
 
 namespace velmorin::shell {
 namespace {
@@ -28,32 +27,6 @@ TEST(Token, Is256RandomBitsInHex) {
   ASSERT_TRUE(a && b);
   EXPECT_TRUE(std::regex_match(*a, std::regex("[0-9a-f]{64}"))) << *a;
   EXPECT_NE(*a, *b);
-}
-
-TEST(Token, ComparesWholeTexts) {
-  std::string t(64, 'a');
-  EXPECT_TRUE(sameToken(t, t));
-  EXPECT_FALSE(sameToken(std::string(63, 'a'), t));
-  EXPECT_FALSE(sameToken(t + "a", t));
-  EXPECT_FALSE(sameToken(std::string(63, 'a') + "b", t));
-  EXPECT_FALSE(sameToken("", ""));
-}
-
-TEST(PageFiles, ContentTypes) {
-  EXPECT_EQ(contentTypeFor("index.html"), "text/html; charset=utf-8");
-  EXPECT_EQ(contentTypeFor("assets/index-1a2b.JS"), "text/javascript; charset=utf-8");
-  EXPECT_EQ(contentTypeFor("assets/index.css"), "text/css; charset=utf-8");
-  EXPECT_EQ(contentTypeFor("static/images/ad_server.jpg"), "image/jpeg");
-  EXPECT_EQ(contentTypeFor("assets/font.woff2"), "font/woff2");
-  EXPECT_EQ(contentTypeFor("LICENSE"), "application/octet-stream");
-  EXPECT_EQ(contentTypeFor("a.b/noext"), "application/octet-stream");
-}
-
-TEST(PageFiles, TheBuildEmbedsAnIndex) {
-  auto files = embeddedPageFiles();
-  auto index = findPageFile(files, "index.html");
-  ASSERT_NE(index, nullptr);
-  EXPECT_NE(index->data.find("<html"), std::string_view::npos);
 }
 
 TEST(InstanceFiles, RecordRoundTrips) {
@@ -70,7 +43,7 @@ TEST(InstanceFiles, RecordRoundTrips) {
 class InstanceLockTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto root = testing::makeTempDir("velmorin-instance");
+    auto root = bridge::testing::makeTempDir("velmorin-instance");
     ASSERT_FALSE(root.empty());
     dir_ = (root / "data/velmorin").string();
   }

@@ -11,8 +11,8 @@
 #include <thread>
 #include <variant>
 
+#include "bridge/bridge_server.hpp"
 #include "platform/process.hpp"
-#include "shell/bridge_server.hpp"
 #include "shell/desktop/dialogs.hpp"
 #include "shell/desktop/main_thread.hpp"
 #include "shell/desktop/tray_backend.hpp"
@@ -123,7 +123,7 @@ struct DesktopShell::Impl final : public ShellHost {
   // Made by run before any other thread exists, gone after they have all ended.
   Application* app = nullptr;
   std::unique_ptr<Lifecycle> lifecycle;
-  std::unique_ptr<BridgeServer> bridge;
+  std::unique_ptr<bridge::BridgeServer> bridge;
 
   // Main thread only.
   std::unique_ptr<MainWindow> window;
@@ -177,12 +177,12 @@ void DesktopShell::Impl::secondStart() {
 int DesktopShell::Impl::run(Application& a, const std::string& token, InstanceLock* instance) {
   app = &a;
   lifecycle = std::make_unique<Lifecycle>(a, options.pageReadyFallback);
-  BridgeOptions b;
+  bridge::BridgeOptions b;
   b.mode = "desktop";
   b.token = token;
-  b.pages = embeddedPageFiles();
+  b.pages = bridge::embeddedPageFiles();
   b.onShow = [this] { secondStart(); };
-  bridge = std::make_unique<BridgeServer>(a, std::move(b));
+  bridge = std::make_unique<bridge::BridgeServer>(a, std::move(b));
   bridge->events().SetFirstSubscriberHook([this] { lifecycle->pageConnected(); });
 
   auto signals = QuitSignals::Install([this] { Quit(); });

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shell/call_reply.hpp"
+#include "bridge/call_reply.hpp"
 #include "shell/desktop/gobject_ptr.hpp"
 
 namespace velmorin::shell::desktop {
@@ -73,7 +73,7 @@ std::vector<std::string> localPaths(const std::vector<std::string>& uris) {
 }
 
 std::string dropPayload(PagePoint at, const std::vector<std::string>& paths) {
-  return encodeJson(nlohmann::json{{"x", at.x}, {"y", at.y}, {"paths", paths}});
+  return bridge::encodeJson(nlohmann::json{{"x", at.x}, {"y", at.y}, {"paths", paths}});
 }
 
 void attachDropTarget(GtkWidget* window, GtkWidget* view, DropHandler onDrop) {

@@ -18,9 +18,9 @@
 #include <nlohmann/json.hpp>
 
 #include "app/support.hpp"
+#include "bridge/http_client.hpp"
 #include "display.hpp"
 #include "fake_indicator.hpp"
-#include "shell/http_client.hpp"
 #include "shell/instance.hpp"
 #include "x_tools.hpp"
 
@@ -153,8 +153,8 @@ class DesktopWindow : public ::testing::Test {
     auto info = readInstanceInfo(box_.dataDir());
     EXPECT_TRUE(info);
     if (!info) return 0;
-    auto res = shell::testing::roundTrip(
-        info->port, shell::testing::makeRequest(
+    auto res = bridge::testing::roundTrip(
+        info->port, bridge::testing::makeRequest(
                         "POST", "/api/shell/show",
                         {{"Host", "127.0.0.1:" + std::to_string(info->port)},
                          {"X-Velmorin-Token", info->token},

@@ -1,0 +1,61 @@
+#pragma once
+// The loopback HTTP server between the page and the application, listening on 127.0.0.1
+// only: method calls (POST /api/call/<Method>), the event stream (GET /api/events), the
+// embedded page files and the shell's own endpoints, all behind the checks of
+// BridgeGuard. Both shells serve the page through it, so there is one bridge to test.
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "model/error.hpp"
+#include "bridge/call_target.hpp"
+#include "bridge/event_hub.hpp"
+#include "bridge/page_files.hpp"
+
+namespace velmorin::bridge {
+
+struct BridgeOptions {
+  std::string mode = "browser";  // what GET /api/shell/info answers
+  int port = 0;                  // 0: any free port
+  std::string token;
+  std::span<const PageFile> pages;
+  // POST /api/fs/list for the page's own pickers (browser shell only); "" lists homeDir.
+  bool folderListing = false;
+  std::string homeDir;
+  // POST /api/shell/show runs this (the second-instance handler) before it answers.
+  std::function<void()> onShow;
+  EventHub::Options events;
+  size_t maxBody = 16 * 1024 * 1024;
+  // A stream with nothing to send writes a comment this often, which also finds pages
+  // that went away.
+  std::chrono::milliseconds heartbeat{15000};
+  // A connection whose page takes no data for this long is closed.
+  std::chrono::seconds writeTimeout{5};
+};
+
+class BridgeServer {
+ public:
+  // `target` must outlive the server and be ready for calls before Start.
+  BridgeServer(CallTarget& target, BridgeOptions options);
+  ~BridgeServer();  // Stop()s
+  BridgeServer(const BridgeServer&) = delete;
+  BridgeServer& operator=(const BridgeServer&) = delete;
+
+  // Binds 127.0.0.1 and serves on a thread of its own; returns the port. On failure
+  // nothing is left listening.
+  Result<int> Start();
+  // Ends the event streams, stops taking requests and waits for the calls in progress.
+  void Stop();
+
+  EventHub& events();
+  int port() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace velmorin::bridge

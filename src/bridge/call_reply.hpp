@@ -1,0 +1,34 @@
+#pragma once
+// The answer to one page call, as the bridge sends it: a result (200), a rejection whose
+// text the page shows unchanged (422), arguments that do not fit the method (400), or a
+// method that does not exist (404).
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "model/error.hpp"
+
+namespace velmorin::bridge {
+
+struct CallReply {
+  enum class Kind { Result, Rejected, BadArguments, UnknownMethod };
+
+  Kind kind = Kind::Result;
+  // Result: the method's result already encoded as JSON text ("null" for none).
+  // Rejected: the error's text exactly. BadArguments: what did not fit.
+  std::string text = "null";
+
+  static CallReply Ok(const nlohmann::json& result = nullptr);
+  // The result as JSON text made elsewhere (a task list written by the model's encoder).
+  static CallReply OkEncoded(std::string json);
+  static CallReply Reject(std::string text);
+  static CallReply Reject(const Error& err) { return Reject(err.message()); }
+  static CallReply BadArguments(std::string why);
+  static CallReply UnknownMethod();
+};
+
+// JSON text of `value`; invalid UTF-8 in strings (file names) becomes U+FFFD rather than
+// failing.
+std::string encodeJson(const nlohmann::json& value);
+
+}  // namespace velmorin::bridge

@@ -1,0 +1,235 @@
+// Page calls over the bridge: each kind of answer with its status and body, the shell's
+// own endpoints, the page files and the folder listing of the page's pickers.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "bridge_fixture.hpp"
+#include "temp_dir.hpp"
+
+namespace velmorin::bridge::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CallCase {
+  std::string name;
+  std::string method;
+  std::string body;
+  int status;
+  std::string answer;  // the exact response body
+};
+
+void PrintTo(const CallCase& c, std::ostream* os) { *os << c.name; }
+
+class CallTable : public BridgeTest, public ::testing::WithParamInterface<CallCase> {};
+
+TEST_P(CallTable, AnswersExactly) {
+  const auto& c = GetParam();
+  auto res = Call(c.method, c.body);
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, c.status);
+  EXPECT_EQ(res->header("content-type"), "application/json; charset=utf-8");
+  if (!c.answer.empty()) {
+    EXPECT_EQ(res->body, c.answer);
+  }
+  if (c.status != 200) {
+    auto j = nlohmann::json::parse(res->body, nullptr, false);
+    EXPECT_TRUE(j.is_object() && j.contains("error") && j["error"].is_string()) << res->body;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bridge, CallTable,
+    ::testing::Values(
+        CallCase{"result", "Echo", R"([{"a":[1,"x"]}])", 200, R"({"result":{"a":[1,"x"]}})"},
+        CallCase{"no_result_is_null", "Nothing", "[]", 200, R"({"result":null})"},
+        CallCase{"rejection_text_exactly", "Reject", "[]", 422,
+                 R"({"error":")" + std::string(kRejection) + R"("})"},
+        CallCase{"unknown_method", "NoSuchMethod", "[]", 404, R"({"error":"unknown method"})"},
+        CallCase{"method_name_with_other_characters", "Get-Version", "[]", 404, ""},
+        CallCase{"typed_arguments", "Greet", R"(["Li",true])", 200, R"({"result":"HELLO Li"})"},
+        CallCase{"null_is_zero_value", "Greet", R"([null,null])", 200, R"({"result":"hello "})"},
+        CallCase{"wrong_type", "Greet", R"([1,true])", 400, ""},
+        CallCase{"wrong_count", "Greet", R"(["Li"])", 400, ""},
+        CallCase{"record_member_of_wrong_type", "Record", R"([{"count":"x"}])", 400, ""},
+        CallCase{"record", "Record", R"([{"count":41}])", 200, R"({"result":42})"},
+        CallCase{"arguments_not_an_array", "Echo", R"({"a":1})", 400, ""},
+        CallCase{"arguments_not_json", "Echo", "[1,", 400, ""},
+        CallCase{"empty_body", "Echo", "", 400, ""}),
+    [](const auto& info) { return info.param.name; });
+
+// Asked as a browser asks, compression accepted: on loopback a body goes out as it is, since
+// compressing it only costs time on both ends.
+constexpr std::pair<const char*, const char*> kBrowserEncodings = {"Accept-Encoding",
+                                                                   "gzip, deflate, br"};
+
+TEST_F(BridgeTest, LargeAnswersGoOutUncompressed) {
+  std::string big(300 * 1024, 'k');  // about the size of a long task list
+  auto res = roundTrip(port_, makeRequest("POST", "/api/call/Echo",
+                                          {{"Host", host()},
+                                           {"X-Velmorin-Token", kToken},
+                                           {"Content-Type", "application/json"},
+                                           kBrowserEncodings},
+                                          "[\"" + big + "\"]"));
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+  EXPECT_FALSE(res->has("content-encoding")) << res->header("content-encoding");
+  EXPECT_EQ(res->header("content-type"), "application/json; charset=utf-8");
+  EXPECT_TRUE(res->body == "{\"result\":\"" + big + "\"}") << res->body.size() << " bytes";
+}
+
+TEST_F(BridgeTest, ShellInfoNamesTheMode) {
+  auto res = roundTrip(port_, makeRequest("GET", "/api/shell/info",
+                                          {{"Host", host()}, {"X-Velmorin-Token", kToken}}));
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+  EXPECT_EQ(res->body, R"({"mode":"browser"})");
+}
+
+TEST_F(BridgeTest, ShowRunsTheHandlerBeforeAnswering) {
+  auto res = roundTrip(port_, makeRequest("POST", "/api/shell/show",
+                                          {{"Host", host()},
+                                           {"X-Velmorin-Token", kToken},
+                                           {"Content-Type", "application/json"}},
+                                          "[]"));
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+  EXPECT_EQ(res->body, R"({"result":null})");
+  EXPECT_EQ(shows_.load(), 1);
+}
+
+struct PageCase {
+  std::string name;
+  std::string path;
+  int status;
+  std::string contentType;
+  std::string cacheControl;
+};
+
+void PrintTo(const PageCase& c, std::ostream* os) { *os << c.name; }
+
+class PageTable : public BridgeTest, public ::testing::WithParamInterface<PageCase> {};
+
+TEST_P(PageTable, ServesEmbeddedFiles) {
+  const auto& c = GetParam();
+  auto res = roundTrip(port_, makeRequest("GET", c.path, {{"Host", host()}, kBrowserEncodings}));
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, c.status);
+  if (c.status != 200) return;
+  EXPECT_FALSE(res->has("content-encoding")) << res->header("content-encoding");
+  EXPECT_EQ(res->header("content-type"), c.contentType);
+  EXPECT_EQ(res->header("cache-control"), c.cacheControl);
+  auto file = findPageFile(kTestPages, c.path == "/" ? "index.html" : c.path.substr(1));
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(res->body, file->data);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bridge, PageTable,
+    ::testing::Values(
+        PageCase{"root_is_index", "/", 200, "text/html; charset=utf-8", "no-store"},
+        PageCase{"index_by_name", "/index.html", 200, "text/html; charset=utf-8", "no-store"},
+        PageCase{"script", "/assets/app-1a2b.js", 200, "text/javascript; charset=utf-8", ""},
+        PageCase{"image", "/static/images/ad_server.jpg", 200, "image/jpeg", ""},
+        PageCase{"missing", "/assets/none.js", 404, "", ""},
+        PageCase{"no_climbing_out", "/../../etc/passwd", 404, "", ""}),
+    [](const auto& info) { return info.param.name; });
+
+class FolderListingTest : public BridgeTest {
+ protected:
+  void SetUp() override {
+    BridgeTest::SetUp();
+    dir_ = makeTempDir("velmorin-fslist");
+    ASSERT_FALSE(dir_.empty());
+    for (const char* f : {"b.txt", "a.txt", "B.txt", "\xc3\xa9t\xc3\xa9.txt", "_x"}) {
+      std::ofstream(dir_ / f) << "x";
+    }
+    for (const char* d : {"zeta", "Alpha", "alpha"}) fs::create_directory(dir_ / d);
+    fs::create_directory_symlink(dir_ / "zeta", dir_ / "link-to-dir");
+    fs::create_symlink(dir_ / "gone", dir_ / "dangling");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::optional<HttpResponse> List(const std::string& body) {
+    return roundTrip(port_, makeRequest("POST", "/api/fs/list",
+                                        {{"Host", host()},
+                                         {"X-Velmorin-Token", kToken},
+                                         {"Content-Type", "application/json"}},
+                                        body));
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(FolderListingTest, NamesComeInByteOrder) {
+  auto res = List(nlohmann::json{{"path", dir_.string()}}.dump());
+  ASSERT_TRUE(res);
+  ASSERT_EQ(res->status, 200) << res->body;
+  auto j = nlohmann::json::parse(res->body);
+  EXPECT_EQ(j["dirs"], (nlohmann::json{"Alpha", "alpha", "link-to-dir", "zeta"}));
+  EXPECT_EQ(j["files"], (nlohmann::json{"B.txt", "_x", "a.txt", "b.txt", "\xc3\xa9t\xc3\xa9.txt"}));
+}
+
+TEST_F(FolderListingTest, UnreadableFolderIsARejection) {
+  for (const std::string& path : {dir_.string() + "/none", std::string("relative/path")}) {
+    auto res = List(nlohmann::json{{"path", path}}.dump());
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 422) << path;
+    auto j = nlohmann::json::parse(res->body, nullptr, false);
+    EXPECT_TRUE(j.contains("error")) << res->body;
+  }
+  auto res = List(R"({"path": 3})");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 400);
+}
+
+TEST_F(FolderListingTest, APathHoldingNulOrNotAbsoluteIsRefusedWithItsText) {
+  const std::string nul(1, '\0');
+  struct Case {
+    std::string path;
+    const char* want;
+  };
+  // The system would list dir_ itself for the first: it sees the path up to the NUL.
+  for (const auto& c : {Case{dir_.string() + nul, "路径包含非法字符"},
+                        Case{dir_.string() + nul + "/../..", "路径包含非法字符"},
+                        Case{nul, "路径包含非法字符"},
+                        Case{"relative" + nul, "路径包含非法字符"},
+                        Case{"relative/path", "路径必须是绝对路径"},
+                        Case{".", "路径必须是绝对路径"}}) {
+    auto res = List(nlohmann::json{{"path", c.path}}.dump());
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 422) << c.want;
+    EXPECT_EQ(nlohmann::json::parse(res->body, nullptr, false),
+              (nlohmann::json{{"error", c.want}}));
+  }
+}
+
+class DesktopBridgeTest : public BridgeTest {
+  BridgeOptions options() override {
+    BridgeOptions o;
+    o.mode = "desktop";
+    return o;
+  }
+};
+
+TEST_F(DesktopBridgeTest, NoFolderListingOutsideBrowserMode) {
+  auto res = roundTrip(port_, makeRequest("POST", "/api/fs/list",
+                                          {{"Host", host()},
+                                           {"X-Velmorin-Token", kToken},
+                                           {"Content-Type", "application/json"}},
+                                          R"({"path":"/"})"));
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 404);
+  auto info = roundTrip(port_, makeRequest("GET", "/api/shell/info",
+                                           {{"Host", host()}, {"X-Velmorin-Token", kToken}}));
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->body, R"({"mode":"desktop"})");
+}
+
+}  // namespace
+}  // namespace velmorin::bridge::testing

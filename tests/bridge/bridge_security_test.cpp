@@ -1,0 +1,177 @@
+// The bridge's access rules, request by request, against a real server on loopback.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "bridge_fixture.hpp"
+
+namespace velmorin::bridge::testing {
+namespace {
+
+// What a case changes in an otherwise valid request.
+struct SecurityCase {
+  std::string name = {};
+  std::string method = "POST";
+  std::string path = "/api/call/Echo";
+  std::string host = "OWN";        // OWN: 127.0.0.1:PORT; "" leaves the header out
+  std::string origin = {};         // OWN: http://127.0.0.1:PORT; "" leaves it out
+  std::string tokenHeader = "OK";  // OK: the token; "" leaves it out
+  std::string cookie = {};         // OK replaced by the token
+  std::string contentType = "application/json";
+  size_t bodyBytes = 0;  // 0: "[1]"; otherwise a JSON array padded to this size
+  bool chunked = false;
+  int status = 0;
+};
+
+void PrintTo(const SecurityCase& c, std::ostream* os) { *os << c.name; }
+
+std::string fill(std::string s, const std::string& token, int port) {
+  auto put = [&](const std::string& mark, const std::string& with) {
+    for (size_t at; (at = s.find(mark)) != std::string::npos;) s.replace(at, mark.size(), with);
+  };
+  put("PORT", std::to_string(port));
+  put("TOKEN", token);
+  return s;
+}
+
+class SecurityTable : public BridgeTest, public ::testing::WithParamInterface<SecurityCase> {};
+
+TEST_P(SecurityTable, AnswersWithTheRuleStatus) {
+  const auto& c = GetParam();
+  std::vector<std::pair<std::string, std::string>> headers;
+  if (!c.host.empty()) headers.emplace_back("Host", c.host == "OWN" ? host() : fill(c.host, kToken, port_));
+  if (!c.origin.empty()) {
+    headers.emplace_back("Origin", c.origin == "OWN" ? "http://" + host() : fill(c.origin, kToken, port_));
+  }
+  if (!c.tokenHeader.empty()) {
+    headers.emplace_back("X-Velmorin-Token", c.tokenHeader == "OK" ? kToken : c.tokenHeader);
+  }
+  if (!c.cookie.empty()) headers.emplace_back("Cookie", fill(c.cookie, kToken, port_));
+  if (c.method == "POST" && !c.contentType.empty()) headers.emplace_back("Content-Type", c.contentType);
+  std::string body = c.method == "POST" ? "[1]" : "";
+  if (c.bodyBytes > 0) body = "[" + std::string(c.bodyBytes - 2, ' ') + "]";
+  std::string request;
+  if (c.chunked) {
+    headers.emplace_back("Transfer-Encoding", "chunked");
+    std::string chunked;
+    for (size_t at = 0; at < body.size(); at += 1 << 20) {
+      auto part = body.substr(at, 1 << 20);
+      std::ostringstream size;
+      size << std::hex << part.size();
+      chunked += size.str() + "\r\n" + part + "\r\n";
+    }
+    request = makeRequest(c.method, c.path, headers, chunked + "0\r\n\r\n");
+  } else {
+    request = makeRequest(c.method, c.path, headers, body);
+  }
+
+  HttpConnection conn(port_);
+  conn.Send(request);
+  auto res = conn.ReadResponse();
+  ASSERT_TRUE(res.has_value());
+  EXPECT_EQ(res->status, c.status);
+  for (const auto& [name, value] : res->headers) {
+    EXPECT_FALSE(name.starts_with("access-control-")) << name;
+  }
+  EXPECT_EQ(res->body.find(kToken), std::string::npos);
+  if (res->status != 200 && !res->body.empty()) {
+    EXPECT_TRUE(nlohmann::json::parse(res->body, nullptr, false).contains("error")) << res->body;
+  }
+}
+
+constexpr size_t kOver = 17u << 20;
+
+INSTANTIATE_TEST_SUITE_P(
+    Bridge, SecurityTable,
+    ::testing::Values(
+        SecurityCase{.name = "valid_call", .status = 200},
+        SecurityCase{.name = "no_token_call", .tokenHeader = "", .status = 401},
+        SecurityCase{.name = "no_token_events", .method = "GET", .path = "/api/events", .tokenHeader = "", .status = 401},
+        SecurityCase{.name = "no_token_info", .method = "GET", .path = "/api/shell/info", .tokenHeader = "", .status = 401},
+        SecurityCase{.name = "no_token_fs_list", .path = "/api/fs/list", .tokenHeader = "", .status = 401},
+        SecurityCase{.name = "no_token_show", .path = "/api/shell/show", .tokenHeader = "", .status = 401},
+        SecurityCase{.name = "no_token_unknown_api_path", .method = "GET", .path = "/api/nothing", .tokenHeader = "", .status = 401},
+        SecurityCase{.name = "wrong_token", .tokenHeader = std::string(64, 'b'), .status = 401},
+        SecurityCase{.name = "token_prefix", .tokenHeader = std::string(63, 'a'), .status = 401},
+        SecurityCase{.name = "token_in_cookie", .tokenHeader = "", .cookie = "velmorin_token=TOKEN", .status = 200},
+        SecurityCase{.name = "token_among_cookies", .tokenHeader = "", .cookie = "a=1; velmorin_token=TOKEN; b=2", .status = 200},
+        SecurityCase{.name = "wrong_cookie", .tokenHeader = "", .cookie = "velmorin_token=nope", .status = 401},
+        SecurityCase{.name = "token_under_other_cookie_name", .tokenHeader = "", .cookie = "other=TOKEN", .status = 401},
+        SecurityCase{.name = "foreign_host", .host = "evil.example:PORT", .status = 403},
+        SecurityCase{.name = "other_port", .host = "127.0.0.1:1", .status = 403},
+        SecurityCase{.name = "host_without_port", .host = "127.0.0.1", .status = 403},
+        SecurityCase{.name = "localhost_host", .host = "localhost:PORT", .status = 200},
+        SecurityCase{.name = "no_host", .host = "", .status = 403},
+        SecurityCase{.name = "foreign_host_on_page", .method = "GET", .path = "/", .host = "evil.example:PORT", .tokenHeader = "", .status = 403},
+        SecurityCase{.name = "foreign_origin", .origin = "http://evil.example", .status = 403},
+        SecurityCase{.name = "null_origin", .origin = "null", .status = 403},
+        SecurityCase{.name = "https_origin", .origin = "https://127.0.0.1:PORT", .status = 403},
+        SecurityCase{.name = "own_origin", .origin = "OWN", .status = 200},
+        SecurityCase{.name = "localhost_origin", .origin = "http://localhost:PORT", .status = 200},
+        SecurityCase{.name = "text_plain", .contentType = "text/plain", .status = 415},
+        SecurityCase{.name = "form_post", .contentType = "application/x-www-form-urlencoded", .status = 415},
+        SecurityCase{.name = "no_content_type", .contentType = "", .status = 415},
+        SecurityCase{.name = "json_with_charset", .contentType = "application/json; charset=utf-8", .status = 200},
+        SecurityCase{.name = "body_over_16_mib", .bodyBytes = kOver, .status = 413},
+        SecurityCase{.name = "chunked_body_over_16_mib", .bodyBytes = kOver, .chunked = true, .status = 413},
+        SecurityCase{.name = "big_body_without_token", .tokenHeader = "", .bodyBytes = kOver, .status = 401},
+        SecurityCase{.name = "page_needs_no_token", .method = "GET", .path = "/", .tokenHeader = "", .status = 200}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(BridgeTest, TokenInAddressSetsTheCookieAndRedirects) {
+  auto res = roundTrip(port_, makeRequest("GET", "/?token=" + kToken, {{"Host", host()}}));
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 303);
+  EXPECT_EQ(res->header("location"), "/");
+  EXPECT_EQ(res->header("set-cookie"), "velmorin_token=" + kToken + "; HttpOnly; SameSite=Strict; Path=/");
+  EXPECT_EQ(res->body.find(kToken), std::string::npos);
+}
+
+TEST_F(BridgeTest, WrongTokenInAddressSetsNoCookie) {
+  auto res = roundTrip(port_, makeRequest("GET", "/?token=" + std::string(64, 'c'), {{"Host", host()}}));
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 401);
+  EXPECT_FALSE(res->has("set-cookie"));
+}
+
+TEST_F(BridgeTest, RefusedBodyClosesTheConnection) {
+  HttpConnection conn(port_);
+  std::string body = "[" + std::string(kOver, ' ') + "]";
+  conn.Send(makeRequest("POST", "/api/call/Echo",
+                        {{"Host", host()}, {"X-Velmorin-Token", kToken}, {"Content-Type", "application/json"}},
+                        body));
+  auto res = conn.ReadResponse();
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 413);
+  EXPECT_TRUE(conn.PeerClosed());
+}
+
+TEST_F(BridgeTest, ListensOnLoopbackOnly) {
+  // /proc/net/tcp lists each socket as local address (hex, network order) and state;
+  // 0A is LISTEN.
+  std::ifstream tcp("/proc/net/tcp");
+  std::string line;
+  char want[16];
+  std::snprintf(want, sizeof want, ":%04X", port_);
+  int listening = 0;
+  while (std::getline(tcp, line)) {
+    std::istringstream in(line);
+    std::string slot, local, remote, state;
+    in >> slot >> local >> remote >> state;
+    if (state != "0A" || !local.ends_with(want)) continue;
+    ++listening;
+    EXPECT_EQ(local.substr(0, 8), "0100007F") << line;
+  }
+  EXPECT_EQ(listening, 1);
+  std::ifstream tcp6("/proc/net/tcp6");
+  while (std::getline(tcp6, line)) {
+    std::istringstream in(line);
+    std::string slot, local, remote, state;
+    in >> slot >> local >> remote >> state;
+    EXPECT_FALSE(state == "0A" && local.ends_with(want)) << line;
+  }
+}
+
+}  // namespace
+}  // namespace velmorin::bridge::testing
