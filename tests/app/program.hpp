@@ -18,12 +18,14 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
 
-#include <httplib.h>
 #include <nlohmann/json.hpp>
+
+#include "support/http.hpp"
 
 namespace velmorin::app::testing {
 
@@ -121,14 +123,13 @@ class Program {
 
   // POST /api/call/<method> with the arguments as a JSON array.
   Reply call(const std::string& method, const nlohmann::json& args = nlohmann::json::array()) {
-    httplib::Client cli("127.0.0.1", port_);
-    cli.set_read_timeout(std::chrono::seconds(60));
-    auto res = cli.Post(("/api/call/" + method).c_str(), headers(), args.dump(),
-                        "application/json");
+    auto res = velmorin::testing::http::request(velmorin::testing::http::Verb::post, port_,
+                                                "/api/call/" + method, headers(), args.dump(),
+                                                "application/json", std::chrono::seconds(60));
     Reply r;
-    if (!res) return r;
-    r.status = res->status;
-    r.body = nlohmann::json::parse(res->body, nullptr, false);
+    if (res.status == 0) return r;
+    r.status = res.status;
+    r.body = nlohmann::json::parse(res.body, nullptr, false);
     return r;
   }
 
@@ -138,26 +139,27 @@ class Program {
   bool openEvents(std::function<void(const Event&)> onEvent = {}, bool keep = true) {
     onEvent_ = std::move(onEvent);
     keep_ = keep;
-    events_ = std::make_unique<httplib::Client>("127.0.0.1", port_);
-    events_->set_read_timeout(std::chrono::seconds(300));
+    events_ = std::make_unique<velmorin::testing::http::Stream>(port_, "/api/events", headers());
     eventThread_ = std::thread([this] {
-      std::string buf;
-      events_->Get(
-          "/api/events", headers(),
-          [this](const httplib::Response& res) {
-            std::lock_guard lock(mu_);
-            streamStatus_ = res.status;
-            cv_.notify_all();
-            return res.status == 200;
-          },
-          [this, &buf](const char* data, size_t len) {
-            buf.append(data, len);
-            for (size_t end; (end = buf.find("\n\n")) != std::string::npos;) {
-              receive(buf.substr(0, end));
-              buf.erase(0, end + 2);
-            }
-            return !closing_.load();
-          });
+      const int status = events_->open(std::chrono::seconds(30));
+      {
+        std::lock_guard lock(mu_);
+        streamStatus_ = status;
+        cv_.notify_all();
+      }
+      if (status == 200) {
+        std::string buf;
+        events_->read(
+            [this, &buf](std::string_view data) {
+              buf.append(data);
+              for (size_t end; (end = buf.find("\n\n")) != std::string::npos;) {
+                receive(buf.substr(0, end));
+                buf.erase(0, end + 2);
+              }
+              return !closing_.load();
+            },
+            std::chrono::seconds(300));
+      }
       std::lock_guard lock(mu_);
       streamEnded_ = true;
       cv_.notify_all();
@@ -197,7 +199,8 @@ class Program {
   }
 
  private:
-  httplib::Headers headers() const { return {{"X-Velmorin-Token", token_}}; }
+  // The token travels in this header only, never in a cookie.
+  velmorin::testing::http::Headers headers() const { return {{"X-Velmorin-Token", token_}}; }
 
   void receive(const std::string& message) {
     for (size_t start = 0; start < message.size();) {
@@ -224,7 +227,7 @@ class Program {
   void stopEvents() {
     if (!eventThread_.joinable()) return;
     closing_.store(true);
-    if (events_) events_->stop();
+    if (events_) events_->close();
     eventThread_.join();
   }
 
@@ -234,7 +237,7 @@ class Program {
   int port_ = 0;
   std::string token_;
 
-  std::unique_ptr<httplib::Client> events_;
+  std::unique_ptr<velmorin::testing::http::Stream> events_;
   std::thread eventThread_;
   std::function<void(const Event&)> onEvent_;
   bool keep_ = true;
