@@ -79,6 +79,9 @@ class App final : public shell::Application {
   Result<model::Task> AddFilesTask(std::string name, std::vector<model::FileItem> items,
                                    const model::CopyOptions& options);
   std::vector<model::Task> ListTasks() const;
+  // The page's list, as its JSON array: every task as ListTasks gives it, with "doneCount"
+  // in the place of "doneKeys". Its cost follows the number of tasks, not of their done keys.
+  std::string ListTaskRows() const;
   Status RunTaskNow(std::string_view id);
   Status PauseTask(std::string_view id);
   Status ResumeTask(std::string_view id);

@@ -100,6 +100,7 @@ void App::registerMethods() {
                               return reply(AddFilesTask(std::move(name), std::move(items), o));
                             }));
   m.Add("ListTasks", method<>([this] { return CallReply::OkEncoded(tasksJson(ListTasks())); }));
+  m.Add("ListTaskRows", method<>([this] { return CallReply::OkEncoded(ListTaskRows()); }));
 
   m.Add("RunTaskNow", method<string>([this](string id) { return reply(RunTaskNow(id)); }));
   m.Add("PauseTask", method<string>([this](string id) { return reply(PauseTask(id)); }));

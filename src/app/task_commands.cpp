@@ -10,6 +10,7 @@
 #include "app/texts.hpp"
 #include "copier/filter.hpp"
 #include "copier/fs.hpp"
+#include "model/task_json.hpp"
 #include "platform/shutdown.hpp"
 
 namespace velmorin::app {
@@ -159,6 +160,16 @@ Result<model::Task> App::AddFilesTask(std::string name, std::vector<model::FileI
 }
 
 std::vector<model::Task> App::ListTasks() const { return store_->List(); }
+
+std::string App::ListTaskRows() const {
+  std::string out = "[";
+  store_->ForEach([&out](const model::Task& t) {
+    if (out.size() > 1) out += ',';
+    model::appendTaskRowJson(out, t);
+  });
+  out += ']';
+  return out;
+}
 
 Status App::RunTaskNow(std::string_view id) { return sched_->RunNow(id); }
 Status App::PauseTask(std::string_view id) { return sched_->Pause(id); }

@@ -214,8 +214,12 @@ class PlainLists final : public KeyListWriter {
   }
 };
 
+// How the done keys appear: listed (the task file, method results, event payloads) or only
+// counted (the page's list).
+enum class DoneKeys { Listed, Counted };
+
 void appendTask(std::string& out, const Task& t, const Layout& lay, int level,
-                KeyListWriter* lists) {
+                KeyListWriter* lists, DoneKeys done = DoneKeys::Listed) {
   const int inner = level + 1;  // the level of member values
   out.push_back('{');
   lay.member(out, "id", level, true);
@@ -242,11 +246,16 @@ void appendTask(std::string& out, const Task& t, const Layout& lay, int level,
   appendBool(out, t.ShutdownAfter);
   lay.member(out, "status", level);
   appendJsonString(out, t.Status);
-  lay.member(out, "doneKeys", level);
-  if (lists) {
-    lists->write(out, t.DoneKeys, inner);
+  if (done == DoneKeys::Counted) {
+    lay.member(out, "doneCount", level);
+    appendInt(out, t.DoneKeys ? static_cast<int64_t>(t.DoneKeys->size()) : 0);
   } else {
-    appendCompactKeys(out, t.DoneKeys);
+    lay.member(out, "doneKeys", level);
+    if (lists) {
+      lists->write(out, t.DoneKeys, inner);
+    } else {
+      appendCompactKeys(out, t.DoneKeys);
+    }
   }
   lay.member(out, "skippedKeys", level);
   if (lists) {
@@ -320,6 +329,10 @@ void appendTaskJson(std::string& out, const Task& t, int indent) {
 
 void appendTaskJson(std::string& out, const Task& t, int indent, KeyListWriter& lists) {
   appendTask(out, t, Layout{true}, indent < 0 ? 0 : indent, &lists);
+}
+
+void appendTaskRowJson(std::string& out, const Task& t) {
+  appendTask(out, t, Layout{false}, 0, nullptr, DoneKeys::Counted);
 }
 
 std::string taskToJson(const Task& t) {

@@ -20,6 +20,11 @@ namespace velmorin::model {
 void appendTaskJson(std::string& out, const Task& t, int indent = -1);
 std::string taskToJson(const Task& t);  // compact
 
+// Appends the task as the page's list shows it, compact: the members of the task object in
+// the same order, with "doneCount" (the number of DoneKeys) in the place of "doneKeys". It
+// costs nothing per done key, however many a run has recorded.
+void appendTaskRowJson(std::string& out, const Task& t);
+
 // Appends a JSON string literal with the escapes JSON requires; other bytes, non-ASCII
 // and even invalid UTF-8 ones (file names on Linux), are written as they are.
 void appendJsonString(std::string& out, std::string_view s);

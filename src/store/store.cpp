@@ -168,6 +168,12 @@ std::vector<model::Task> Store::List() const {
   return out;
 }
 
+void Store::ForEach(const std::function<void(const model::Task&)>& read) const {
+  std::shared_lock lk(impl_->mu);
+  if (!impl_->data.Tasks) return;
+  for (const auto& t : *impl_->data.Tasks) read(t);
+}
+
 std::optional<model::Task> Store::Get(std::string_view id) const {
   std::shared_lock lk(impl_->mu);
   const model::Task* t = impl_->find(id);

@@ -51,6 +51,10 @@ class Store {
   void Upsert(model::Task task);
   bool Delete(std::string_view id);
   std::vector<model::Task> List() const;
+  // Calls read with each task in store order under the read lock, copying nothing, so that
+  // a reader that needs only part of a task does not pay for its key lists. Writers wait
+  // meanwhile: read should be brief, and must not call back into the store.
+  void ForEach(const std::function<void(const model::Task&)>& read) const;
   std::optional<model::Task> Get(std::string_view id) const;
   // Writes the file now, even when nothing changed. On failure memory keeps every change,
   // the store stays dirty (the loop tries again) and "tasks.json" its old content.

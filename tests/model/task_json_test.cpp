@@ -161,6 +161,37 @@ TEST(TaskJson, CompactForm) {
   EXPECT_EQ(json.find("rogress"), std::string::npos);
 }
 
+struct RowCase {
+  const char* name;
+  std::optional<KeyList> done;
+  const char* listed;   // "doneKeys" as the task object writes it
+  const char* counted;  // what the row writes in its place
+};
+
+class TaskRowJson : public ::testing::TestWithParam<RowCase> {};
+
+// The row is the task object with one member swapped in place; the rest, byte for byte.
+TEST_P(TaskRowJson, CountsTheDoneKeysInTheirPlace) {
+  for (Task t : {folderTask(), filesTask()}) {
+    t.DoneKeys = GetParam().done;
+    std::string expected = taskToJson(t);
+    const auto at = expected.find(GetParam().listed);
+    ASSERT_NE(at, std::string::npos) << expected;
+    expected.replace(at, std::string_view(GetParam().listed).size(), GetParam().counted);
+    std::string row = "[";
+    appendTaskRowJson(row, t);
+    EXPECT_EQ(row, "[" + expected);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TaskRowJson,
+    ::testing::Values(RowCase{"absent", std::nullopt, R"("doneKeys":null)", R"("doneCount":0)"},
+                      RowCase{"empty", KeyList{}, R"("doneKeys":[])", R"("doneCount":0)"},
+                      RowCase{"three", KeyList{"a", "b\"", "/c/d"},
+                              R"("doneKeys":["a","b\"","/c/d"])", R"("doneCount":3)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(TaskJson, StringsRoundTripWhateverTheirBytes) {
   Task t = filesTask();
   t.Name = "quote\" back\\ nl\n tab\t bell\x07 nul\0中文"s;

@@ -114,6 +114,23 @@ TEST_F(StoreTest, HandsOutCopies) {
   EXPECT_TRUE(stored->SkippedKeys.has_value());
 }
 
+TEST_F(StoreTest, ForEachReadsTheStoredTasksInOrder) {
+  std::string seen;
+  store_->ForEach([&](const Task& t) { seen += t.ID; });
+  EXPECT_EQ(seen, "");
+  Task a = folderTask("a");
+  a.DoneKeys = model::KeyList{"k1", "k2"};
+  store_->Upsert(a);
+  store_->Upsert(folderTask("b"));
+  std::vector<size_t> done;
+  store_->ForEach([&](const Task& t) {
+    seen += t.ID;
+    done.push_back(t.DoneKeys ? t.DoneKeys->size() : 0);
+  });
+  EXPECT_EQ(seen, "ab");
+  EXPECT_EQ(done, (std::vector<size_t>{2, 0}));
+}
+
 TEST_F(StoreTest, FlushWritesEvenWithoutChanges) {
   ASSERT_TRUE(store_->Flush().has_value());
   std::filesystem::remove(dir_ / "tasks.json");
