@@ -25,7 +25,7 @@ void App::StartUpdate() {
   hooks.markQuitting = [link = link_] { link->quitting.store(true); };
   hooks.quit = [link = link_] { link->quit(); };
   std::thread([config = options_.update, hooks = std::move(hooks)] {
-    updater::runUpdate(config, hooks);
+    updater::runUpdate(config, Version, hooks);
   }).detach();
 }
 

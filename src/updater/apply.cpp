@@ -3,8 +3,8 @@
 #include "updater/download.hpp"
 #include "updater/extract_zip.hpp"
 #include "updater/handover.hpp"
-#include "updater/signature.hpp"
 #include "updater/texts.hpp"
+#include "updater/version.hpp"
 #include "updater/working_folder.hpp"
 
 namespace velmorin::updater {
@@ -14,31 +14,15 @@ void report(const StageFunc& stage, std::string_view text) {
   if (stage) stage(text);
 }
 
-// Nothing is unpacked from a package that anybody but the key holder could have made.
-Status verifyPackage(const Config& config, const std::filesystem::path& package) {
-  auto signature = downloadSignature(config);
-  if (signature) {
-    if (verifyFileSignature(package, *signature, config.publicKey)) return {};
-  }
-  return fail(std::string(texts::SignatureInvalid));
-}
-
-}  // namespace
-
-Status Apply(const Config& config, const Host& host, const StageFunc& stage) {
-  const auto work = host.tempDir / "velmorin-update";
-  std::error_code ignored;
-  std::filesystem::remove_all(work, ignored);
-  if (auto s = makeWorkingFolder(work); !s) return s;
-
-  report(stage, texts::StageDownloading);
+// The steps that use the working folder, from the download to the hand-over's start.
+Status applyIn(const std::filesystem::path& work, const Config& config, const Manifest& manifest,
+               const Host& host, const StageFunc& stage) {
   const auto package = work / "update.zip";
-  if (auto s = downloadPackage(config, package); !s) return s;
-  if (auto s = verifyPackage(config, package); !s) return s;
+  if (auto s = downloadPackage(config, manifest, package); !s) return s;
 
   report(stage, texts::StageUnpacking);
   const auto files = work / "files";
-  if (auto s = extractZip(package, files); !s) return s;
+  if (auto s = extractZip(package, files, config.limits); !s) return s;
 
   auto command = writeHandOver({work, files, host.executable, host.pid});
   if (!command) return fail(command.error());
@@ -47,8 +31,36 @@ Status Apply(const Config& config, const Host& host, const StageFunc& stage) {
   return host.spawn(*command);
 }
 
-Status Apply(const Config& config, const StageFunc& stage) {
-  auto host = currentHost();
+}  // namespace
+
+Status Apply(const Config& config, const Host& host, const StageFunc& stage) {
+  report(stage, texts::StageDownloading);
+  // What the server offers is believed only through the signed manifest, so it is checked
+  // before anything is downloaded or written.
+  auto manifest = downloadManifest(config);
+  if (!manifest) return fail(manifest.error());
+  // A package signed long ago stays signed; only the version keeps it from coming back.
+  if (compareVersions(manifest->version, host.version) <= 0) {
+    return fail(std::string(texts::VersionNotNewer));
+  }
+  if (manifest->size > config.limits.packageBytes) {
+    return fail(std::string(texts::PackageTooLarge));
+  }
+
+  auto work = makeWorkingFolder(host.tempDir);
+  if (!work) return fail(work.error());
+  Status done = applyIn(*work, config, *manifest, host, stage);
+  if (!done) {
+    // Nothing in the folder is of use once the update has failed, and its name is new
+    // each time, so no later update would ever clear it.
+    std::error_code ignored;
+    std::filesystem::remove_all(*work, ignored);
+  }
+  return done;
+}
+
+Status Apply(const Config& config, std::string_view version, const StageFunc& stage) {
+  auto host = currentHost(version);
   if (!host) return fail(host.error());
   return Apply(config, *host, stage);
 }

@@ -23,6 +23,9 @@ Result<PublicKey> parsePublicKey(std::string_view hex) {
 
 std::string versionUrl(const Config& c) { return urlOf(c, "/velmorin/version.txt"); }
 std::string packageUrl(const Config& c) { return urlOf(c, "/velmorin/update.zip"); }
-std::string signatureUrl(const Config& c) { return urlOf(c, "/velmorin/update.zip.sig"); }
+std::string manifestUrl(const Config& c) { return urlOf(c, "/velmorin/update.manifest"); }
+std::string manifestSignatureUrl(const Config& c) {
+  return urlOf(c, "/velmorin/update.manifest.sig");
+}
 
 }  // namespace velmorin::updater

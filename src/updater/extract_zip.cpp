@@ -49,6 +49,28 @@ EntryKind kindOf(zip_t* za, zip_uint64_t index, std::string_view name) {
   return kind;
 }
 
+// Refuses, before anything is written, an archive beyond `limits` by what its directory
+// says: the number of entries and the sizes they unpack to.
+Status checkWithinLimits(zip_t* za, zip_int64_t count, const Limits& limits) {
+  if (static_cast<uint64_t>(count) > limits.entries) {
+    return fail(std::string(texts::TooManyEntries));
+  }
+  uint64_t total = 0;
+  for (zip_int64_t i = 0; i < count; ++i) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st) != 0 ||
+        (st.valid & ZIP_STAT_SIZE) == 0) {
+      return fail(std::string(texts::NotAZip) + zip_strerror(za));
+    }
+    if (st.size > limits.unpackedBytes - total) {
+      return fail(std::string(texts::UnpackedTooLarge));
+    }
+    total += st.size;
+  }
+  return {};
+}
+
 std::string zipErrorText(int code) {
   zip_error_t error;
   zip_error_init_with_code(&error, code);
@@ -59,8 +81,8 @@ std::string zipErrorText(int code) {
 
 }  // namespace
 
-Status extractZip(const std::filesystem::path& archive,
-                  const std::filesystem::path& destination) {
+Status extractZip(const std::filesystem::path& archive, const std::filesystem::path& destination,
+                  const Limits& limits) {
   int code = 0;
   const auto archiveName = archive.u8string();
   std::unique_ptr<zip_t, ZipDiscard> za(
@@ -69,6 +91,10 @@ Status extractZip(const std::filesystem::path& archive,
 
   std::vector<char> buffer(64 * 1024);
   const zip_int64_t count = zip_get_num_entries(za.get(), 0);
+  if (auto s = checkWithinLimits(za.get(), count, limits); !s) return s;
+  // The stated sizes were checked; what is read is counted too, so that an entry that
+  // unpacks to more than it states still cannot pass the limit.
+  uint64_t unpacked = 0;
   for (zip_int64_t i = 0; i < count; ++i) {
     const auto index = static_cast<zip_uint64_t>(i);
     // Raw bytes: a name is never re-encoded, so what was checked is what gets written.
@@ -92,6 +118,10 @@ Status extractZip(const std::filesystem::path& archive,
       if (n < 0) {
         return fail("read entry " + std::string(name) + ": " + zip_file_strerror(entry.get()));
       }
+      if (static_cast<uint64_t>(n) > limits.unpackedBytes - unpacked) {
+        return fail(std::string(texts::UnpackedTooLarge));
+      }
+      unpacked += static_cast<uint64_t>(n);
       return std::string_view(buffer.data(), static_cast<size_t>(n));
     };
     if (auto s = writeFileBelow(destination, *below, kind.executable, readPiece); !s) return s;

@@ -7,14 +7,17 @@
 #include <filesystem>
 
 #include "model/error.hpp"
+#include "updater/config.hpp"
 
 namespace velmorin::updater {
 
 // Unpacks the entries in archive order; skipped entries are not reported, and the
 // destination is only made when an entry needs it. Fails with
-// "升级包不是有效的 ZIP: ..." when the archive cannot be read, otherwise with the
-// failing entry's error; the entries written before it stay.
-Status extractZip(const std::filesystem::path& archive,
-                  const std::filesystem::path& destination);
+// "升级包不是有效的 ZIP: ..." when the archive cannot be read; before writing anything,
+// with "升级包中的文件过多" for more than limits.entries entries and "升级包解压后过大"
+// when the entries' stated sizes add up to more than limits.unpackedBytes; otherwise with
+// the failing entry's error, the entries written before it staying.
+Status extractZip(const std::filesystem::path& archive, const std::filesystem::path& destination,
+                  const Limits& limits = {});
 
 }  // namespace velmorin::updater

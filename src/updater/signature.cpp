@@ -6,14 +6,17 @@
 
 namespace velmorin::updater {
 
+bool signatureMatches(std::span<const unsigned char> message, const Signature& signature,
+                      const PublicKey& key) {
+  if (sodium_init() < 0) return false;
+  return crypto_sign_verify_detached(signature.data(), message.data(), message.size(),
+                                     key.data()) == 0;
+}
+
 Status verifyFileSignature(const std::filesystem::path& file, const Signature& signature,
                            const PublicKey& key) {
-  if (sodium_init() < 0) return fail("libsodium cannot start");
   return viewFile(file, [&](std::span<const unsigned char> bytes) -> Status {
-    if (crypto_sign_verify_detached(signature.data(), bytes.data(), bytes.size(),
-                                    key.data()) != 0) {
-      return fail("signature does not match");
-    }
+    if (!signatureMatches(bytes, signature, key)) return fail("signature does not match");
     return {};
   });
 }

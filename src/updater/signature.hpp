@@ -1,9 +1,10 @@
 #pragma once
-// The origin check of an update package: a detached Ed25519 signature (64 raw bytes, as
-// libsodium's crypto_sign_detached makes it) over the whole file, checked with the key
-// the program carries.
+// The origin check of what the update server offers: a detached Ed25519 signature (64 raw
+// bytes, as libsodium's crypto_sign_detached and OpenSSL's Ed25519 signing make it),
+// checked with the key the program carries.
 #include <array>
 #include <filesystem>
+#include <span>
 
 #include "model/error.hpp"
 #include "updater/config.hpp"
@@ -12,8 +13,12 @@ namespace velmorin::updater {
 
 using Signature = std::array<unsigned char, 64>;
 
-// Succeeds only when `signature` is the key holder's signature of the file's exact
-// bytes. Fails with the reason otherwise: the file cannot be read, or it does not match.
+// True only when `signature` is the key holder's signature of exactly `message`.
+bool signatureMatches(std::span<const unsigned char> message, const Signature& signature,
+                      const PublicKey& key);
+
+// The same for a file's exact bytes. Fails with the reason otherwise: the file cannot be
+// read, or it does not match.
 Status verifyFileSignature(const std::filesystem::path& file, const Signature& signature,
                            const PublicKey& key);
 

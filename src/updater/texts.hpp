@@ -17,6 +17,10 @@ inline constexpr std::string_view DownloadFailed = "下载失败: ";
 inline constexpr std::string_view PackageStatus = "升级包下载地址返回 ";
 inline constexpr std::string_view DownloadBroken = "下载中断: ";
 inline constexpr std::string_view SignatureInvalid = "升级包签名校验失败";
+inline constexpr std::string_view VersionNotNewer = "升级包版本不高于当前版本";
+inline constexpr std::string_view PackageTooLarge = "升级包过大";
 inline constexpr std::string_view NotAZip = "升级包不是有效的 ZIP: ";
+inline constexpr std::string_view UnpackedTooLarge = "升级包解压后过大";
+inline constexpr std::string_view TooManyEntries = "升级包中的文件过多";
 
 }  // namespace velmorin::updater::texts

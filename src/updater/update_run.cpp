@@ -21,8 +21,8 @@ void runUpdate(const Config& config, const Host& host, const UpdateHooks& hooks)
   finish(Apply(config, host, hooks.stage), hooks);
 }
 
-void runUpdate(const Config& config, const UpdateHooks& hooks) {
-  finish(Apply(config, hooks.stage), hooks);
+void runUpdate(const Config& config, std::string_view version, const UpdateHooks& hooks) {
+  finish(Apply(config, version, hooks.stage), hooks);
 }
 
 }  // namespace velmorin::updater

@@ -26,7 +26,8 @@ inline constexpr std::chrono::milliseconds quitDelay{500};
 // Absent hooks are not called.
 void runUpdate(const Config& config, const Host& host, const UpdateHooks& hooks);
 
-// The same for this process (currentHost); a failure to find it goes to `error`.
-void runUpdate(const Config& config, const UpdateHooks& hooks);
+// The same for this process, running `version` (currentHost); a failure to find it goes
+// to `error`.
+void runUpdate(const Config& config, std::string_view version, const UpdateHooks& hooks);
 
 }  // namespace velmorin::updater

@@ -96,8 +96,10 @@ TEST_F(UpdateEndToEnd, TheProgramReplacesItsFilesAndStartsAgainFromItsFolder) {
   });
   UpdateServer server;
   server.serve("/velmorin/version.txt", 200, "0.2.0");
+  const std::string manifest = manifestText("0.2.0", zip);
   server.serve("/velmorin/update.zip", 200, zip);
-  server.serve("/velmorin/update.zip.sig", 200, detachedSignature(zip));
+  server.serve("/velmorin/update.manifest", 200, manifest);
+  server.serve("/velmorin/update.manifest.sig", 200, detachedSignature(manifest));
 
   Restarted restarted;
   Program old(program.string(), {"--headless", "--no-browser", "--port", "0"},
@@ -144,7 +146,13 @@ TEST_F(UpdateEndToEnd, TheProgramReplacesItsFilesAndStartsAgainFromItsFolder) {
   EXPECT_EQ(readFile(programDir / "readme.txt"), "0.2.0\n");
   EXPECT_EQ(readFile(program), wrapper);
   EXPECT_EQ(readFile(programDir / "bin" / "velmorin-0.2.0"), binary);
-  EXPECT_TRUE(eventually([&] { return !fs::exists(root_ / "tmp" / "velmorin-update" / "update.sh"); }));
+  // The hand-over removes its working folder once the program has its new files.
+  EXPECT_TRUE(eventually([&] {
+    for (const auto& e : fs::directory_iterator(root_ / "tmp")) {
+      if (e.path().filename().string().starts_with("velmorin-update")) return false;
+    }
+    return true;
+  }));
 }
 
 }  // namespace

@@ -150,5 +150,51 @@ TEST_F(ExtractZip, DamagedEntryFails) {
   EXPECT_FALSE(extractZip(archive(), dest()));
 }
 
+struct LimitCase {
+  const char* name;
+  uint64_t bytes;    // Limits::unpackedBytes
+  uint64_t entries;  // Limits::entries
+  std::vector<Entry> archive;
+  std::string_view refusal;  // empty when the archive is unpacked
+};
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
+
+class ExtractWithinLimits : public ExtractZip, public ::testing::WithParamInterface<LimitCase> {};
+
+TEST_P(ExtractWithinLimits, RefusesBeforeWritingAnything) {
+  const auto& c = GetParam();
+  writeFile(archive(), testing::zipBytes(c.archive));
+  Limits limits;
+  limits.unpackedBytes = c.bytes;
+  limits.entries = c.entries;
+  auto status = extractZip(archive(), dest(), limits);
+  if (c.refusal.empty()) {
+    ASSERT_TRUE(status) << status.error().message();
+    EXPECT_FALSE(treeOf(dest()).empty());
+  } else {
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.error().message(), c.refusal);
+    EXPECT_FALSE(fs::exists(dest()));
+  }
+  EXPECT_EQ(outside(), (Tree{"archive.zip"}));
+}
+
+const std::vector<Entry> threeEntries{{"a", "1"}, {"b/", "", Entry::folder}, {"b/c", "3"}};
+
+INSTANTIATE_TEST_SUITE_P(
+    UnpackLimits, ExtractWithinLimits,
+    ::testing::Values(
+        LimitCase{"entries_at_the_limit", 100, 3, threeEntries, {}},
+        LimitCase{"entries_past_the_limit", 100, 2, threeEntries, texts::TooManyEntries},
+        LimitCase{"skipped_entries_count_too", 100, 1, {{"../x", "e"}, keep},
+                  texts::TooManyEntries},
+        LimitCase{"bytes_at_the_limit", 10, 10, {{"a", "12345"}, {"b", "67890"}}, {}},
+        LimitCase{"bytes_past_the_limit", 10, 10, {{"a", "12345"}, {"b", "678901"}},
+                  texts::UnpackedTooLarge},
+        LimitCase{"small_archive_unpacking_large", 1 << 20, 10,
+                  {keep, {"zeros.bin", std::string((1 << 20) + 1, '0')}},
+                  texts::UnpackedTooLarge}),
+    [](const auto& info) { return info.param.name; });
+
 }  // namespace
 }  // namespace velmorin::updater

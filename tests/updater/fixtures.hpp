@@ -1,6 +1,7 @@
 #pragma once
-// Test material for updates: a signing key of the test's own, ZIP archives written entry
-// by entry (names exactly as given, link and folder entries too), and file helpers.
+// Test material for updates: a signing key of the test's own, manifests, ZIP archives
+// written entry by entry (names exactly as given, link and folder entries too), and file
+// helpers.
 #include <sodium.h>
 #include <zip.h>
 
@@ -36,6 +37,27 @@ struct TestKey {
     return std::string(reinterpret_cast<const char*>(sig.data()), sig.size());
   }
 };
+
+// SHA-256 of `bytes` in lower-case hexadecimal, straight from libsodium.
+inline std::string sha256Hex(const std::string& bytes) {
+  if (sodium_init() < 0) throw std::runtime_error("sodium_init");
+  std::array<unsigned char, crypto_hash_sha256_BYTES> digest{};
+  crypto_hash_sha256(digest.data(), reinterpret_cast<const unsigned char*>(bytes.data()),
+                     bytes.size());
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned char b : digest) {
+    hex += digits[b >> 4];
+    hex += digits[b & 0xf];
+  }
+  return hex;
+}
+
+// The manifest that describes `zip` as `version`, written out by hand.
+inline std::string manifestText(const std::string& version, const std::string& zip) {
+  return "version=" + version + "\nsize=" + std::to_string(zip.size()) + "\nsha256=" +
+         sha256Hex(zip) + "\n";
+}
 
 struct Entry {
   enum Kind { file, folder, link };

@@ -69,10 +69,12 @@ TEST_P(HandOver, ReplacesTheProgramAfterItEndsAndRestartsIt) {
 
   OldProcess old;
   ASSERT_GT(old.pid(), 0);
-  Host h{programDir() / "velmorin", old.pid(), temp(), &platform::spawnDetached};
+  Host h{programDir() / "velmorin", old.pid(), temp(), &platform::spawnDetached,
+         testing::runningVersion};
   ASSERT_TRUE(Apply(config(), h, {}));
 
-  const fs::path script = work() / "update.sh";
+  const fs::path workDir = work();
+  const fs::path script = workDir / "update.sh";
   const fs::path ran = programDir() / "ran.txt";
   // While the old process lives, the script only waits.
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
@@ -81,11 +83,12 @@ TEST_P(HandOver, ReplacesTheProgramAfterItEndsAndRestartsIt) {
 
   old.end();
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  auto finished = [&] { return !fs::exists(script) && testing::readFile(ran).ends_with('\n'); };
+  auto finished = [&] { return !fs::exists(workDir) && testing::readFile(ran).ends_with('\n'); };
   while (!finished() && std::chrono::steady_clock::now() < giveUp) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_FALSE(fs::exists(script)) << "the script deletes itself";
+  EXPECT_FALSE(fs::exists(workDir)) << "and the working folder, of no use any more";
   ASSERT_TRUE(fs::exists(ran)) << "the program was started again";
   EXPECT_EQ(testing::readFile(ran), GetParam().wantRan);
   EXPECT_EQ(testing::treeOf(programDir()), GetParam().wantProgramFolder);

@@ -6,6 +6,7 @@
 #include "fixtures.hpp"
 #include "platform/scratch.hpp"
 #include "updater/extract_zip.hpp"
+#include "updater/manifest.hpp"
 #include "updater/signature.hpp"
 
 namespace velmorin::updater {
@@ -85,6 +86,49 @@ TEST_F(PublishingTool, RefusesToPackALink) {
   fs::create_symlink("velmorin", folder / "alias");
   EXPECT_FALSE(tool::packFolder(folder, scratch / "update.zip"));
   EXPECT_FALSE(fs::exists(scratch / "update.zip"));
+}
+
+TEST_F(PublishingTool, WritesTheManifestOfAPackage) {
+  const std::string zip = "package bytes";
+  testing::writeFile(scratch / "update.zip", zip);
+  ASSERT_TRUE(tool::writeManifest(scratch / "update.zip", "0.2.0", scratch / "update.manifest"));
+  EXPECT_EQ(testing::readFile(scratch / "update.manifest"), testing::manifestText("0.2.0", zip));
+}
+
+TEST_F(PublishingTool, PublishesTheFourFilesTheUpdaterAccepts) {
+  const fs::path secret = scratch / "update.key";
+  const auto pub = tool::makeKeyPair(secret);
+  ASSERT_TRUE(pub);
+  const fs::path folder = scratch / "program";
+  testing::writeFile(folder / "velmorin", "#!/bin/sh\n");
+  testing::writeFile(folder / "share/readme.txt", "read me");
+  const fs::path out = scratch / "out";
+
+  ASSERT_TRUE(tool::publishUpdate(secret, "0.2.0", folder, out));
+  EXPECT_EQ(testing::treeOf(out),
+            (Tree{"version.txt", "update.zip", "update.manifest", "update.manifest.sig"}));
+  EXPECT_EQ(testing::readFile(out / "version.txt"), "0.2.0\n");
+  const std::string zip = testing::readFile(out / "update.zip");
+  const std::string manifest = testing::readFile(out / "update.manifest");
+  EXPECT_EQ(manifest, testing::manifestText("0.2.0", zip));
+  auto opened = openManifest(manifest, readSignature(out / "update.manifest.sig"),
+                             parsePublicKey(*pub).value());
+  ASSERT_TRUE(opened) << opened.error().message();
+  EXPECT_EQ(opened->version, "0.2.0");
+
+  ASSERT_TRUE(extractZip(out / "update.zip", scratch / "files"));
+  EXPECT_EQ(testing::treeOf(scratch / "files"), testing::treeOf(folder));
+}
+
+TEST_F(PublishingTool, RefusesAVersionNotOfTheFormXYZ) {
+  const fs::path secret = scratch / "update.key";
+  ASSERT_TRUE(tool::makeKeyPair(secret));
+  testing::writeFile(scratch / "program/velmorin", "x");
+  for (const char* version : {"0.2", "v0.2.0", "", "0.2.0\n", "0.2.0-beta"}) {
+    EXPECT_FALSE(tool::publishUpdate(secret, version, scratch / "program", scratch / "out"))
+        << version;
+    EXPECT_FALSE(fs::exists(scratch / "out")) << version;
+  }
 }
 
 }  // namespace

@@ -33,7 +33,9 @@ TEST_F(UpdateRun, SuccessMarksQuittingThenQuits) {
 }
 
 TEST_F(UpdateRun, FailureIsReportedAndTheProgramStays) {
-  server.serve(testing::packagePath, 200, testing::zipBytes({{"velmorin", "new"}}));
+  const std::string zip = testing::zipBytes({{"velmorin", "new"}});
+  server.serve(testing::packagePath, 200, zip);
+  server.serve(testing::manifestPath, 200, testing::manifestText("0.2.0", zip));
   runUpdate(config(), host(), hooks());
   EXPECT_EQ(log, (Log{"stage " + std::string(texts::StageDownloading),
                       "error " + std::string(texts::SignatureInvalid)}));

@@ -5,8 +5,9 @@
 
 namespace velmorin::updater {
 
-Result<Host> currentHost() {
+Result<Host> currentHost(std::string_view version) {
   Host host;
+  host.version = version;
   std::error_code ec;
   host.executable = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) return fail(Error("executable path: " + ec.message()));

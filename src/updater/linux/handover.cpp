@@ -12,10 +12,12 @@ namespace velmorin::updater {
 namespace {
 
 // $1 the process to wait for, $2 the unpacked files, $3 the program folder, $4 the
-// program's file name. The copy keeps the modes of files that already exist.
-constexpr std::string_view script = R"(#!/bin/sh
+// program's file name. The copy keeps the modes of files that already exist. The script
+// lies in the update's own working folder (an absolute path), which nothing else uses.
+constexpr std::string_view script = R"sh(#!/bin/sh
 # Velmorin update hand-over: waits for the old program to end, copies the new files over
-# the program folder, starts the program again and deletes itself.
+# the program folder, starts the program again and deletes its working folder, itself
+# included.
 pid=$1
 files=$2
 dir=$3
@@ -27,8 +29,8 @@ if [ -d "$files" ]; then
   cp -R -- "$files/." "$dir/"
 fi
 "$dir/$name" </dev/null &
-rm -f -- "$0"
-)";
+rm -rf -- "$(dirname -- "$0")"
+)sh";
 
 }  // namespace
 

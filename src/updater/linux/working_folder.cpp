@@ -1,7 +1,8 @@
-// The folder usually lies in the shared /tmp, where another user could have made it
-// first, or put a link at its name, to swap the package or the script under us.
-#include <sys/stat.h>
-#include <unistd.h>
+// The temporary folder is usually the shared /tmp, where another user could have made any
+// fixed name first, or put a link at it, to swap the package or the script under us.
+// mkdtemp picks a name nobody holds and creates the folder itself (0700), never through a
+// link.
+#include <stdlib.h>
 
 #include <cerrno>
 
@@ -9,22 +10,16 @@
 
 namespace velmorin::updater {
 
-Status makeWorkingFolder(const std::filesystem::path& dir) {
-  const std::string shown = dir.string();
+Result<std::filesystem::path> makeWorkingFolder(const std::filesystem::path& tempDir) {
   std::error_code ec;
-  std::filesystem::create_directories(dir.parent_path(), ec);
-  if (ec) return fail(sysError("mkdir " + dir.parent_path().string(), ec.value()));
-  if (::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) {
-    return fail(sysError("mkdir " + shown, errno));
-  }
-  struct stat st {};
-  if (::lstat(dir.c_str(), &st) != 0) return fail(sysError("mkdir " + shown, errno));
-  if (!S_ISDIR(st.st_mode)) return fail(sysError("mkdir " + shown, ENOTDIR));
-  if (st.st_uid != ::geteuid()) return fail(Error("mkdir " + shown + ": owned by another user"));
-  if ((st.st_mode & 022) != 0 && ::chmod(dir.c_str(), 0755) != 0) {
-    return fail(sysError("chmod " + shown, errno));
-  }
-  return {};
+  // The hand-over script is started from elsewhere, so the path must not depend on ours.
+  const auto base = std::filesystem::absolute(tempDir, ec);
+  if (ec) return fail(sysError("temporary folder " + tempDir.string(), ec.value()));
+  std::filesystem::create_directories(base, ec);
+  if (ec) return fail(sysError("mkdir " + base.string(), ec.value()));
+  std::string pattern = (base / "velmorin-update-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) return fail(sysError("mkdtemp " + pattern, errno));
+  return std::filesystem::path(pattern);
 }
 
 }  // namespace velmorin::updater

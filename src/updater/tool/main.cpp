@@ -19,7 +19,11 @@ constexpr const char* usage =
     "       velmorin-update-tool pubkey SECRET_FILE          print the public key\n"
     "       velmorin-update-tool pack FOLDER ZIP             pack a program folder\n"
     "       velmorin-update-tool sign SECRET_FILE FILE SIG   write FILE's signature to SIG\n"
-    "       velmorin-update-tool verify PUBLIC_KEY FILE SIG  check a signature\n";
+    "       velmorin-update-tool verify PUBLIC_KEY FILE SIG  check a signature\n"
+    "       velmorin-update-tool manifest VERSION ZIP MANIFEST\n"
+    "                                  write the manifest of a package\n"
+    "       velmorin-update-tool publish SECRET_FILE VERSION PROGRAM_FOLDER OUT_FOLDER\n"
+    "                                  write the update server's four files and check them\n";
 
 Status verify(const std::string& publicHex, const std::string& file, const std::string& sigFile) {
   auto key = parsePublicKey(publicHex);
@@ -47,6 +51,8 @@ Status run(const std::vector<std::string>& a) {
   if (command == "pack" && a.size() == 3) return tool::packFolder(a[1], a[2]);
   if (command == "sign" && a.size() == 4) return tool::signFile(a[1], a[2], a[3]);
   if (command == "verify" && a.size() == 4) return verify(a[1], a[2], a[3]);
+  if (command == "manifest" && a.size() == 4) return tool::writeManifest(a[2], a[1], a[3]);
+  if (command == "publish" && a.size() == 5) return tool::publishUpdate(a[1], a[2], a[3], a[4]);
   std::fputs(usage, stderr);
   std::exit(2);
 }

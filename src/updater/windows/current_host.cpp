@@ -5,8 +5,9 @@
 
 namespace velmorin::updater {
 
-Result<Host> currentHost() {
+Result<Host> currentHost(std::string_view version) {
   Host host;
+  host.version = version;
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
     const DWORD n = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));

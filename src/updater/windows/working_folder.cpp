@@ -1,13 +1,45 @@
-// The temporary folder on Windows belongs to the user alone, so the folder is simply made.
+// The temporary folder on Windows belongs to the user alone, and a new folder there takes
+// its access rights; the random name keeps two updates (or a folder left by an earlier
+// one) apart.
+#include <windows.h>
+// bcrypt.h needs the types of windows.h.
+#include <bcrypt.h>
+
 #include "updater/working_folder.hpp"
 
 namespace velmorin::updater {
+namespace {
 
-Status makeWorkingFolder(const std::filesystem::path& dir) {
+Error lastError(std::string_view what, const std::filesystem::path& p) {
+  const std::error_code ec(static_cast<int>(::GetLastError()), std::system_category());
+  return Error(std::string(what) + " " + p.string() + ": " + ec.message());
+}
+
+}  // namespace
+
+Result<std::filesystem::path> makeWorkingFolder(const std::filesystem::path& tempDir) {
   std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (ec) return fail(Error("mkdir " + dir.string() + ": " + ec.message()));
-  return {};
+  const auto base = std::filesystem::absolute(tempDir, ec);
+  if (ec) return fail(Error("temporary folder " + tempDir.string() + ": " + ec.message()));
+  std::filesystem::create_directories(base, ec);
+  if (ec) return fail(Error("mkdir " + base.string() + ": " + ec.message()));
+  static constexpr wchar_t digits[] = L"0123456789abcdef";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    unsigned char random[8];
+    if (!BCRYPT_SUCCESS(
+            ::BCryptGenRandom(nullptr, random, sizeof random, BCRYPT_USE_SYSTEM_PREFERRED_RNG))) {
+      return fail(Error("mkdir " + base.string() + ": no random name"));
+    }
+    std::wstring name = L"velmorin-update-";
+    for (unsigned char b : random) {
+      name += digits[b >> 4];
+      name += digits[b & 0xf];
+    }
+    const auto dir = base / name;
+    if (::CreateDirectoryW(dir.c_str(), nullptr)) return dir;
+    if (::GetLastError() != ERROR_ALREADY_EXISTS) return fail(lastError("mkdir", dir));
+  }
+  return fail(Error("mkdir " + base.string() + ": no free name"));
 }
 
 }  // namespace velmorin::updater
