@@ -113,8 +113,8 @@ TEST(Check, UnreachableServer) {
 TEST(Check, RefusesAnUntrustedCertificate) {
   velmorin::testing::Scratch scratch;
   testing::writeSelfSignedCertificate(scratch / "cert.pem", scratch / "key.pem");
-  testing::UpdateServer server(std::make_unique<httplib::SSLServer>(
-      (scratch / "cert.pem").c_str(), (scratch / "key.pem").c_str()));
+  testing::UpdateServer server(
+      testing::UpdateServer::Tls{scratch / "cert.pem", scratch / "key.pem"});
   server.serve(versionPath, 200, "9.9.9");
   auto info = Check({server.baseUrl("https"), {}}, local);
   ASSERT_FALSE(info);
