@@ -56,9 +56,9 @@ inline beast::error_code connect(asio::io_context& ioc, beast::tcp_stream& strea
   return ec;
 }
 
-inline beast::error_code send(asio::io_context& ioc, beast::tcp_stream& stream, Verb verb,
-                              int port, std::string_view target, const Headers& headers,
-                              std::string body, std::string_view contentType) {
+inline beast::error_code send(asio::io_context& ioc, beast::tcp_stream& stream, Verb verb, int port,
+                              std::string_view target, const Headers& headers, std::string body,
+                              std::string_view contentType) {
   beast::http::request<beast::http::string_body> req(
       verb, beast::string_view(target.data(), target.size()), 11);
   req.set(beast::http::field::host, "127.0.0.1:" + std::to_string(port));
@@ -93,7 +93,8 @@ inline Response request(Verb verb, int port, std::string_view target, const Head
   beast::http::response_parser<beast::http::string_body> parser;
   parser.body_limit((std::numeric_limits<std::uint64_t>::max)());
   beast::error_code ec;
-  beast::http::async_read(stream, buffer, parser, [&](beast::error_code e, std::size_t) { ec = e; });
+  beast::http::async_read(stream, buffer, parser,
+                          [&](beast::error_code e, std::size_t) { ec = e; });
   detail::finish(ioc);
   if (ec) return {};
   return {static_cast<int>(parser.get().result_int()), std::move(parser.get().body())};

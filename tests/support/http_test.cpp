@@ -113,8 +113,8 @@ TEST(Request, SendsTheHeadersAndBodyAndReturnsTheAnswer) {
   EXPECT_EQ(res.body, "hello");
   const std::string sent = request.get_future().get();
   EXPECT_TRUE(sent.starts_with("POST /api/call/Ping HTTP/1.1\r\n")) << sent;
-  for (const char* line : {"\r\nX-Velmorin-Token: abc123\r\n", "\r\nContent-Type: application/json\r\n",
-                           "\r\nContent-Length: 5\r\n"}) {
+  for (const char* line : {"\r\nX-Velmorin-Token: abc123\r\n",
+                           "\r\nContent-Type: application/json\r\n", "\r\nContent-Length: 5\r\n"}) {
     EXPECT_NE(sent.find(line), std::string::npos) << line << " missing from\n" << sent;
   }
   EXPECT_EQ(sent.find("Cookie"), std::string::npos) << sent;
@@ -149,22 +149,22 @@ TEST_P(NoAnswer, IsStatusZeroWithinThePatience) {
 
 INSTANTIATE_TEST_SUITE_P(
     Servers, NoAnswer,
-    ::testing::Values(
-        NoAnswerCase{"nobody_listens", {}},
-        NoAnswerCase{"silent_server",
-                     [](int fd) {
-                       readRequest(fd);
-                       awaitClose(fd);
-                     }},
-        NoAnswerCase{"body_cut_off",
-                     [](int fd) {
-                       readRequest(fd);
-                       send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nhalf");
-                     }},
-        NoAnswerCase{"not_http", [](int fd) {
-                       readRequest(fd);
-                       send(fd, "SSH-2.0-something\r\n\r\n");
-                     }}),
+    ::testing::Values(NoAnswerCase{"nobody_listens", {}},
+                      NoAnswerCase{"silent_server",
+                                   [](int fd) {
+                                     readRequest(fd);
+                                     awaitClose(fd);
+                                   }},
+                      NoAnswerCase{"body_cut_off",
+                                   [](int fd) {
+                                     readRequest(fd);
+                                     send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nhalf");
+                                   }},
+                      NoAnswerCase{"not_http",
+                                   [](int fd) {
+                                     readRequest(fd);
+                                     send(fd, "SSH-2.0-something\r\n\r\n");
+                                   }}),
     [](const auto& info) { return info.param.name; });
 
 // Pieces as the reader got them, for the test's thread to wait on.
@@ -196,8 +196,9 @@ TEST(Stream, HandsOverEachMessageAsItArrivesAndClosesAtOnce) {
   std::promise<void> firstSeen;
   ScriptedServer server([&](int fd) {
     request.set_value(readRequest(fd));
-    send(fd, "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n"
-             "Transfer-Encoding: chunked\r\n\r\n");
+    send(fd,
+         "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n"
+         "Transfer-Encoding: chunked\r\n\r\n");
     send(fd, chunk("data: [[\"a\",1]]\n\n"));
     // The second message only once the reader has the first: a reader that waited for
     // more bytes before handing any over would never see either.
@@ -261,7 +262,12 @@ TEST(Stream, EndsWithTheBody) {
   Stream stream(server.port(), "/missing", {});
   ASSERT_EQ(stream.open(10s), 404);
   std::string body;
-  stream.read([&](std::string_view piece) { body += piece; return true; }, 30s);
+  stream.read(
+      [&](std::string_view piece) {
+        body += piece;
+        return true;
+      },
+      30s);
   EXPECT_EQ(body, "not");
 }
 
