@@ -51,7 +51,7 @@ export async function newContext(browser) {
   return context
 }
 
-/** Opens the app's address (which sets the token cookie) and waits for the page to stand. */
+/** Opens the app's address (the page takes the token from it) and waits for the page to stand. */
 export async function openPage(context, app) {
   const page = await context.newPage()
   page.errors = []

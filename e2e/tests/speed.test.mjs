@@ -37,7 +37,7 @@ function instrument() {
   const realFetch = window.fetch
   window.fetch = async (...args) => {
     const started = pendingClick
-    const isList = String(args[0]).endsWith('/api/call/ListTasks')
+    const isList = String(args[0]).endsWith('/api/call/ListTaskRows')
     if (isList) pendingClick = null
     const response = await realFetch(...args)
     if (isList && started !== null) {

@@ -3,11 +3,15 @@
 //     {"result": ...}, a rejection {"error": "<text>"}, thrown as an Error whose message is that
 //     text, unchanged;
 //   - events: one Server-Sent Events stream, /api/events, each message a batch
-//     [[name, payload], ...]; the stream reconnects by itself when the backend goes away;
+//     [[name, payload], ...], read through fetch; the stream reconnects by itself when it
+//     breaks, and the page is told so that it can reload what it missed;
 //   - the shell: in browser mode (GET /api/shell/info) SelectFolder and SelectFiles open the
 //     page's own picker, which browses through POST /api/fs/list; the desktop shell's native
 //     drops arrive as the event "shell:drop" and are routed here to the marked drop zone.
-// The token travels in the cookie the server set when the page was first opened.
+// Every request carries the program's token in the header X-Velmorin-Token. The token came
+// in the page's address; index.html took it out of the address and into this tab's session
+// storage, where a reload of the page finds it again. No cookie carries it: a cookie of
+// 127.0.0.1 goes to every port of the host, so any other local server would receive it.
 import { texts } from './texts'
 import { showPicker, type FolderListing } from './picker'
 
@@ -21,14 +25,59 @@ export const DROP_TARGET_VALUE = 'drop'
 /** Inline style that makes an element a drop zone. */
 export const dropTargetStyle = { [DROP_TARGET_PROPERTY]: DROP_TARGET_VALUE }
 
+// ---- the token -----------------------------------------------------------------------------
+
+const TOKEN_HEADER = 'X-Velmorin-Token'
+/** Where index.html keeps the token; the same name is written there. */
+const TOKEN_KEY = 'velmorin.token'
+
+/** What index.html started before this module loaded. */
+interface EarlyEvents {
+  token: string | null
+  response: Promise<Response> | null
+}
+
+const early = (window as unknown as { __velmorinEarlyEvents?: EarlyEvents }).__velmorinEarlyEvents
+
+let token: string | null | undefined
+
+/** The token from the address if it still holds one, else the one kept for this tab. */
+function takeToken(): string | null {
+  try {
+    const url = new URL(location.href)
+    const given = url.searchParams.get('token')
+    if (given) {
+      url.searchParams.delete('token')
+      history.replaceState(history.state, '', url.pathname + url.search + url.hash)
+      sessionStorage.setItem(TOKEN_KEY, given)
+      return given
+    }
+    return sessionStorage.getItem(TOKEN_KEY)
+  } catch {
+    return null
+  }
+}
+
+function bridgeToken(): string | null {
+  if (token === undefined) token = early?.token || takeToken()
+  return token
+}
+
+/** Request headers with the token, when the page has one. */
+function withToken(headers: Record<string, string> = {}): Record<string, string> {
+  const t = bridgeToken()
+  return t ? { ...headers, [TOKEN_HEADER]: t } : headers
+}
+
+// ---- calls ---------------------------------------------------------------------------------
+
 async function post(path: string, body: unknown): Promise<unknown> {
   let res: Response
   try {
     res = await fetch(path, {
       method: 'POST',
-      headers: { 'Content-Type': 'application/json' },
+      headers: withToken({ 'Content-Type': 'application/json' }),
       body: JSON.stringify(body),
-      credentials: 'same-origin',
     })
   } catch {
     throw new Error(texts.backendUnreachable)
@@ -51,7 +100,7 @@ let knownMode: ShellMode | null = null
 
 /** Which shell serves the page; asked once. Without an answer the backend's pickers are used. */
 export function shellMode(): Promise<ShellMode> {
-  modePromise ??= fetch('/api/shell/info', { credentials: 'same-origin' })
+  modePromise ??= fetch('/api/shell/info', { headers: withToken() })
     .then((res) => (res.ok ? res.json() : null))
     .then((info) => (info?.mode === 'browser' ? 'browser' : 'desktop') as ShellMode)
     .catch(() => 'desktop' as ShellMode)
@@ -91,10 +140,7 @@ export async function call<T = unknown>(method: string, ...args: unknown[]): Pro
 
 const handlers = new Map<string, Set<EventHandler>>()
 const reconnectHandlers = new Set<() => void>()
-let stream: EventSource | null = null
-let everOpened = false
-let retryDelay = 500
-let retryTimer: number | undefined
+let eventsStarted = false
 
 function dispatch(name: string, payload: unknown) {
   if (name === 'shell:drop') {
@@ -123,47 +169,115 @@ function handleMessage(data: string) {
   }
 }
 
-function watch(source: EventSource) {
-  stream = source
-  source.onopen = () => {
-    retryDelay = 500
-    if (everOpened) {
-      for (const handler of reconnectHandlers) handler()
+const LINE_BREAK = /\r\n|\r|\n/g
+
+/**
+ * Cuts the text of a Server-Sent Events stream into messages: lines end with CR LF, LF or CR;
+ * a blank line ends a message, whose "data" lines are joined by LF; comments (":"), other
+ * fields and a message without data are passed over.
+ */
+class EventStreamParser {
+  private partial = ''
+  private afterCR = false
+  private data: string[] = []
+
+  constructor(private readonly onMessage: (data: string) => void) {}
+
+  push(chunk: string) {
+    // A CR at the end of the previous piece and an LF at the start of this one are one break.
+    if (this.afterCR && chunk.startsWith('\n')) chunk = chunk.slice(1)
+    this.afterCR = false
+    let start = 0
+    LINE_BREAK.lastIndex = 0
+    for (let m = LINE_BREAK.exec(chunk); m; m = LINE_BREAK.exec(chunk)) {
+      const line = this.partial + chunk.slice(start, m.index)
+      this.partial = ''
+      start = LINE_BREAK.lastIndex
+      if (m[0] === '\r' && start === chunk.length) this.afterCR = true
+      this.line(line)
     }
-    everOpened = true
+    this.partial += chunk.slice(start)
   }
-  source.onmessage = (message) => handleMessage(message.data)
-  // The browser's own retry gives up on an answer that is not a stream (a restarting
-  // backend), so every failure closes the stream and a fresh one is tried a little later.
-  source.onerror = () => {
-    source.close()
-    if (stream !== source) return
-    stream = null
-    retryTimer = window.setTimeout(connect, retryDelay)
+
+  private line(line: string) {
+    if (line === '') {
+      if (this.data.length > 0) {
+        const data = this.data.join('\n')
+        this.data = []
+        this.onMessage(data)
+      }
+      return
+    }
+    const colon = line.indexOf(':')
+    if (colon === 0) return
+    const field = colon < 0 ? line : line.slice(0, colon)
+    if (field !== 'data') return
+    let value = colon < 0 ? '' : line.slice(colon + 1)
+    if (value.startsWith(' ')) value = value.slice(1)
+    this.data.push(value)
+  }
+}
+
+function openStream(): Promise<Response> {
+  return fetch('/api/events', { headers: withToken({ Accept: 'text/event-stream' }), cache: 'no-store' })
+}
+
+/** Reads an open stream until it ends or breaks (the promise then rejects). */
+async function readStream(body: ReadableStream<Uint8Array>) {
+  const reader = body.getReader()
+  const decoder = new TextDecoder()
+  const parser = new EventStreamParser(handleMessage)
+  for (;;) {
+    const { value, done } = await reader.read()
+    if (done) return
+    parser.push(decoder.decode(value, { stream: true }))
+  }
+}
+
+const sleep = (ms: number) => new Promise((resolve) => window.setTimeout(resolve, ms))
+
+/**
+ * Follows the event stream for the life of the page, starting with the connection index.html
+ * opened if there is one. A stream that ends, breaks or is refused (a restarting backend) is
+ * tried again after a pause that grows from 0.5 s to 5 s; each time it comes back the
+ * reconnect handlers run, since the events in between are lost.
+ */
+async function followEvents(first: Promise<Response> | null) {
+  let everOpened = false
+  let retryDelay = 500
+  let next = first
+  for (;;) {
+    const adopted = next !== null
+    let opened = false
+    try {
+      const res = await (next ?? openStream())
+      next = null
+      if (res.ok && res.body) {
+        opened = true
+        retryDelay = 500
+        if (everOpened) {
+          for (const handler of reconnectHandlers) {
+            try {
+              handler()
+            } catch (e) {
+              console.error('reconnect handler failed', e)
+            }
+          }
+        }
+        everOpened = true
+        await readStream(res.body)
+      } else {
+        void res.body?.cancel().catch(() => {})
+      }
+    } catch {
+      // Broken or refused: tried again below.
+    }
+    next = null
+    // The early connection may have failed before the page could take it: no pause then.
+    if (adopted && !opened) continue
+    await sleep(retryDelay)
     retryDelay = Math.min(retryDelay * 2, 5000)
   }
-}
-
-function connect() {
-  retryTimer = undefined
-  watch(new EventSource('/api/events'))
-}
-
-interface EarlyEvents {
-  source: EventSource | null
-  buffer: string[]
-}
-
-/** Takes over the stream that index.html opened before the script loaded, if it still lives. */
-function adoptEarlyStream(): boolean {
-  const early = (window as unknown as { __velmorinEarlyEvents?: EarlyEvents }).__velmorinEarlyEvents
-  const source = early?.source
-  if (!early || !source || source.readyState === EventSource.CLOSED) return false
-  early.source = null
-  everOpened = source.readyState === EventSource.OPEN
-  watch(source)
-  for (const data of early.buffer.splice(0)) handleMessage(data)
-  return true
 }
 
 /**
@@ -171,8 +285,11 @@ function adoptEarlyStream(): boolean {
  * treats the first connection as the page being ready and may emit at once.
  */
 export function startEvents() {
-  if (stream || retryTimer !== undefined) return
-  if (!adoptEarlyStream()) connect()
+  if (eventsStarted) return
+  eventsStarted = true
+  const first = early?.response ?? null
+  if (early) early.response = null
+  void followEvents(first)
 }
 
 /** Subscribes to every occurrence of an event. */

@@ -23,6 +23,7 @@ export interface TaskStats {
   bytesTotal: number
 }
 
+/** A task as the backend holds it: the task commands' answers and "app:recover". */
 export interface Task {
   id: string
   name: string
@@ -42,6 +43,12 @@ export interface Task {
   createdAt: string
   updatedAt: string
 }
+
+/**
+ * A task as the list's reloads give it (ListTaskRows): the number of its done keys in place
+ * of the keys, which may run to a million.
+ */
+export type TaskRow = Omit<Task, 'doneKeys'> & { doneCount: number }
 
 export interface ProgressPayload {
   taskId: string

@@ -50,8 +50,8 @@ MainWindow::MainWindow(const WindowLook& look, WindowLinks links)
   gtk_window_set_geometry_hints(window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
   setIcons(window_);
 
-  // Nothing the page stores (cookies, caches) is written to disk; the token's cookie
-  // lives only as long as this process.
+  // Nothing the page stores (caches, and the session storage where it keeps the token it
+  // took from its address) is written to disk: it lives only as long as this process.
   auto context = adopt(webkit_web_context_new_ephemeral());
   view_ = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context.get()));
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
