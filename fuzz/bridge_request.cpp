@@ -1,20 +1,27 @@
 // One page request through the bridge's own pieces, in the order the server runs them and
-// without a socket: the guard over the request line and headers, then for a call the
-// method name from the path, the JSON argument array and the method table, whose methods
-// read their arguments as the application's do. The input is the request line and header
-// lines, a NUL, and the body.
-#include <httplib.h>
-
+// without a socket: the HTTP parser with the server's limits over the request head, the
+// guard, the body, the depth scan, then for a call the method name from the path, the JSON
+// argument array and the method table, whose methods read their arguments as the
+// application's do. The input is the request line and header lines (each ended by a line
+// break, taken as CRLF), a NUL, and the body.
 #include <cctype>
+#include <cstdint>
+#include <limits>
+
+#include <boost/asio/buffer.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/string_body.hpp>
 
 #include "app/records.hpp"
-#include "fuzz_input.hpp"
 #include "bridge/bridge_guard.hpp"
+#include "bridge/json_depth.hpp"
 #include "bridge/method_table.hpp"
+#include "fuzz_input.hpp"
 
 using namespace velmorin;
 using bridge::Args;
 using bridge::CallReply;
+namespace http = boost::beast::http;
 
 namespace {
 
@@ -68,28 +75,17 @@ bridge::MethodTable makeTable() {
   return t;
 }
 
-httplib::Request parseHead(std::string_view head) {
-  httplib::Request req;
-  bool first = true;
+// The head's lines with CRLF endings and the blank line that ends a head.
+std::string wireHead(std::string_view head) {
+  std::string out;
   while (!head.empty()) {
     const size_t eol = head.find('\n');
     std::string_view line = head.substr(0, eol);
     head.remove_prefix(eol == std::string_view::npos ? head.size() : eol + 1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (first) {
-      first = false;
-      const size_t sp = line.find(' ');
-      req.method = std::string(line.substr(0, sp));
-      req.path = sp == std::string_view::npos ? "" : std::string(line.substr(sp + 1));
-      continue;
-    }
-    const size_t colon = line.find(':');
-    if (colon == std::string_view::npos) continue;
-    std::string_view value = line.substr(colon + 1);
-    while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
-    req.headers.emplace(std::string(line.substr(0, colon)), std::string(value));
+    out.append(line).append("\r\n");
   }
-  return req;
+  return out + "\r\n";
 }
 
 bool isMethodName(std::string_view s) {
@@ -104,14 +100,26 @@ bool isMethodName(std::string_view s) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bridge::MethodTable table = makeTable();
+  constexpr size_t kMaxBody = 1 << 16;
   fuzz::Input in(data, size);
   const std::string_view head = in.part();
-  const std::string body(in.rest());
-  const httplib::Request req = parseHead(head);
+  const std::string_view body = in.rest();
 
-  const int status = bridge::guardStatus(req, {kPort, kToken, 1 << 16});
-  (void)bridge::carriesBody(req);
-  const bool api = req.path == "/api" || req.path.starts_with("/api/");
+  // The head, as the server reads it: size limit, no body limit yet.
+  http::request_parser<http::string_body> parser;
+  parser.header_limit(64 * 1024);
+  parser.body_limit(std::numeric_limits<std::uint64_t>::max());
+  parser.eager(false);
+  const std::string wire = wireHead(head);
+  boost::system::error_code ec;
+  size_t used = parser.put(boost::asio::buffer(wire), ec);
+  if (ec || !parser.is_header_done()) return 0;
+  FUZZ_CHECK(used <= wire.size());
+
+  const auto& request = parser.get();
+  const int status = bridge::guardStatus(request, {kPort, kToken, kMaxBody});
+  const std::string_view target(request.target().data(), request.target().size());
+  const std::string_view path = bridge::requestPath(target);
   if (status != 0) return 0;
   // What the guard let through names the bridge's own host and, for the API, carries the
   // token. (A port written with leading zeros is the same port.)
@@ -119,12 +127,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   FUZZ_CHECK(lower.find("127.0.0.1:") != std::string::npos ||
              lower.find("localhost:") != std::string::npos);
-  if (api) FUZZ_CHECK(head.find(kToken) != std::string_view::npos);
+  if (bridge::isApiPath(path)) FUZZ_CHECK(head.find(kToken) != std::string_view::npos);
 
-  if (req.method != "POST" || !req.path.starts_with(kCallPrefix)) return 0;
-  const std::string_view name = std::string_view(req.path).substr(kCallPrefix.size());
+  // The body, bounded as the server bounds it.
+  std::string received;
+  if (!parser.is_done()) {
+    parser.body_limit(kMaxBody);
+    parser.eager(true);
+    std::string_view rest = body;
+    while (!rest.empty() && !parser.is_done()) {
+      used = parser.put(boost::asio::buffer(rest.data(), rest.size()), ec);
+      if (ec == http::error::need_more) break;
+      if (ec) return 0;
+      if (used == 0) break;
+      rest.remove_prefix(used);
+    }
+    if (!parser.is_done()) return 0;
+    FUZZ_CHECK(parser.get().body().size() <= kMaxBody);
+    received = parser.get().body();
+  }
+
+  if (request.method() != http::verb::post || !path.starts_with(kCallPrefix)) return 0;
+  const std::string_view name = path.substr(kCallPrefix.size());
   if (!isMethodName(name)) return 0;
-  const auto args = nlohmann::json::parse(body, nullptr, false);
+  if (!bridge::nestsWithin(received)) return 0;
+  const auto args = nlohmann::json::parse(received, nullptr, false);
   if (args.is_discarded() || !args.is_array()) return 0;
   const CallReply reply = table.Call(name, args);
   if (reply.kind == CallReply::Kind::Result) {

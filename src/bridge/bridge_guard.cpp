@@ -6,7 +6,11 @@
 
 namespace velmorin::bridge {
 
+namespace http = boost::beast::http;
+
 namespace {
+
+std::string_view view(boost::beast::string_view s) { return {s.data(), s.size()}; }
 
 bool equalsIgnoreCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -43,20 +47,6 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
-bool cookieCarries(std::string_view header, std::string_view token) {
-  bool found = false;
-  while (!header.empty()) {
-    auto semi = header.find(';');
-    auto pair = trim(header.substr(0, semi));
-    header = semi == std::string_view::npos ? std::string_view() : header.substr(semi + 1);
-    auto eq = pair.find('=');
-    if (eq == std::string_view::npos || trim(pair.substr(0, eq)) != kTokenCookie) continue;
-    // Every candidate is compared, so the time taken does not tell which one matched.
-    found = sameToken(trim(pair.substr(eq + 1)), token) || found;
-  }
-  return found;
-}
-
 bool isJson(std::string_view contentType) {
   auto semi = contentType.find(';');
   return equalsIgnoreCase(trim(contentType.substr(0, semi)), "application/json");
@@ -73,37 +63,39 @@ bool sameToken(std::string_view given, std::string_view expected) {
   return diff == 0;
 }
 
-bool carriesBody(const httplib::Request& req) {
-  return req.has_header("Transfer-Encoding") ||
-         (req.has_header("Content-Length") && req.get_header_value("Content-Length") != "0");
+std::string_view requestPath(std::string_view target) {
+  return target.substr(0, target.find_first_of("?#"));
 }
 
-bool carriesToken(const httplib::Request& req, std::string_view token) {
+bool isApiPath(std::string_view path) { return path == "/api" || path.starts_with("/api/"); }
+
+bool carriesToken(const RequestHead& head, std::string_view token) {
   bool ok = false;
-  for (size_t i = 0, n = req.get_header_value_count(std::string(kTokenHeader)); i < n; ++i) {
-    ok = sameToken(req.get_header_value(std::string(kTokenHeader), i), token) || ok;
-  }
-  for (size_t i = 0, n = req.get_header_value_count("Cookie"); i < n; ++i) {
-    ok = cookieCarries(req.get_header_value("Cookie", i), token) || ok;
+  auto [first, last] = head.equal_range(boost::beast::string_view(kTokenHeader.data(), kTokenHeader.size()));
+  for (auto it = first; it != last; ++it) {
+    // Every candidate is compared, so the time taken does not tell which one matched.
+    ok = sameToken(view(it->value()), token) || ok;
   }
   return ok;
 }
 
-int guardStatus(const httplib::Request& req, const GuardRules& rules) {
-  if (req.get_header_value_count("Host") != 1 ||
-      !isOwnAuthority(req.get_header_value("Host"), rules.port)) {
+int guardStatus(const RequestHead& head, const GuardRules& rules) {
+  if (head.count(http::field::host) != 1 ||
+      !isOwnAuthority(view(head[http::field::host]), rules.port)) {
     return 403;
   }
-  if (auto n = req.get_header_value_count("Origin"); n > 1) return 403;
-  if (req.has_header("Origin") && !isOwnOrigin(req.get_header_value("Origin"), rules.port)) {
+  if (auto n = head.count(http::field::origin); n > 1) return 403;
+  if (head.count(http::field::origin) == 1 &&
+      !isOwnOrigin(view(head[http::field::origin]), rules.port)) {
     return 403;
   }
-  bool api = req.path == "/api" || req.path.starts_with("/api/");
-  if (api && !carriesToken(req, rules.token)) return 401;
-  if (req.method == "POST") {
-    if (!isJson(req.get_header_value("Content-Type"))) return 415;
-    if (carriesBody(req) && !req.has_header("Transfer-Encoding")) {
-      auto length = req.get_header_value("Content-Length");
+  if (isApiPath(requestPath(view(head.target()))) && !carriesToken(head, rules.token)) {
+    return 401;
+  }
+  if (head.method() == http::verb::post) {
+    if (!isJson(view(head[http::field::content_type]))) return 415;
+    if (head.count(http::field::content_length) > 0) {
+      auto length = view(head[http::field::content_length]);
       size_t n = 0;
       auto [end, ec] = std::from_chars(length.data(), length.data() + length.size(), n);
       if (ec == std::errc::result_out_of_range || (ec == std::errc() && n > rules.maxBody)) {

@@ -2,17 +2,19 @@
 // Who may use the bridge. A request must name the bridge itself as its Host
 // (127.0.0.1:PORT or localhost:PORT) and, when it carries an Origin, come from the page's
 // own origin: this stops other web sites, including through DNS rebinding (403). Every
-// /api/ request carries the token, in the X-Velmorin-Token header or the velmorin_token
-// cookie (401). A POST is JSON (415) of at most the size limit (413).
+// /api/ request carries the token in the X-Velmorin-Token header (401); no cookie is ever
+// taken for it, since a browser sends the cookies of 127.0.0.1 to every port of that
+// host. A POST is JSON (415) of at most the size limit (413).
 #include <cstddef>
 #include <string_view>
 
-#include <httplib.h>
+#include <boost/beast/http/message.hpp>
 
 namespace velmorin::bridge {
 
 inline constexpr std::string_view kTokenHeader = "X-Velmorin-Token";
-inline constexpr std::string_view kTokenCookie = "velmorin_token";
+
+using RequestHead = boost::beast::http::request_header<>;
 
 struct GuardRules {
   int port = 0;
@@ -23,15 +25,18 @@ struct GuardRules {
 // Compares in time that depends on the lengths only, never on where the texts differ.
 bool sameToken(std::string_view given, std::string_view expected);
 
+// The path of a request target: what comes before its query. It is taken as sent, never
+// percent-decoded, so that the guard and the routes see the same path.
+std::string_view requestPath(std::string_view target);
+
+// True for /api and everything under /api/.
+bool isApiPath(std::string_view path);
+
 // 0 when the request may go on, otherwise the status to answer with. Looks at the request
 // line and headers only, so it runs before any body is read.
-int guardStatus(const httplib::Request& req, const GuardRules& rules);
+int guardStatus(const RequestHead& head, const GuardRules& rules);
 
-// True when the request has a body, read or not (the connection must close when it is
-// refused before the body was read).
-bool carriesBody(const httplib::Request& req);
-
-// The token in the header or in any velmorin_token cookie; compared in constant time.
-bool carriesToken(const httplib::Request& req, std::string_view token);
+// The token in an X-Velmorin-Token header; every such header is compared, in constant time.
+bool carriesToken(const RequestHead& head, std::string_view token);
 
 }  // namespace velmorin::bridge

@@ -2,7 +2,12 @@
 // The loopback HTTP server between the page and the application, listening on 127.0.0.1
 // only: method calls (POST /api/call/<Method>), the event stream (GET /api/events), the
 // embedded page files and the shell's own endpoints, all behind the checks of
-// BridgeGuard. Both shells serve the page through it, so there is one bridge to test.
+// bridge_guard.hpp. Both shells serve the page through it, so there is one bridge to test.
+//
+// One thread serves every connection asynchronously, so an open event stream or a client
+// that sends its request slowly holds no thread; page calls and the other blocking work
+// run on a small pool of workers. A request is one connection: its head must arrive
+// within the header timeout, its body within the body timeout, else it is dropped.
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -10,10 +15,10 @@
 #include <span>
 #include <string>
 
-#include "model/error.hpp"
 #include "bridge/call_target.hpp"
 #include "bridge/event_hub.hpp"
 #include "bridge/page_files.hpp"
+#include "model/error.hpp"
 
 namespace velmorin::bridge {
 
@@ -29,11 +34,16 @@ struct BridgeOptions {
   std::function<void()> onShow;
   EventHub::Options events;
   size_t maxBody = 16 * 1024 * 1024;
-  // A stream with nothing to send writes a comment this often, which also finds pages
-  // that went away.
+  // A client that has not sent its whole request head this long after connecting, or its
+  // body this long after the head, is dropped.
+  std::chrono::milliseconds headerTimeout{10000};
+  std::chrono::milliseconds bodyTimeout{30000};
+  // A stream with nothing to send writes a comment this often.
   std::chrono::milliseconds heartbeat{15000};
   // A connection whose page takes no data for this long is closed.
   std::chrono::seconds writeTimeout{5};
+  // Threads for page calls and the other blocking work.
+  size_t workers = 4;
 };
 
 class BridgeServer {
@@ -47,7 +57,8 @@ class BridgeServer {
   // Binds 127.0.0.1 and serves on a thread of its own; returns the port. On failure
   // nothing is left listening.
   Result<int> Start();
-  // Ends the event streams, stops taking requests and waits for the calls in progress.
+  // Ends the event streams, stops taking requests, waits for the calls in progress and
+  // sends their answers (each within the write timeout).
   void Stop();
 
   EventHub& events();

@@ -18,20 +18,43 @@ bool Subscriber::deliver(const EventPtr& e) {
   if (!queue_.Push(e)) {
     queue_.Clear();
     closed_ = true;
-    cv_.notify_all();
+    wake();
     return false;
   }
-  if (wasEmpty) firstQueuedAt_ = std::chrono::steady_clock::now();
+  if (wasEmpty) firstQueuedAt_ = Clock::now();
   // The writer needs waking only to start a batch or to cut a large one short.
-  if (wasEmpty || queue_.size() == kFullBatch) cv_.notify_all();
+  if (wasEmpty || queue_.size() == kFullBatch) wake();
   return true;
+}
+
+void Subscriber::wake() {
+  cv_.notify_all();
+  if (waker_) waker_();
+}
+
+void Subscriber::SetWaker(std::function<void()> wake) {
+  std::lock_guard lock(mu_);
+  waker_ = std::move(wake);
+}
+
+Subscriber::Next Subscriber::TakeMessage(std::string& out, Clock::time_point now,
+                                         Clock::time_point* until) {
+  std::lock_guard lock(mu_);
+  if (closed_) return Next::Closed;
+  if (queue_.empty()) return Next::Idle;
+  if (queue_.size() < kFullBatch && now < firstQueuedAt_ + batchWindow_) {
+    *until = firstQueuedAt_ + batchWindow_;
+    return Next::Wait;
+  }
+  queue_.TakeMessage(out);
+  return Next::Message;
 }
 
 void Subscriber::close() {
   std::lock_guard lock(mu_);
   closed_ = true;
   queue_.Clear();
-  cv_.notify_all();
+  wake();
 }
 
 Subscriber::Next Subscriber::NextMessage(std::string& out, std::chrono::milliseconds idle) {

@@ -19,13 +19,29 @@
 
 namespace velmorin::bridge {
 
-// One page connection's side of the hub.
+// One page connection's side of the hub. A connection served asynchronously sets a waker
+// and takes messages when woken; a reader with a thread of its own may block in
+// NextMessage instead.
 class Subscriber {
  public:
+  using Clock = std::chrono::steady_clock;
+
   Subscriber(size_t capacity, std::chrono::milliseconds batchWindow)
       : queue_(capacity), batchWindow_(batchWindow) {}
 
-  enum class Next { Message, Idle, Closed };
+  enum class Next { Message, Wait, Idle, Closed };
+
+  // Called on the emitting thread, with the subscriber's lock held, whenever TakeMessage
+  // has something new to say: a batch started or filled, or the stream is to end. It must
+  // only hand the work on (post it), never take a message itself. Events queued before
+  // the waker was set are not announced: take once after setting it.
+  void SetWaker(std::function<void()> wake);
+
+  // Never blocks. Message: every queued event appended to `out` as one message. Wait:
+  // events are queued but their batch window is open until `*until`. Idle: nothing queued.
+  // Closed: the stream is to end.
+  Next TakeMessage(std::string& out, Clock::time_point now, Clock::time_point* until);
+
   // Waits up to `idle` for an event, then up to the batch window for more that come
   // close behind it, and appends them as one message to `out`. Idle: nothing came.
   // Closed: the stream is to end.
@@ -36,12 +52,14 @@ class Subscriber {
   // False when the queue overflowed: the subscriber is then dropped.
   bool deliver(const EventPtr& e);
   void close();
+  void wake();  // with mu_ held
 
   std::mutex mu_;
   std::condition_variable cv_;
+  std::function<void()> waker_;
   EventQueue queue_;
   std::chrono::milliseconds batchWindow_;
-  std::chrono::steady_clock::time_point firstQueuedAt_;
+  Clock::time_point firstQueuedAt_;
   bool closed_ = false;
 };
 

@@ -1,43 +1,46 @@
 #include "bridge/folder_listing.hpp"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <memory>
+#include <filesystem>
+#include <system_error>
 
 #include "bridge/texts.hpp"
 
 namespace velmorin::bridge {
 
+namespace fs = std::filesystem;
+
+namespace {
+
+// Paths are UTF-8 inside the program; a path made from a narrow string would be read in
+// the ANSI code page on Windows.
+fs::path fromUtf8(std::string_view s) { return fs::path(std::u8string(s.begin(), s.end())); }
+
+std::string toUtf8(const fs::path& p) {
+  auto s = p.u8string();
+  return std::string(s.begin(), s.end());
+}
+
+}  // namespace
+
 Result<FolderListing> listFolder(std::string_view path) {
-  // opendir would see the path only up to a NUL.
+  // The system would see the path only up to a NUL.
   if (path.find('\0') != std::string_view::npos) return fail(std::string(texts::PathHasNul));
-  if (!path.starts_with('/')) return fail(std::string(texts::NotAbsolute));
+  const fs::path dir = fromUtf8(path);
+  if (!dir.is_absolute()) return fail(std::string(texts::NotAbsolute));
   FolderListing out;
   out.path = path;
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(out.path.c_str()), closedir);
-  if (!dir) return fail(sysError("list folder", errno));
-  int fd = dirfd(dir.get());
-  errno = 0;
-  while (dirent* e = readdir(dir.get())) {
-    std::string_view name = e->d_name;
-    if (name == "." || name == "..") continue;
-    unsigned char type = e->d_type;
-    if (type == DT_LNK || type == DT_UNKNOWN) {
-      struct stat st {};
-      type = fstatat(fd, e->d_name, &st, 0) != 0 ? DT_UNKNOWN
-             : S_ISDIR(st.st_mode)                ? DT_DIR
-             : S_ISREG(st.st_mode)                ? DT_REG
-                                                  : DT_UNKNOWN;
-    }
-    if (type == DT_DIR) out.dirs.emplace_back(name);
-    if (type == DT_REG) out.files.emplace_back(name);
-    errno = 0;
+  std::error_code ec;
+  fs::directory_iterator it(dir, ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    // Through links: a link counts as what it points to, a dangling one as nothing.
+    std::error_code statusError;
+    const auto status = it->status(statusError);
+    if (statusError) continue;
+    if (fs::is_directory(status)) out.dirs.push_back(toUtf8(it->path().filename()));
+    if (fs::is_regular_file(status)) out.files.push_back(toUtf8(it->path().filename()));
   }
-  if (errno != 0) return fail(sysError("list folder", errno));
+  if (ec) return fail("list folder: " + ec.message());
   // std::string compares as unsigned bytes, which is the order asked for.
   std::sort(out.dirs.begin(), out.dirs.end());
   std::sort(out.files.begin(), out.files.end());

@@ -1,12 +1,10 @@
 #include "shell/instance.hpp"
 
-#include <httplib.h>
-
 #include <thread>
 
 #include <nlohmann/json.hpp>
 
-#include "bridge/bridge_guard.hpp"
+#include "bridge/show_request.hpp"
 #include "shell/diagnostics.hpp"
 #include "shell/instance_files.hpp"
 #include "shell/private_file.hpp"
@@ -40,15 +38,11 @@ Status handOver(const std::string& dir, std::chrono::milliseconds patience) {
   std::string last = "the running instance has not published its address";
   for (;;) {
     if (auto info = readInstanceInfo(dir)) {
-      httplib::Client client("127.0.0.1", info->port);
-      client.set_connection_timeout(std::chrono::seconds(1));
-      client.set_read_timeout(std::chrono::seconds(30));
-      httplib::Headers headers = {{std::string(bridge::kTokenHeader), info->token}};
-      auto res = client.Post("/api/shell/show", headers, "[]", "application/json");
-      if (res && res->status == 200) return {};
+      auto status = bridge::requestShow(info->port, info->token, std::chrono::seconds(30));
+      if (status && *status == 200) return {};
       // Never the token: only what went wrong.
-      last = res ? "the running instance answered " + std::to_string(res->status)
-                 : "the running instance did not answer: " + httplib::to_string(res.error());
+      last = status ? "the running instance answered " + std::to_string(*status)
+                    : "the running instance did not answer: " + status.error().message();
     } else {
       last = info.error().message();
     }

@@ -2,12 +2,16 @@
 // own endpoints, the page files and the folder listing of the page's pickers.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "bridge/show_request.hpp"
 #include "bridge_fixture.hpp"
 #include "temp_dir.hpp"
 
@@ -101,6 +105,56 @@ TEST_F(BridgeTest, ShowRunsTheHandlerBeforeAnswering) {
   EXPECT_EQ(res->status, 200);
   EXPECT_EQ(res->body, R"({"result":null})");
   EXPECT_EQ(shows_.load(), 1);
+}
+
+TEST_F(BridgeTest, ASecondStartsRequestIsAnsweredAfterTheHandler) {
+  auto status = requestShow(port_, kToken, std::chrono::seconds(10));
+  ASSERT_TRUE(status) << status.error().message();
+  EXPECT_EQ(*status, 200);
+  EXPECT_EQ(shows_.load(), 1);
+  auto wrong = requestShow(port_, std::string(64, 'b'), std::chrono::seconds(10));
+  ASSERT_TRUE(wrong);
+  EXPECT_EQ(*wrong, 401);
+  EXPECT_EQ(shows_.load(), 1);
+}
+
+// A listening socket that never accepts: connections wait in its queue unanswered.
+class SilentListener {
+ public:
+  SilentListener() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    ::listen(fd_, 4);
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+  }
+  ~SilentListener() { ::close(fd_); }
+  int port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+TEST(RequestShow, NoAnswerInTimeFailsWithoutNamingTheToken) {
+  SilentListener silent;
+  const std::string token(64, 'd');
+  auto start = std::chrono::steady_clock::now();
+  auto status = requestShow(silent.port(), token, std::chrono::milliseconds(300));
+  ASSERT_FALSE(status);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(status.error().message().find(token), std::string::npos);
+
+  // And nothing listening at all (the port was free a moment ago).
+  int freePort = silent.port();
+  { SilentListener gone; freePort = gone.port(); }
+  auto refused = requestShow(freePort, token, std::chrono::seconds(5));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message().find(token), std::string::npos);
 }
 
 struct PageCase {

@@ -1,9 +1,11 @@
-// Small parts of the bridge: the token comparison and the page files' content types.
+// Small parts of the bridge: the token comparison, the depth scan and the page files'
+// content types.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "bridge/bridge_guard.hpp"
+#include "bridge/json_depth.hpp"
 #include "bridge/page_files.hpp"
 
 namespace velmorin::bridge {
@@ -16,6 +18,41 @@ TEST(SameToken, ComparesWholeTexts) {
   EXPECT_FALSE(sameToken(t + "a", t));
   EXPECT_FALSE(sameToken(std::string(63, 'a') + "b", t));
   EXPECT_FALSE(sameToken("", ""));
+}
+
+struct DepthCase {
+  const char* name;
+  std::string text;
+  bool within;
+};
+
+TEST(NestsWithin, CountsBracketsOutsideStrings) {
+  const DepthCase cases[] = {
+      {"flat", "[1,2,3]", true},
+      {"three_levels", "[[[1]]]", true},
+      {"four_levels", "[[[[1]]]]", false},
+      {"objects_count", R"({"a":{"b":{"c":{}}}})", false},
+      {"closed_before_deeper", "[[[1]]],[[[2]]]", true},
+      {"brackets_in_a_string", R"(["[[[[[["])", true},
+      {"escaped_quote_keeps_the_string", R"(["\"[[[[["])", true},
+      {"escaped_backslash_ends_it", R"(["\\",[[[1]]]])", false},
+      {"stray_closers_do_not_go_below_zero", "]]]][[[[1", false},
+      {"empty", "", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(nestsWithin(c.text, 3), c.within) << c.name;
+  EXPECT_TRUE(nestsWithin(std::string(64, '[')));
+  EXPECT_FALSE(nestsWithin(std::string(65, '[')));
+}
+
+TEST(RequestPath, IsTheTargetBeforeItsQuery) {
+  EXPECT_EQ(requestPath("/?token=abc"), "/");
+  EXPECT_EQ(requestPath("/api/events"), "/api/events");
+  EXPECT_EQ(requestPath("/api/call/X?y#z"), "/api/call/X");
+  EXPECT_EQ(requestPath("/%61pi/events"), "/%61pi/events");
+  EXPECT_TRUE(isApiPath("/api"));
+  EXPECT_TRUE(isApiPath("/api/x"));
+  EXPECT_FALSE(isApiPath("/apix"));
+  EXPECT_FALSE(isApiPath("/assets/api/x"));
 }
 
 TEST(PageFiles, ContentTypes) {

@@ -94,8 +94,9 @@ INSTANTIATE_TEST_SUITE_P(
         SecurityCase{.name = "no_token_unknown_api_path", .method = "GET", .path = "/api/nothing", .tokenHeader = "", .status = 401},
         SecurityCase{.name = "wrong_token", .tokenHeader = std::string(64, 'b'), .status = 401},
         SecurityCase{.name = "token_prefix", .tokenHeader = std::string(63, 'a'), .status = 401},
-        SecurityCase{.name = "token_in_cookie", .tokenHeader = "", .cookie = "velmorin_token=TOKEN", .status = 200},
-        SecurityCase{.name = "token_among_cookies", .tokenHeader = "", .cookie = "a=1; velmorin_token=TOKEN; b=2", .status = 200},
+        // A cookie never carries the token: browsers send 127.0.0.1's cookies to every port.
+        SecurityCase{.name = "token_in_cookie", .tokenHeader = "", .cookie = "velmorin_token=TOKEN", .status = 401},
+        SecurityCase{.name = "token_among_cookies", .tokenHeader = "", .cookie = "a=1; velmorin_token=TOKEN; b=2", .status = 401},
         SecurityCase{.name = "wrong_cookie", .tokenHeader = "", .cookie = "velmorin_token=nope", .status = 401},
         SecurityCase{.name = "token_under_other_cookie_name", .tokenHeader = "", .cookie = "other=TOKEN", .status = 401},
         SecurityCase{.name = "foreign_host", .host = "evil.example:PORT", .status = 403},
@@ -116,23 +117,36 @@ INSTANTIATE_TEST_SUITE_P(
         SecurityCase{.name = "body_over_16_mib", .bodyBytes = kOver, .status = 413},
         SecurityCase{.name = "chunked_body_over_16_mib", .bodyBytes = kOver, .chunked = true, .status = 413},
         SecurityCase{.name = "big_body_without_token", .tokenHeader = "", .bodyBytes = kOver, .status = 401},
-        SecurityCase{.name = "page_needs_no_token", .method = "GET", .path = "/", .tokenHeader = "", .status = 200}),
+        SecurityCase{.name = "page_needs_no_token", .method = "GET", .path = "/", .tokenHeader = "", .status = 200},
+        // The path is taken as sent: an encoded /api is no API and no page either.
+        SecurityCase{.name = "encoded_api_path", .method = "GET", .path = "/%61pi/events", .tokenHeader = "", .status = 404}),
     [](const auto& info) { return info.param.name; });
 
-TEST_F(BridgeTest, TokenInAddressSetsTheCookieAndRedirects) {
-  auto res = roundTrip(port_, makeRequest("GET", "/?token=" + kToken, {{"Host", host()}}));
-  ASSERT_TRUE(res);
-  EXPECT_EQ(res->status, 303);
-  EXPECT_EQ(res->header("location"), "/");
-  EXPECT_EQ(res->header("set-cookie"), "velmorin_token=" + kToken + "; HttpOnly; SameSite=Strict; Path=/");
-  EXPECT_EQ(res->body.find(kToken), std::string::npos);
+// The page reads the token from its own address; the server only serves the page, which
+// holds no secret, and never sets a cookie.
+TEST_F(BridgeTest, TokenInAddressServesThePageWithoutACookie) {
+  for (const std::string& token : {kToken, std::string(64, 'c'), std::string()}) {
+    auto res = roundTrip(port_, makeRequest("GET", "/?token=" + token, {{"Host", host()}}));
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_FALSE(res->has("set-cookie"));
+    EXPECT_EQ(res->body, findPageFile(kTestPages, "index.html")->data);
+    EXPECT_EQ(res->header("cache-control"), "no-store");
+  }
 }
 
-TEST_F(BridgeTest, WrongTokenInAddressSetsNoCookie) {
-  auto res = roundTrip(port_, makeRequest("GET", "/?token=" + std::string(64, 'c'), {{"Host", host()}}));
-  ASSERT_TRUE(res);
-  EXPECT_EQ(res->status, 401);
-  EXPECT_FALSE(res->has("set-cookie"));
+TEST_F(BridgeTest, NoAnswerSetsACookie) {
+  for (const auto& request :
+       {makeRequest("GET", "/assets/app-1a2b.js", {{"Host", host()}}),
+        makeRequest("GET", "/api/shell/info", {{"Host", host()}, {"X-Velmorin-Token", kToken}}),
+        makeRequest("GET", "/api/shell/info", {{"Host", host()}}),
+        makeRequest("POST", "/api/call/Echo",
+                    {{"Host", host()}, {"X-Velmorin-Token", kToken}, {"Content-Type", "application/json"}},
+                    "[1]")}) {
+    auto res = roundTrip(port_, request);
+    ASSERT_TRUE(res);
+    EXPECT_FALSE(res->has("set-cookie")) << request;
+  }
 }
 
 TEST_F(BridgeTest, RefusedBodyClosesTheConnection) {

@@ -1,7 +1,9 @@
 #pragma once
 // Methods for the bridge tests, one for each kind of answer a call can get.
+#include <chrono>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "bridge/call_target.hpp"
 #include "bridge/method_table.hpp"
@@ -26,6 +28,11 @@ inline MethodTable fakeMethods() {
   methods.Add("Record", [](const Args& a) {
     // A record decoded with the JSON library's own accessors: a wrong type throws.
     return CallReply::Ok(a.at(0).at("count").get<int>() + 1);
+  });
+  methods.Add("Sleep", [](const Args& a) {
+    // A slow method: holds its worker for the given milliseconds.
+    std::this_thread::sleep_for(std::chrono::milliseconds(a.at(0).get<int>()));
+    return CallReply::Ok();
   });
   return methods;
 }

@@ -13,8 +13,6 @@
 namespace velmorin::bridge::testing {
 
 namespace {
-// Only a guard against a hung test; no test asserts on time.
-constexpr int kReadTimeoutMs = 30000;
 
 std::string lower(std::string s) {
   for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -57,7 +55,7 @@ bool HttpConnection::Send(std::string_view bytes) {
 bool HttpConnection::fill() {
   if (fd_ < 0) return false;
   pollfd p{fd_, POLLIN, 0};
-  if (::poll(&p, 1, kReadTimeoutMs) <= 0) return false;
+  if (::poll(&p, 1, readTimeoutMs_) <= 0) return false;
   char tmp[65536];
   ssize_t n = ::recv(fd_, tmp, sizeof tmp, 0);
   if (n <= 0) {

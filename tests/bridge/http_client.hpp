@@ -2,6 +2,7 @@
 // A raw HTTP/1.1 client for the bridge tests: every header is the test's own choice (Host,
 // Origin, none at all), and the event stream can be read message by message, or left
 // unread to play a page that stopped reading.
+#include <chrono>
 #include <map>
 #include <optional>
 #include <string>
@@ -28,6 +29,9 @@ class HttpConnection {
   HttpConnection& operator=(const HttpConnection&) = delete;
 
   bool Send(std::string_view bytes);
+  // How long a read waits for the server before it gives up (30 s unless set): a guard
+  // against a hung test, or the bound a test sets on an answer.
+  void SetReadTimeout(std::chrono::milliseconds timeout) { readTimeoutMs_ = int(timeout.count()); }
   // One whole response (Content-Length, chunked, or up to the end of the connection).
   std::optional<HttpResponse> ReadResponse();
   // The status line and headers only; the body is then read with NextEventData.
@@ -44,6 +48,7 @@ class HttpConnection {
   std::optional<std::string> readChunk();  // one chunk of a chunked body; "" at its end
 
   int fd_ = -1;
+  int readTimeoutMs_ = 30000;
   std::string buf_;
   std::string events_;  // decoded event-stream bytes not yet consumed
   bool ended_ = false;

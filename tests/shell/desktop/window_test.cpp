@@ -180,8 +180,8 @@ TEST_F(DesktopWindow, ShowsThePageAtItsSizeAndKeepsToItsOrigin) {
     EXPECT_EQ(size.width, 1100);
     EXPECT_EQ(size.height, 760);
 
-    // The page, drawn in the window, from the program's own bridge in desktop mode; the
-    // token went into a cookie the page cannot read, and is nowhere in its address.
+    // The page, drawn in the window, from the program's own bridge in desktop mode; it
+    // took the token from its address, which no longer shows it, and no cookie holds it.
     EXPECT_EQ(page("document.title"), "Velmorin");
     EXPECT_EQ(page("getComputedStyle(document.body).backgroundColor"), "rgb(245, 247, 250)");
     EXPECT_NE(page("document.body.innerText").get<std::string>().find("Velmorin 文件复制助手"),
@@ -190,7 +190,8 @@ TEST_F(DesktopWindow, ShowsThePageAtItsSizeAndKeepsToItsOrigin) {
     ASSERT_TRUE(info);
     EXPECT_EQ(page("location.href"), "http://127.0.0.1:" + std::to_string(info->port) + "/");
     EXPECT_EQ(page("document.cookie"), "");
-    page("fetch('/api/shell/info').then(r => r.json()).then(i => window.__mode = i.mode); 1");
+    page("fetch('/api/shell/info', {headers: {'X-Velmorin-Token': '" + info->token +
+         "'}}).then(r => r.json()).then(i => window.__mode = i.mode); 1");
     EXPECT_TRUE(pageShows("window.__mode === 'desktop'"));
 
     std::filesystem::create_directories(VELMORIN_SCREENSHOT_DIR);

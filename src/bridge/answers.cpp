@@ -1,0 +1,63 @@
+#include "bridge/answers.hpp"
+
+namespace velmorin::bridge {
+
+namespace http = boost::beast::http;
+
+namespace {
+
+boost::beast::string_view bsv(std::string_view s) { return {s.data(), s.size()}; }
+
+std::string_view reasonFor(int status) {
+  switch (status) {
+    case 400: return "bad request";
+    case 401: return "unauthorized";
+    case 403: return "forbidden";
+    case 404: return "not found";
+    case 413: return "request body too large";
+    case 415: return "content type must be application/json";
+    default: return "request failed";
+  }
+}
+
+Answer answer(int status, std::string_view type, std::string body) {
+  Answer a{static_cast<http::status>(status), 11};
+  a.set(http::field::content_type, bsv(type));
+  a.set("X-Content-Type-Options", "nosniff");
+  a.keep_alive(false);
+  a.body() = std::move(body);
+  a.prepare_payload();
+  return a;
+}
+
+}  // namespace
+
+Answer jsonAnswer(int status, std::string body) {
+  Answer a = answer(status, kJsonType, std::move(body));
+  a.set(http::field::cache_control, "no-store");
+  return a;
+}
+
+Answer errorAnswer(int status, std::string_view text) {
+  return jsonAnswer(status, "{\"error\":" + encodeJson(nlohmann::json(text)) + "}");
+}
+
+Answer refusal(int status) { return errorAnswer(status, reasonFor(status)); }
+
+Answer callAnswer(const CallReply& reply) {
+  switch (reply.kind) {
+    case CallReply::Kind::Result: return jsonAnswer(200, "{\"result\":" + reply.text + "}");
+    case CallReply::Kind::Rejected: return errorAnswer(422, reply.text);
+    case CallReply::Kind::BadArguments: return errorAnswer(400, reply.text);
+    case CallReply::Kind::UnknownMethod: break;
+  }
+  return errorAnswer(404, "unknown method");
+}
+
+Answer pageAnswer(const PageFile& file) {
+  Answer a = answer(200, contentTypeFor(file.path), std::string(file.data));
+  if (file.path == "index.html") a.set(http::field::cache_control, "no-store");
+  return a;
+}
+
+}  // namespace velmorin::bridge
