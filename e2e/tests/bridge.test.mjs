@@ -73,7 +73,9 @@ test('no cookie carries the token: another local server receives neither cookie 
   const visit = await context.newPage()
   await visit.goto(`${other.origin}/visited`)
   await visit.close()
-  assert.deepEqual(other.seen.map((r) => r.url), ['/from-page', '/visited'])
+  // The browser may ask the visited server for its icon as well; every request counts.
+  const asked = other.seen.map((r) => r.url)
+  assert.ok(asked.includes('/from-page') && asked.includes('/visited'), `asked for ${asked.join(', ')}`)
   for (const r of other.seen) {
     assert.equal(r.headers.cookie, undefined, `${r.url} came without a cookie`)
     assert.ok(!r.raw.includes(app.token), `${r.url} came without the token`)
