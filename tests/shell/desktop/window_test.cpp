@@ -100,8 +100,8 @@ class DesktopWindow : public ::testing::Test {
   // The result of a page call that must succeed.
   json call(std::string_view method, json args = json::array()) {
     auto reply = app_->Call(method, args);
-    EXPECT_EQ(reply.kind, CallReply::Kind::Result) << method << ": " << reply.text;
-    return reply.kind == CallReply::Kind::Result ? json::parse(reply.text) : json();
+    EXPECT_EQ(reply.kind, bridge::CallReply::Kind::Result) << method << ": " << reply.text;
+    return reply.kind == bridge::CallReply::Kind::Result ? json::parse(reply.text) : json();
   }
 
   // The value of `script` in the page, parsed; null when it failed.
