@@ -11,7 +11,7 @@ struct Sha256::State {
 Sha256::Sha256() : state_(std::make_unique<State>()) {
   // sodium_init fails only when it cannot take its lock or open the random source;
   // SHA-256 is plain code that needs neither.
-  (void)sodium_init();
+  [[maybe_unused]] const int ready = sodium_init();
   crypto_hash_sha256_init(&state_->sodium);
 }
 
