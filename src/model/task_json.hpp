@@ -25,8 +25,9 @@ std::string taskToJson(const Task& t);  // compact
 // costs nothing per done key, however many a run has recorded.
 void appendTaskRowJson(std::string& out, const Task& t);
 
-// Appends a JSON string literal with the escapes JSON requires; other bytes, non-ASCII
-// and even invalid UTF-8 ones (file names on Linux), are written as they are.
+// Appends a JSON string literal with the escapes JSON requires; well-formed UTF-8 is written
+// as it is, and a byte that is not part of a character (a file name on Linux may hold any)
+// as U+FFFD, so the output is always valid JSON.
 void appendJsonString(std::string& out, std::string_view s);
 
 // Writes null for an absent collection and `empty` ("[]" or "{}") for an empty one; true
