@@ -4,7 +4,8 @@
 #include <sys/stat.h>
 
 #include <chrono>
-#include <future>
+
+#include "support/fifo.hpp"
 
 #include "temp_tree.hpp"
 
@@ -141,14 +142,6 @@ TEST_F(CopyFileSafe, LeftoverTemporaryFileIsReused) {
   EXPECT_FALSE(fs::exists(tmp));
 }
 
-TEST_F(CopyFileSafe, LinkUnderTemporaryNameIsNotFollowed) {
-  writeFile(src, "new");
-  writeFile(tree.path("victim"), "precious");
-  fs::create_symlink(tree.path("victim"), tmp);
-  ASSERT_TRUE(copyFileSafe(ctx, src, dst, at(2'000), nullptr).has_value());
-  EXPECT_EQ(readFile(dst), "new");
-  EXPECT_EQ(readFile(tree.path("victim")), "precious");
-}
 
 // The copy carries the source's permission bits whatever the creation mask: a private
 // key stays private, a script stays runnable, a read-only file stays read-only.
@@ -184,16 +177,10 @@ TEST_F(CopyFileSafe, TemporaryFileIsPrivateWhileWritten) {
 // Opening a FIFO for reading waits for a writer; the copy must neither wait nor read it.
 TEST_F(CopyFileSafe, FifoSourceFailsAtOnceAndCreatesNothing) {
   ASSERT_EQ(::mkfifo(src.c_str(), 0600), 0);
-  auto result = std::async(std::launch::async, [&] {
-    return copyFileSafe(ctx, src, dst, at(2'000), nullptr);
-  });
-  if (result.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
-    // Let the blocked open go, so the test fails instead of hanging.
-    const int w = ::open(src.c_str(), O_WRONLY | O_NONBLOCK);
-    if (w >= 0) ::close(w);
-    FAIL() << "the copy blocked on a FIFO";
-  }
-  auto st = result.get();
+  Status st;
+  ASSERT_TRUE(velmorin::testing::finishesWithin(std::chrono::seconds(5), {src}, [&] {
+    st = copyFileSafe(ctx, src, dst, at(2'000), nullptr);
+  })) << "the copy blocked on a FIFO";
   ASSERT_FALSE(st.has_value());
   EXPECT_EQ(st.error().message(), "不是普通文件: " + src);
   EXPECT_FALSE(fs::exists(tmp));
@@ -239,15 +226,22 @@ TEST_F(CopyFileSafe, SourceChangedDuringTheCopyFails) {
   }
 }
 
-// Whatever was left under the temporary name is replaced, never written through: a second
-// name of another file keeps that file's content.
-TEST_F(CopyFileSafe, LeftoverHardLinkUnderTemporaryNameIsNotWrittenThrough) {
-  writeFile(src, "new");
-  writeFile(tree.path("victim"), "precious");
-  fs::create_hard_link(tree.path("victim"), tmp);
-  ASSERT_TRUE(copyFileSafe(ctx, src, dst, at(2'000), nullptr).has_value());
-  EXPECT_EQ(readFile(dst), "new");
-  EXPECT_EQ(readFile(tree.path("victim")), "precious");
+// Whatever was left under the temporary name is replaced, never written through: neither a
+// link nor a second name of another file changes that file.
+TEST_F(CopyFileSafe, LeftoverUnderTemporaryNameIsNotWrittenThrough) {
+  for (bool symbolic : {true, false}) {
+    writeFile(src, "new");
+    writeFile(tree.path("victim"), "precious");
+    if (symbolic) {
+      fs::create_symlink(tree.path("victim"), tmp);
+    } else {
+      fs::create_hard_link(tree.path("victim"), tmp);
+    }
+    ASSERT_TRUE(copyFileSafe(ctx, src, dst, at(2'000), nullptr).has_value()) << symbolic;
+    EXPECT_EQ(readFile(dst), "new") << symbolic;
+    EXPECT_EQ(readFile(tree.path("victim")), "precious") << symbolic;
+    fs::remove(tree.path("victim"));
+  }
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 #include <sys/stat.h>
 
 #include <chrono>
-#include <future>
+
+#include "support/fifo.hpp"
 
 #include "copier/copy_file.hpp"
 #include "copier/run.hpp"
@@ -205,13 +206,11 @@ TEST_F(RunFilesTest, HostileEntriesFailAloneAndNeverBlockOrHarm) {
   fs::create_symlink(tree.path("outside/victim"), tree.path("out/v.txt"));
   add("in/ok.txt", "ok", "out");
 
-  auto result = std::async(std::launch::async, [&] { return run(); });
-  if (result.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-    const int w = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-    if (w >= 0) ::close(w);
-    FAIL() << "the run blocked";
-  }
-  ASSERT_TRUE(result.get().has_value());
+  Status result;
+  ASSERT_TRUE(velmorin::testing::finishesWithin(std::chrono::seconds(10), {fifo},
+                                                [&] { result = run(); }))
+      << "the run blocked";
+  ASSERT_TRUE(result.has_value());
   EXPECT_EQ(task.FailedKeys->at(fifo), "不是普通文件: " + fifo);
   EXPECT_EQ(task.FailedKeys->at(tree.path("dir/keep.txt") + "\0"s), "路径包含非法字符");
   EXPECT_EQ(task.FailedKeys->at(tree.path("in/a.txt")), "路径包含非法字符");
