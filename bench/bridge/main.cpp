@@ -2,7 +2,9 @@
 // --no-browser` and times the way to its listening line, reads its resident memory once
 // a page is connected and nothing runs, and runs a 20,000-file folder task over the bridge
 // with one event stream open, against the same run through the scheduler alone in this
-// process. Prints the figures last as "figure: value" lines.
+// process. Times a call while 256 event streams are open, and the page's periodic list
+// answer (its size and time) for one task of a million done files. Prints the figures
+// last as "figure: value" lines.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "fixtures.hpp"
+#include "support/http.hpp"
 #include "program.hpp"
 #include "scheduler/adapters.hpp"
 #include "scheduler/scheduler.hpp"
@@ -29,8 +32,14 @@ using app::testing::Program;
 using nlohmann::json;
 
 constexpr int kStarts = 5;
-constexpr int kRuns = 3;
+constexpr int kRuns = 9;
 constexpr int kFiles = 20'000;
+constexpr int kStreams = 256;
+constexpr int kCalls = 50;
+constexpr int kDoneKeys = 1'000'000;
+constexpr int kLists = 15;
+
+namespace http = testing::http;
 
 void check(bool ok, const std::string& what) {
   if (ok) return;
@@ -57,6 +66,7 @@ class World {
         s_.path("stderr"));
   }
   void clearData() const { removeTree(s_.path("config/velmorin")); }
+  std::string scratchPath(const std::string& rel) const { return s_.path(rel); }
 
  private:
   const Scratch& s_;
@@ -213,6 +223,81 @@ Pair race(const World& world, const std::string& src, const std::string& dst,
   return {median(b), median(s)};
 }
 
+double msSince(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// The median time of a call (a settings read, as the page makes at start) while kStreams
+// pages hold their event streams open and one more reads its own.
+double callMsBesideStreams(const World& world) {
+  world.clearData();
+  auto program = world.start();
+  check(program->readListeningLine(), "listening line");
+  check(program->openEvents({}, false), "event stream");
+  std::vector<std::unique_ptr<http::Stream>> streams;
+  for (int i = 0; i < kStreams; ++i) {
+    streams.push_back(
+        std::make_unique<http::Stream>(program->port(), "/api/events", program->headers()));
+    check(streams.back()->open(std::chrono::seconds(10)) == 200, "one of the open streams");
+  }
+  std::vector<double> ms;
+  for (int i = 0; i < kCalls; ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
+    check(program->call("GetSettings").status == 200, "GetSettings");
+    ms.push_back(msSince(t0));
+  }
+  streams.clear();
+  check(program->terminate() == 0, "quit");
+  return middle(ms);
+}
+
+struct ListFigures {
+  double kib;
+  double ms;
+};
+
+// The page's periodic reload when the data folder holds one finished task of kDoneKeys
+// done files: the answer's size, and the median time from request to its last byte.
+ListFigures listOfAMillionDoneFiles(const World& world, const std::string& dataFolder) {
+  world.clearData();
+  {
+    auto opened = store::Store::Open(dataFolder);
+    check(opened.has_value(), "store open");
+    store::Store& st = **opened;
+    model::Task task = folderTask(world.scratchPath("src"), world.scratchPath("dst"));
+    std::vector<std::string> keys;
+    keys.reserve(kDoneKeys);
+    char key[64];
+    for (int i = 0; i < kDoneKeys; ++i) {
+      std::snprintf(key, sizeof key, "d%03d/file-%07d.bin", i % 1000, i);
+      keys.emplace_back(key);
+    }
+    task.DoneKeys = model::KeyList(std::move(keys));
+    task.Status = model::StatusDone;
+    st.Upsert(task);
+    check(st.Flush().has_value(), "store flush");
+    st.Close();
+  }
+  auto program = world.start();
+  check(program->readListeningLine(std::chrono::seconds(120)), "listening line");
+  auto list = [&] {
+    return http::request(http::Verb::post, program->port(), "/api/call/ListTaskRows",
+                         program->headers(), "[]", "application/json");
+  };
+  const http::Response first = list();
+  check(first.status == 200 && first.body.find("\"doneCount\":1000000") != std::string::npos,
+        "ListTaskRows");
+  std::vector<double> ms;
+  for (int i = 0; i < kLists; ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
+    check(list().status == 200, "ListTaskRows");
+    ms.push_back(msSince(t0));
+  }
+  check(program->terminate() == 0, "quit");
+  world.clearData();
+  return {static_cast<double>(first.body.size()) / 1024.0, middle(ms)};
+}
+
 }  // namespace
 }  // namespace velmorin::bench
 
@@ -237,8 +322,18 @@ int main() {
   std::printf("20k x 4 KiB: over the bridge %.3f s, scheduler alone %.3f s\n", p.bridge.wall,
               p.sched.wall);
 
+  const double callMs = callMsBesideStreams(world);
+  std::printf("a call beside %d open event streams: %.2f ms\n", kStreams, callMs);
+  std::fflush(stdout);
+  const ListFigures list = listOfAMillionDoneFiles(world, scratch.path("config/velmorin"));
+  std::printf("the list answer for %d done files: %.2f KiB in %.2f ms\n", kDoneKeys, list.kib,
+              list.ms);
+
   std::printf("bridge_idle_rss_mib: %.1f\n", middle(rss));
   std::printf("bridge_start_ms: %.1f\n", middle(ms));
   std::printf("bridge_run_vs_sched: %.3f\n", p.bridge.wall / p.sched.wall);
+  std::printf("bridge_call_ms_256_streams: %.2f\n", callMs);
+  std::printf("bridge_list_kib_1m: %.2f\n", list.kib);
+  std::printf("bridge_list_ms_1m: %.2f\n", list.ms);
   return 0;
 }

@@ -120,6 +120,9 @@ class Program {
   }
   const std::string& firstLine() const { return firstLine_; }
   int port() const { return port_; }
+  // The header every request to the bridge carries (the token travels in it only, never in
+  // a cookie).
+  velmorin::testing::http::Headers headers() const { return {{"X-Velmorin-Token", token_}}; }
 
   // POST /api/call/<method> with the arguments as a JSON array.
   Reply call(const std::string& method, const nlohmann::json& args = nlohmann::json::array()) {
@@ -199,9 +202,6 @@ class Program {
   }
 
  private:
-  // The token travels in this header only, never in a cookie.
-  velmorin::testing::http::Headers headers() const { return {{"X-Velmorin-Token", token_}}; }
-
   void receive(const std::string& message) {
     for (size_t start = 0; start < message.size();) {
       size_t end = message.find('\n', start);
