@@ -185,6 +185,15 @@ test('a broken event stream comes back and the list is reloaded at once', async 
   await row.getByRole('button', { name: '详情', exact: true }).click()
   const drawer = page.locator('.task-drawer')
   await drawer.getByText('无实时数据（任务未在执行中）', { exact: true }).waitFor()
+  // A short run may be over, and its log cleared, between two looks at the drawer: every
+  // drawing of the log is watched instead.
+  await page.evaluate(() => {
+    window.__liveMost = 0
+    new MutationObserver(() => {
+      const n = Number(document.querySelector('.task-drawer .live-log')?.getAttribute('data-records') ?? 0)
+      window.__liveMost = Math.max(window.__liveMost, n)
+    }).observe(document.body, { subtree: true, childList: true, attributes: true, attributeFilter: ['data-records'] })
+  })
   await app.call('RunTaskNow', task.id)
-  await until(() => liveRecords(drawer), { what: 'file events in the live log' })
+  await until(() => page.evaluate(() => window.__liveMost > 0), { what: 'file events in the live log' })
 })
