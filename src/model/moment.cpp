@@ -1,4 +1,5 @@
 #include "model/moment.hpp"
+#include "model/system_clock.hpp"
 
 #include <ctime>
 #include <limits>
@@ -32,13 +33,6 @@ Civil civilFromDays(int64_t z) {
   const unsigned d = doy - (153 * mp + 2) / 5 + 1;
   const unsigned m = mp < 10 ? mp + 3 : mp - 9;
   return {y + (m <= 2), m, d};
-}
-
-int32_t localOffsetAt(int64_t seconds) {
-  time_t t = static_cast<time_t>(seconds);
-  struct tm tm {};
-  if (localtime_r(&t, &tm) == nullptr) return 0;
-  return static_cast<int32_t>(tm.tm_gmtoff);
 }
 
 void appendDigits(std::string& out, int64_t value, int width) {

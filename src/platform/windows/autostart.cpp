@@ -1,6 +1,6 @@
 #include "platform/autostart.hpp"
 
-#include "platform/windows/wide.hpp"
+#include "model/windows/wide.hpp"
 
 namespace velmorin::platform {
 namespace {

@@ -1,7 +1,7 @@
 #include "platform/foreground.hpp"
 
 #include "platform/texts.hpp"
-#include "platform/windows/wide.hpp"
+#include "model/windows/wide.hpp"
 
 namespace velmorin::platform {
 namespace {

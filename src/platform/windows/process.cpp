@@ -1,6 +1,6 @@
 #include "platform/process.hpp"
 
-#include "platform/windows/wide.hpp"
+#include "model/windows/wide.hpp"
 
 namespace velmorin::platform {
 namespace {

@@ -1,6 +1,6 @@
-#include "platform/windows/wide.hpp"
+#include "model/windows/wide.hpp"
 
-namespace velmorin::platform::win {
+namespace velmorin::win {
 
 Result<std::wstring> toWide(std::string_view utf8) {
   if (utf8.empty()) return std::wstring();
@@ -21,6 +21,21 @@ std::string toUtf8(std::wstring_view wide) {
   return utf8;
 }
 
+Result<std::wstring> toWidePath(std::string_view utf8) {
+  auto wide = toWide(utf8);
+  if (!wide) return wide;
+  std::wstring& w = *wide;
+  for (auto& c : w) {
+    if (c == L'/') c = L'\\';
+  }
+  if (w.starts_with(LR"(\\?\)")) return wide;
+  const bool drive = w.size() >= 3 && ((w[0] >= L'A' && w[0] <= L'Z') || (w[0] >= L'a' && w[0] <= L'z')) &&
+                     w[1] == L':' && w[2] == L'\\';
+  if (drive) return LR"(\\?\)" + w;
+  if (w.starts_with(LR"(\\)")) return LR"(\\?\UNC\)" + w.substr(2);
+  return wide;
+}
+
 Error winError(std::string_view what, DWORD code) {
   wchar_t* buffer = nullptr;
   DWORD n = FormatMessageW(
@@ -37,4 +52,4 @@ Error winError(std::string_view what, DWORD code) {
   return Error(std::move(message));
 }
 
-}  // namespace velmorin::platform::win
+}  // namespace velmorin::win

@@ -1,0 +1,8 @@
+file(STRINGS /usr/include/boost/version.hpp _line REGEX "^#define BOOST_LIB_VERSION ")
+string(REGEX MATCH "\"([0-9]+)_([0-9]+)" _m "${_line}")
+set(PACKAGE_VERSION "${CMAKE_MATCH_1}.${CMAKE_MATCH_2}")
+if(PACKAGE_FIND_VERSION VERSION_GREATER PACKAGE_VERSION)
+  set(PACKAGE_VERSION_COMPATIBLE FALSE)
+else()
+  set(PACKAGE_VERSION_COMPATIBLE TRUE)
+endif()
