@@ -14,18 +14,20 @@ namespace velmorin::copier {
 
 inline constexpr std::string_view TmpSuffix = ".velmorin-tmp";
 
-// A file named by an open folder and a name in it (dir AT_FDCWD: name is a whole path);
-// path names the file in error texts.
+// A file named by an open folder and a name in it (dir kWholePath: name is a whole path);
+// path is the whole path, which names the file in error texts. The Windows build reaches
+// every file by its whole path and looks only at `path`.
 struct FileAt {
   int dir;
   const char* name;
   std::string_view path;
 };
+inline constexpr int kWholePath = -100;  // AT_FDCWD
 
-// Copies src to dst, gives the copy modTime as access and modification time and the
-// source's permission bits (read, write, execute of user, group and others), and moves it
-// into place: a regular file or a link at dst is replaced by the rename itself, an empty
-// folder is removed first. Never blocks on a source that is not a regular file and never
+// Copies src to dst, gives the copy modTime as access and modification time and, on Linux,
+// the source's permission bits (read, write, execute of user, group and others), and moves
+// it into place: a regular file or a link at dst is replaced by the rename itself, an empty
+// folder is removed first; on Windows a read-only file at dst is made writable first. Never blocks on a source that is not a regular file and never
 // looks at the paused flag. With followSrcLinks false, a link at src is not opened.
 // On failure the temporary file is gone and dst is as it was; the error is the system's own
 // (the cancellation error on cancel), "不是普通文件: " and the path, "源文件在复制过程中被修改"

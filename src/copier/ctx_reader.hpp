@@ -1,7 +1,8 @@
 #pragma once
 // ctxReader is the source side of one file copy. Before every chunk it asks the run
 // context, so a cancellation stops the copy within one chunk; after every chunk it tells
-// onBytes how many bytes moved. It reads from an open POSIX file descriptor.
+// onBytes how many bytes moved. It reads from an open file of the system: a descriptor on
+// Linux, a handle on Windows.
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -13,12 +14,18 @@ namespace velmorin::copier {
 
 using ByteFunc = std::function<void(int64_t)>;  // empty: absent
 
+#ifdef _WIN32
+using NativeFile = void*;  // HANDLE
+#else
+using NativeFile = int;
+#endif
+
 // The largest piece moved between two looks at the run context.
 inline constexpr size_t kChunkSize = 32 * 1024;
 
 struct ctxReader {
   const RunContext& ctx;
-  int r;                    // the open source file
+  NativeFile r;             // the open source file
   const ByteFunc& onBytes;  // may be empty
   std::string_view path;    // names the source in error texts
 
@@ -30,8 +37,8 @@ struct ctxReader {
   // the same checks and reports as read. When the file systems cannot do that, returns 0
   // and sets `supported` to false, having moved nothing; the caller goes on with read.
   // 0 with `supported` still true is the end, except for files that report no size
-  // (those of /proc, for one), where the caller has to read to be sure.
-  Result<size_t> transfer(int out, std::string_view outPath, size_t max, bool& supported);
+  // (those of /proc, for one), where the caller has to read to be sure. Linux only.
+  Result<size_t> transfer(NativeFile out, std::string_view outPath, size_t max, bool& supported);
 };
 
 }  // namespace velmorin::copier

@@ -1,39 +1,11 @@
 #include "copier/filter.hpp"
 
-#include <utf8proc.h>
-
 #include "copier/texts.hpp"
+#include "copier/unicode.hpp"
 
 namespace velmorin::copier {
-namespace {
-
-bool isSpace(utf8proc_int32_t c) {
-  if (c < 0x80) return c == ' ' || (c >= '\t' && c <= '\r');
-  if (c == 0x85) return true;
-  switch (utf8proc_category(c)) {
-    case UTF8PROC_CATEGORY_ZS:
-    case UTF8PROC_CATEGORY_ZL:
-    case UTF8PROC_CATEGORY_ZP:
-      return true;
-    default:
-      return false;
-  }
-}
-
-// Decodes one code point at s[i]; an invalid byte counts as one non-space unit of length 1.
-utf8proc_int32_t decodeAt(std::string_view s, size_t i, size_t& len) {
-  utf8proc_int32_t c = -1;
-  auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data() + i),
-                            static_cast<utf8proc_ssize_t>(s.size() - i), &c);
-  if (n <= 0) {
-    len = 1;
-    return -1;
-  }
-  len = static_cast<size_t>(n);
-  return c;
-}
-
-}  // namespace
+using unicode::decodeAt;
+using unicode::isSpace;
 
 std::string_view trimSpace(std::string_view s) {
   size_t begin = s.size(), end = 0;
@@ -55,14 +27,12 @@ std::string lowerSimple(std::string_view s) {
       out.push_back(static_cast<char>(b >= 'A' && b <= 'Z' ? b + ('a' - 'A') : b));
       continue;
     }
-    const utf8proc_int32_t c = decodeAt(s, i, len);
+    const int32_t c = decodeAt(s, i, len);
     if (c < 0) {
       out.push_back(s[i]);
       continue;
     }
-    utf8proc_uint8_t buf[4];
-    auto n = utf8proc_encode_char(utf8proc_tolower(c), buf);
-    out.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(n));
+    unicode::appendLower(out, c);
   }
   return out;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The few path and file-system steps the runs share, besides the copy itself: looking a
-// path up, making folders, joining and splitting paths ("/" separated, POSIX).
+// path up, making folders, joining and splitting paths by the host's rules ("/" on Linux;
+// "\\" on Windows, where "/" is read as a separator too).
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,17 +22,19 @@ struct FileInfo {
 // A path holding NUL cannot be handed to the system: the call would see only its start.
 inline bool hasNul(std::string_view s) { return s.find('\0') != std::string_view::npos; }
 
-// "<op> <path>: <reason>", the shape of every system error the engine passes on.
+// "<op> <path>: <reason>", the shape of every system error the engine passes on. err is
+// errno on Linux, GetLastError() on Windows.
 Error pathError(std::string_view op, std::string_view path, int err);
 
-// stat(2), following links. Fails with "stat <path>: <reason>".
+// The file's details, following links. Fails with "stat <path>: <reason>".
 Result<FileInfo> lookup(const std::string& path);
 
 // Creates path and every missing parent with mode 0755 (before the umask); an existing
 // folder, or a link to one, is fine. Folders made before a failure stay.
 Status makeDirs(const std::string& path);
 
-// out = dir joined with rel by one "/". Reuses out's storage.
+// out = dir joined with rel by one separator (on Windows rel's "/" become "\\"). Reuses
+// out's storage.
 void joinPath(std::string& out, std::string_view dir, std::string_view rel);
 
 // The last element of a path, trailing separators ignored ("/a/b/" gives "b").

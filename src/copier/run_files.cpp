@@ -1,7 +1,5 @@
 // The file-list run: each item is copied into its own folder, under a new name if it has
 // one, and marked done in the task the moment it is finished.
-#include <fcntl.h>
-
 #include "copier/decide.hpp"
 #include "copier/filter.hpp"
 #include "copier/fs.hpp"
@@ -87,7 +85,7 @@ Status RunFiles(const RunContext& ctx, model::Task& task, Control& ctrl, const E
     const std::string_view targetName = trimSpace(item.NewName).empty() ? name : item.NewName;
     joinPath(dst, item.TargetDir, targetName);
     p.CurrentFile.assign(targetName);
-    const FileAt target{AT_FDCWD, dst.c_str(), dst};
+    const FileAt target{kWholePath, dst.c_str(), dst};
     const TargetState state = lookTarget(target);
     Decision d = actCopy;
     Status st;
@@ -99,7 +97,7 @@ Status RunFiles(const RunContext& ctx, model::Task& task, Control& ctrl, const E
         skip(key);
         reporter.report(name, ActionSkipped, source->size);
       } else {
-        st = carryOut(d, ctx, FileAt{AT_FDCWD, key.c_str(), key}, true, target, source->modTime,
+        st = carryOut(d, ctx, FileAt{kWholePath, key.c_str(), key}, true, target, source->modTime,
                       state, onBytes);
       }
     }

@@ -1,7 +1,5 @@
 // The folder run: scan the source, build the target's folders, then handle every file in
 // scan order, recording each outcome in the task before telling anyone about it.
-#include <fcntl.h>
-
 #include <string_view>
 #include <unordered_set>
 
@@ -121,7 +119,7 @@ Status RunFolder(const RunContext& ctx, model::Task& task, Control& ctrl, const 
           reporter.report(e.RelPath, ActionSkipped, e.Size);
         } else {
           scan->absPath(e, src);
-          st = carryOut(d, ctx, FileAt{AT_FDCWD, src.c_str(), src}, false, target, e.ModTime,
+          st = carryOut(d, ctx, FileAt{kWholePath, src.c_str(), src}, false, target, e.ModTime,
                         state, onBytes);
         }
       }

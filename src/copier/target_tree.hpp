@@ -29,7 +29,8 @@ class targetTree {
   Status makeDir(std::string_view rel);
 
   // An open descriptor of the folder at rel, owned by the tree and valid until the next
-  // call. The folders of the last path asked for stay open, so files of one folder cost
+  // call (on Windows, where files are reached by their whole path, 0 once every folder on
+  // the way has been checked). The folders of the last path asked for stay open, so files of one folder cost
   // no lookup of their folder. Fails with errLinkInTarget() or "open <path>: <reason>".
   Result<int> openDir(std::string_view rel);
 

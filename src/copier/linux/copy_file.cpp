@@ -13,6 +13,8 @@
 namespace velmorin::copier {
 namespace {
 
+static_assert(kWholePath == AT_FDCWD);
+
 struct Fd {
   int fd;
   ~Fd() {

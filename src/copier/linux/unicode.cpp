@@ -1,0 +1,37 @@
+#include "copier/unicode.hpp"
+
+#include <utf8proc.h>
+
+namespace velmorin::copier::unicode {
+
+int32_t decodeBeyondAscii(std::string_view s, size_t i, size_t& len) {
+  utf8proc_int32_t c = -1;
+  auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data() + i),
+                            static_cast<utf8proc_ssize_t>(s.size() - i), &c);
+  if (n <= 0) {
+    len = 1;
+    return -1;
+  }
+  len = static_cast<size_t>(n);
+  return c;
+}
+
+bool isSpaceBeyondAscii(int32_t c) {
+  if (c == 0x85) return true;
+  switch (utf8proc_category(c)) {
+    case UTF8PROC_CATEGORY_ZS:
+    case UTF8PROC_CATEGORY_ZL:
+    case UTF8PROC_CATEGORY_ZP:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void appendLower(std::string& out, int32_t c) {
+  utf8proc_uint8_t buf[4];
+  auto n = utf8proc_encode_char(utf8proc_tolower(c), buf);
+  out.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(n));
+}
+
+}  // namespace velmorin::copier::unicode

@@ -1,0 +1,87 @@
+#include "copier/unicode.hpp"
+
+#include <windows.h>
+
+#include "model/utf8.hpp"
+
+namespace velmorin::copier::unicode {
+namespace {
+
+void appendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+}  // namespace
+
+int32_t decodeBeyondAscii(std::string_view s, size_t i, size_t& len) {
+  const size_t n = model::utf8SequenceLength(s.substr(i));
+  if (n == 0) {
+    len = 1;
+    return -1;
+  }
+  len = n;
+  const auto* b = reinterpret_cast<const unsigned char*>(s.data() + i);
+  static constexpr unsigned char kLead[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  int32_t c = b[0] & kLead[n];
+  for (size_t k = 1; k < n; ++k) c = (c << 6) | (b[k] & 0x3F);
+  return c;
+}
+
+// The white space of Unicode's categories Zs, Zl and Zp beyond ASCII, a fixed set; the
+// system's character types differ between Windows versions (and Wine) on some of them.
+bool isSpaceBeyondAscii(int32_t c) {
+  switch (c) {
+    case 0x0085:  // next line
+    case 0x00A0:  // no-break space
+    case 0x1680:  // ogham space mark
+    case 0x2028:  // line separator
+    case 0x2029:  // paragraph separator
+    case 0x202F:  // narrow no-break space
+    case 0x205F:  // medium mathematical space
+    case 0x3000:  // ideographic space
+      return true;
+    default:
+      return c >= 0x2000 && c <= 0x200A;  // en quad to hair space
+  }
+}
+
+// The system's lower-casing of one code point, which maps UTF-16 unit by unit and so never
+// changes a length: the simple mapping.
+void appendLower(std::string& out, int32_t c) {
+  wchar_t in[2], lower[2];
+  int units = 1;
+  if (c >= 0x10000) {
+    in[0] = static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10));
+    in[1] = static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    units = 2;
+  } else {
+    in[0] = static_cast<wchar_t>(c);
+  }
+  const int n = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, in, units, lower, 2,
+                              nullptr, nullptr, 0);
+  char32_t result = static_cast<char32_t>(c);
+  if (n == 1 && units == 1) {
+    result = lower[0];
+  } else if (n == 2 && units == 2 && lower[0] >= 0xD800 && lower[0] < 0xDC00) {
+    result = 0x10000 + ((static_cast<char32_t>(lower[0]) - 0xD800) << 10) +
+             (static_cast<char32_t>(lower[1]) - 0xDC00);
+  }
+  if (result >= 0xD800 && result < 0xE000) result = static_cast<char32_t>(c);
+  appendUtf8(out, result);
+}
+
+}  // namespace velmorin::copier::unicode
