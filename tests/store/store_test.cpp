@@ -2,14 +2,12 @@
 #include "store/store.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 
 #include "model/sample_task.hpp"
 #include "model/task_json.hpp"
-#include "store/temp_dir.hpp"
-#include "support/fifo.hpp"
+#include "store/store_fixture.hpp"
 
 namespace velmorin::store {
 namespace {
@@ -22,24 +20,6 @@ using model::testing::folderTask;
 using testing::exists;
 using testing::slurp;
 using testing::TempDir;
-
-class StoreTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    auto s = Store::Open(dir_.path());
-    ASSERT_TRUE(s.has_value()) << s.error().message();
-    store_ = std::move(*s);
-  }
-  std::string file() const { return slurp(dir_ / "tasks.json"); }
-  std::string expected(int64_t version = 1) const {
-    std::string out;
-    model::appendTaskFile(out, model::TaskFile{version, store_->List()});
-    return out;
-  }
-
-  TempDir dir_;
-  std::unique_ptr<Store> store_;
-};
 
 TEST_F(StoreTest, CloseWithoutChangesWritesNullTasks) {
   store_->Close();
@@ -139,15 +119,6 @@ TEST_F(StoreTest, FlushWritesEvenWithoutChanges) {
   EXPECT_FALSE(exists(dir_ / "tasks.json.tmp"));
 }
 
-TEST_F(StoreTest, WritesFilesWithMode0644) {
-  const mode_t old = umask(022);
-  const auto st = store_->Flush();
-  umask(old);
-  ASSERT_TRUE(st.has_value());
-  EXPECT_EQ(std::filesystem::status(dir_ / "tasks.json").permissions(),
-            std::filesystem::perms(0644));
-}
-
 TEST_F(StoreTest, AFailedRenameIsReportedWithItsPrefixAndKeepsTheTemporaryFile) {
   store_->Upsert(folderTask("a"));
   std::filesystem::create_directories(dir_ / "tasks.json/occupied");
@@ -158,76 +129,6 @@ TEST_F(StoreTest, AFailedRenameIsReportedWithItsPrefixAndKeepsTheTemporaryFile) 
       << st.error().message();
   EXPECT_EQ(slurp(dir_ / "tasks.json.tmp"), expected());
 }
-
-TEST_F(StoreTest, AFailedWriteIsReturnedAndMemoryKeepsTheChange) {
-  ASSERT_TRUE(store_->Flush().has_value());
-  const std::string before = file();
-  // A folder in the temporary file's place stops the write even for root.
-  std::filesystem::create_directory(dir_ / "tasks.json.tmp");
-  store_->Upsert(folderTask("a"));
-  const auto st = store_->Flush();
-  ASSERT_FALSE(st.has_value());
-  EXPECT_EQ(st.error().message(), "open " + (dir_ / "tasks.json.tmp") + ": Is a directory");
-  EXPECT_EQ(file(), before);
-  EXPECT_TRUE(store_->Get("a").has_value());
-
-  std::filesystem::remove(dir_ / "tasks.json.tmp");
-  ASSERT_TRUE(store_->Flush().has_value());
-  EXPECT_EQ(file(), expected());
-}
-
-// Something other than a regular file in the temporary file's place: the write fails at
-// once, naming it, and leaves it (and whatever a link names) as it was.
-struct TmpCase {
-  const char* name;
-  bool link;        // a link to a file outside instead of a FIFO
-  bool withReader;  // the FIFO is held open for reading meanwhile
-};
-
-void PrintTo(const TmpCase& c, std::ostream* os) { *os << c.name; }
-
-class StoreTmpTest : public StoreTest, public ::testing::WithParamInterface<TmpCase> {};
-
-TEST_P(StoreTmpTest, ANonRegularTemporaryFileFailsTheWriteAndStays) {
-  using namespace std::chrono_literals;
-  const TmpCase& c = GetParam();
-  ASSERT_TRUE(store_->Flush().has_value());
-  const std::string before = file();
-  const std::string tmp = dir_ / "tasks.json.tmp";
-  if (c.link) {
-    testing::spit(dir_ / "outside", "not the store's");
-    ASSERT_EQ(::symlink((dir_ / "outside").c_str(), tmp.c_str()), 0);
-  } else {
-    ASSERT_TRUE(testing::makeFifo(tmp));
-  }
-  const int reader = c.withReader ? ::open(tmp.c_str(), O_RDONLY | O_NONBLOCK) : -1;
-  store_->Upsert(folderTask("a"));
-
-  Status st = std::unexpected(Error("did not end"));
-  ASSERT_TRUE(testing::finishesWithin(5s, {tmp}, [&] { st = store_->Flush(); }))
-      << "the write waited on the temporary file";
-  if (reader >= 0) ::close(reader);
-  ASSERT_FALSE(st.has_value());
-  EXPECT_EQ(st.error().message(), "open " + tmp + ": not a regular file");
-  EXPECT_EQ(file(), before);
-  EXPECT_TRUE(store_->Get("a").has_value());
-  if (c.link) {
-    EXPECT_TRUE(std::filesystem::is_symlink(tmp));
-    EXPECT_EQ(slurp(dir_ / "outside"), "not the store's");
-  } else {
-    EXPECT_TRUE(testing::isFifo(tmp));
-  }
-
-  std::filesystem::remove(tmp);
-  ASSERT_TRUE(store_->Flush().has_value());
-  EXPECT_EQ(file(), expected());
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, StoreTmpTest,
-                         ::testing::Values(TmpCase{"fifo", false, false},
-                                           TmpCase{"fifoWithAReader", false, true},
-                                           TmpCase{"linkToAFile", true, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StoreTest, ATaskFileItWroteReadsBackByteForByte) {
   Task odd = filesTask("b");

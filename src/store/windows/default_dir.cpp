@@ -1,22 +1,26 @@
-// The data folder on Windows: %AppData%\velmorin. Compiled only for Windows.
-#include <windows.h>
+// The data folder on Windows: %AppData%\velmorin, read as UTF-16 so that a user name outside
+// the ANSI code page (a Chinese one, say) comes through whole. Compiled only for Windows.
+#include <string>
 
+#include "model/windows/wide.hpp"
 #include "store/files.hpp"
 #include "store/store.hpp"
 
 namespace velmorin::store {
 
 Result<std::string> DefaultDir() {
-  const DWORD need = GetEnvironmentVariableW(L"AppData", nullptr, 0);
-  if (need <= 1) return fail("%AppData% is not defined");
-  std::wstring w(need, L'\0');
-  const DWORD got = GetEnvironmentVariableW(L"AppData", w.data(), need);
-  if (got == 0 || got >= need) return fail("%AppData% is not defined");
-  w.resize(got);
-  const int len = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
-  std::string dir(static_cast<size_t>(len), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), dir.data(), len, nullptr, nullptr);
-  return joinPath(dir, "velmorin");
+  std::wstring value(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD got =
+        GetEnvironmentVariableW(L"AppData", value.data(), static_cast<DWORD>(value.size()));
+    if (got == 0) return fail("%AppData% is not defined");  // missing or empty
+    if (got < value.size()) {
+      value.resize(got);
+      break;
+    }
+    value.resize(got);  // too small: got is the size needed, with its terminator
+  }
+  return joinPath(win::toUtf8(value), "velmorin");
 }
 
 }  // namespace velmorin::store

@@ -1,7 +1,9 @@
-// Windows file operations: UTF-8 paths widened for the wide API, texts from the system's
-// own messages. Compiled only for Windows.
-#include <windows.h>
+// The stores' file operations on the wide Windows API: UTF-8 paths widened (and given the
+// long-path prefix) at each call, texts from the system's own messages. Compiled only for
+// Windows.
+#include <string>
 
+#include "model/windows/wide.hpp"
 #include "store/files.hpp"
 
 namespace velmorin::store {
@@ -9,43 +11,24 @@ namespace {
 
 constexpr char kNotExistTag = 0;
 
-std::wstring widen(std::string_view s) {
-  if (s.empty()) return {};
-  const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-  std::wstring w(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
-  return w;
-}
-
-std::string systemText(DWORD code) {
-  wchar_t* buf = nullptr;
-  const DWORD n = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
-  std::string out;
-  if (n > 0 && buf != nullptr) {
-    const int len = WideCharToMultiByte(CP_UTF8, 0, buf, static_cast<int>(n), nullptr, 0, nullptr, nullptr);
-    out.resize(static_cast<size_t>(len));
-    WideCharToMultiByte(CP_UTF8, 0, buf, static_cast<int>(n), out.data(), len, nullptr, nullptr);
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-  }
-  if (buf != nullptr) LocalFree(buf);
-  if (out.empty()) out = "error " + std::to_string(code);
-  return out;
-}
-
 Error opError(std::string_view op, const std::string& path, DWORD code) {
-  std::string text = std::string(op) + ' ' + path + ": " + systemText(code);
+  std::string what(op);
+  what += ' ';
+  what += path;
+  Error e = win::winError(what, code);
   if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) {
-    return Error::sentinel(&kNotExistTag, std::move(text));
+    return Error::sentinel(&kNotExistTag, e.message());
   }
-  return Error(std::move(text));
+  return e;
 }
 
 bool isDir(const std::wstring& path) {
   const DWORD attrs = GetFileAttributesW(path.c_str());
   return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
+
+// The largest piece one ReadFile or WriteFile call is given.
+constexpr DWORD kMaxIo = 1u << 30;
 
 class HandleReader final : public FileReader {
  public:
@@ -56,7 +39,7 @@ class HandleReader final : public FileReader {
 
   Result<size_t> read(char* buf, size_t cap) override {
     DWORD got = 0;
-    const DWORD want = cap > 1u << 30 ? 1u << 30 : static_cast<DWORD>(cap);
+    const DWORD want = cap > kMaxIo ? kMaxIo : static_cast<DWORD>(cap);
     if (!ReadFile(h_, buf, want, &got, nullptr)) return fail(opError("read", path_, GetLastError()));
     return static_cast<size_t>(got);
   }
@@ -74,31 +57,43 @@ const Error& errNotExist() {
 }
 
 Status makeDirs(const std::string& dir) {
-  if (dir.empty() || isDir(widen(dir))) return {};
+  if (dir.empty()) return {};
+  auto wide = win::toWidePath(dir);
+  if (!wide) return std::unexpected(wide.error());
+  if (isDir(*wide)) return {};
+  // The parent first, unless it is a drive's root ("C:") or the start of a share.
   const auto sep = dir.find_last_of("\\/");
-  if (sep != std::string::npos && sep > 0 && dir[sep - 1] != ':') {
+  if (sep != std::string::npos && sep > 0 && dir[sep - 1] != ':' && dir[sep - 1] != '\\' &&
+      dir[sep - 1] != '/') {
     if (auto st = makeDirs(dir.substr(0, sep)); !st) return st;
   }
-  if (CreateDirectoryW(widen(dir).c_str(), nullptr)) return {};
+  if (CreateDirectoryW(wide->c_str(), nullptr)) return {};
   const DWORD code = GetLastError();
-  if (code == ERROR_ALREADY_EXISTS && isDir(widen(dir))) return {};
+  if (code == ERROR_ALREADY_EXISTS && isDir(*wide)) return {};  // made meanwhile by someone else
   return fail(opError("mkdir", dir, code));
 }
 
 Result<std::unique_ptr<FileReader>> openForReading(const std::string& path) {
-  HANDLE h = CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  auto wide = win::toWidePath(path);
+  if (!wide) return std::unexpected(wide.error());
+  // Others may read, write, rename or delete it meanwhile: the rename that replaces the
+  // file is never refused because of this reader.
+  HANDLE h = CreateFileW(wide->c_str(), GENERIC_READ,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return fail(opError("open", path, GetLastError()));
   return std::make_unique<HandleReader>(h, path);
 }
 
 Status writeFile(const std::string& path, std::span<const std::string_view> pieces) {
-  HANDLE h = CreateFileW(widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+  auto wide = win::toWidePath(path);
+  if (!wide) return std::unexpected(wide.error());
+  HANDLE h = CreateFileW(wide->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return fail(opError("open", path, GetLastError()));
   for (std::string_view piece : pieces) {
     while (!piece.empty()) {
-      const DWORD want = piece.size() > 1u << 30 ? 1u << 30 : static_cast<DWORD>(piece.size());
+      const DWORD want = piece.size() > kMaxIo ? kMaxIo : static_cast<DWORD>(piece.size());
       DWORD wrote = 0;
       if (!WriteFile(h, piece.data(), want, &wrote, nullptr)) {
         const DWORD code = GetLastError();
@@ -113,8 +108,12 @@ Status writeFile(const std::string& path, std::span<const std::string_view> piec
 }
 
 Status renameReplace(const std::string& from, const std::string& to) {
-  if (MoveFileExW(widen(from).c_str(), widen(to).c_str(), MOVEFILE_REPLACE_EXISTING)) return {};
-  return fail(Error("rename " + from + " " + to + ": " + systemText(GetLastError())));
+  auto wideFrom = win::toWidePath(from);
+  if (!wideFrom) return std::unexpected(wideFrom.error());
+  auto wideTo = win::toWidePath(to);
+  if (!wideTo) return std::unexpected(wideTo.error());
+  if (MoveFileExW(wideFrom->c_str(), wideTo->c_str(), MOVEFILE_REPLACE_EXISTING)) return {};
+  return fail(win::winError("rename " + from + " " + to, GetLastError()));
 }
 
 std::string joinPath(const std::string& dir, std::string_view name) {

@@ -1,7 +1,5 @@
+// The data folder on Linux: the XDG base directory rules.
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <optional>
 
 #include "store/store.hpp"
 #include "store/temp_dir.hpp"
@@ -9,31 +7,7 @@
 namespace velmorin::store {
 namespace {
 
-// Sets or unsets one environment variable for the life of the object.
-class EnvVar {
- public:
-  EnvVar(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~EnvVar() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-  EnvVar(const EnvVar&) = delete;
-  EnvVar& operator=(const EnvVar&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using EnvVar = testing::ScopedEnv;
 
 struct DirCase {
   const char* name;
