@@ -1,50 +1,15 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-
-#include <chrono>
-
-#include "support/fifo.hpp"
 
 #include "copier/copy_file.hpp"
 #include "copier/run.hpp"
 #include "copier/texts.hpp"
-#include "recorder.hpp"
-#include "temp_tree.hpp"
+#include "run_files_fixture.hpp"
 
 namespace velmorin::copier {
 namespace {
 
 using namespace testing;
 using Strings = std::vector<std::string>;
-
-class RunFilesTest : public ::testing::Test {
- protected:
-  TempTree tree;
-  RunContext ctx = RunContext::Background().Derive();
-  Control ctrl;
-  Recorder rec;
-  model::Task task;
-
-  void SetUp() override {
-    task.ID = "fedcba9876543210";
-    task.Type = "files";
-    task.Options.Mode = "overwrite";
-    task.Items.emplace();
-  }
-
-  // Adds an item whose source holds content (nothing when content is null).
-  model::FileItem& add(const std::string& srcRel, const char* content, const std::string& dstDir,
-                       const std::string& newName = "") {
-    const std::string path = tree.path(srcRel);
-    if (content) writeFile(path, content, at(1'000));
-    task.Items->push_back({path, tree.path(dstDir), newName, false});
-    return task.Items->back();
-  }
-
-  Status run(NanoClock clock = frozenClock()) {
-    return RunFiles(ctx, task, ctrl, rec.emit, rec.onFileDone, rec.onFile, clock);
-  }
-};
 
 TEST_F(RunFilesTest, CallbackOrderAndBookkeeping) {
   task.Options.Mode = "oneway";
@@ -75,9 +40,9 @@ TEST_F(RunFilesTest, CallbackOrderAndBookkeeping) {
   EXPECT_EQ(task.SkippedKeys, (Strings{items[0].SourcePath, items[3].SourcePath}));
   EXPECT_FALSE(task.DoneKeys.has_value());
   EXPECT_EQ(task.FailedKeys->at(items[1].SourcePath),
-            "stat " + items[1].SourcePath + ": No such file or directory");
+            "stat " + items[1].SourcePath + ": " + why(Why::NoFile));
   EXPECT_EQ(task.FailedKeys->at(items[4].SourcePath),
-            "mkdir " + tree.path("blocked/sub") + ": Not a directory");
+            "mkdir " + tree.path("blocked/sub") + ": " + why(Why::NotADir));
   EXPECT_EQ(readFile(tree.path("out/deep/er/a.txt")), "aaaa");
   EXPECT_EQ(readFile(tree.path("out/b.txt")), "newer");
 }
@@ -127,10 +92,10 @@ TEST_F(RunFilesTest, EverythingSkippedByDecision) {
 TEST_F(RunFilesTest, TwowayNewerTargetIsCopiedBackOverTheSource) {
   task.Options.Mode = "twoway";
   auto& item = add("in/f.txt", "old", "out");
-  writeFile(tree.path("out/f.txt"), "newer target", at(5'000, 7));
+  writeFile(tree.path("out/f.txt"), "newer target", at(5'000, 7 * kTimeStep));
   ASSERT_TRUE(run().has_value());
   EXPECT_EQ(readFile(item.SourcePath), "newer target");
-  EXPECT_EQ(mtimeOf(item.SourcePath), at(5'000, 7));
+  EXPECT_EQ(mtimeOf(item.SourcePath), at(5'000, 7 * kTimeStep));
   ASSERT_EQ(rec.events.size(), 1u);
   EXPECT_EQ(rec.events[0].Action, "copied");
   EXPECT_EQ(rec.events[0].Size, 3);
@@ -186,53 +151,6 @@ TEST_F(RunFilesTest, BothFilterListsFailBeforeAnything) {
   EXPECT_EQ(st.error().message(), texts::BothFilterLists);
   EXPECT_FALSE(task.FailedKeys.has_value());
   EXPECT_TRUE(rec.log.empty());
-}
-
-// Entries a run must never act on as they read: a FIFO source (which would block the run
-// for good), a NUL in a path or name (the system would see only the text before it and
-// truncate the file it names), a link as the target. Each fails on its own; the rest copy.
-TEST_F(RunFilesTest, HostileEntriesFailAloneAndNeverBlockOrHarm) {
-  using namespace std::string_literals;
-  const std::string fifo = tree.path("in/pipe");
-  fs::create_directories(tree.path("in"));
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  task.Items->push_back({fifo, tree.path("out"), "", false});
-  writeFile(tree.path("dir/keep.txt"), "precious keep", at(1'000));
-  task.Items->push_back({tree.path("dir/keep.txt") + "\0"s, tree.path("dir"), "", false});
-  add("in/a.txt", "a", "dir", "keep.txt\0x"s);
-  writeFile(tree.path("outside/victim"), "precious victim", at(9'000));
-  add("in/v.txt", "v", "out");
-  fs::create_directories(tree.path("out"));
-  fs::create_symlink(tree.path("outside/victim"), tree.path("out/v.txt"));
-  add("in/ok.txt", "ok", "out");
-
-  Status result;
-  ASSERT_TRUE(velmorin::testing::finishesWithin(std::chrono::seconds(10), {fifo},
-                                                [&] { result = run(); }))
-      << "the run blocked";
-  ASSERT_TRUE(result.has_value());
-  EXPECT_EQ(task.FailedKeys->at(fifo), "不是普通文件: " + fifo);
-  EXPECT_EQ(task.FailedKeys->at(tree.path("dir/keep.txt") + "\0"s), "路径包含非法字符");
-  EXPECT_EQ(task.FailedKeys->at(tree.path("in/a.txt")), "路径包含非法字符");
-  EXPECT_EQ(task.FailedKeys->at(tree.path("in/v.txt")), "目标路径包含符号链接");
-  EXPECT_EQ(readFile(tree.path("dir/keep.txt")), "precious keep");
-  EXPECT_EQ(readFile(tree.path("outside/victim")), "precious victim");
-  EXPECT_TRUE(fs::is_symlink(tree.path("out/v.txt")));
-  EXPECT_EQ(readFile(tree.path("out/ok.txt")), "ok");
-  EXPECT_TRUE((*task.Items)[4].Done);
-  EXPECT_EQ(rec.emits.back().FilesDone, 5);
-}
-
-// Two-way with a newer link at the target: the file outside is not pulled over the source.
-TEST_F(RunFilesTest, TwowayNeverCopiesBackThroughALink) {
-  task.Options.Mode = "twoway";
-  add("in/a.txt", "source", "out");
-  writeFile(tree.path("outside/a.txt"), "outside, newer", at(9'000));
-  fs::create_directories(tree.path("out"));
-  fs::create_symlink(tree.path("outside/a.txt"), tree.path("out/a.txt"));
-  ASSERT_TRUE(run().has_value());
-  EXPECT_EQ(readFile(tree.path("in/a.txt")), "source");
-  EXPECT_EQ(task.FailedKeys->at(tree.path("in/a.txt")), "目标路径包含符号链接");
 }
 
 }  // namespace

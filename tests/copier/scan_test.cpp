@@ -18,22 +18,26 @@ std::vector<std::string> keys(const FolderScan& s) {
 TEST(ScanFolder, DepthFirstInByteOrderWithoutFollowingLinks) {
   TempTree tree;
   const std::string src = tree.path("src");
-  for (const char* rel : {"b.txt", "a/z.txt", "a/b/c.txt", "B.txt", "a b.txt", ".hidden",
-                          "中文/文件.txt", "a.d/x", "empty/"}) {
+  // Upper case sorts first. On Windows a name differing only in letter case is the same file.
+  const std::string upper = kSep == '/' ? "B.txt" : "C.txt";
+  for (const std::string& rel : {std::string("b.txt"), std::string("a/z.txt"), std::string("a/b/c.txt"), upper, std::string("a b.txt"), std::string(".hidden"),
+                          std::string("中文/文件.txt"), std::string("a.d/x"), std::string("empty/")}) {
     std::string r = rel;
     if (r.back() == '/') {
-      fs::create_directories(src + "/" + r);
+      fs::create_directories(sub(src, r));
     } else {
-      writeFile(src + "/" + r, r);
+      writeFile(sub(src, r), r);
     }
   }
-  fs::create_symlink(src + "/b.txt", src + "/link.txt");
-  fs::create_directory_symlink(src + "/a", src + "/linkdir");
+#ifndef _WIN32
+  fs::create_symlink(sub(src, "b.txt"), sub(src, "link.txt"));
+  fs::create_directory_symlink(sub(src, "a"), sub(src, "linkdir"));
+#endif
 
   auto scan = ScanFolder(src, nullptr);
   ASSERT_TRUE(scan.has_value()) << scan.error().message();
   // "a" sorts before "a b.txt", and its contents come right after it.
-  EXPECT_EQ(keys(*scan), (std::vector<std::string>{".hidden", "B.txt", "a/b/c.txt", "a/z.txt",
+  EXPECT_EQ(keys(*scan), (std::vector<std::string>{".hidden", upper, "a/b/c.txt", "a/z.txt",
                                                    "a b.txt", "a.d/x", "b.txt",
                                                    "中文/文件.txt"}));
   EXPECT_EQ(scan->dirs, (std::vector<std::string>{"a", "a/b", "a.d", "empty", "中文"}));
@@ -41,7 +45,7 @@ TEST(ScanFolder, DepthFirstInByteOrderWithoutFollowingLinks) {
   EXPECT_EQ(e.Size, 9);
   std::string abs;
   scan->absPath(e, abs);
-  EXPECT_EQ(abs, src + "/a/b/c.txt");
+  EXPECT_EQ(abs, sub(src, "a/b/c.txt"));
   EXPECT_EQ(e.ModTime, mtimeOf(abs));
 }
 
@@ -72,9 +76,10 @@ TEST(ScanFolder, MissingRootIsAnError) {
   TempTree tree;
   auto scan = ScanFolder(tree.path("nope"), nullptr);
   ASSERT_FALSE(scan.has_value());
-  EXPECT_EQ(scan.error().message(), "open " + tree.path("nope") + ": No such file or directory");
+  EXPECT_EQ(scan.error().message(), "open " + tree.path("nope") + ": " + why(Why::NoFile));
 }
 
+#ifndef _WIN32
 TEST(ScanFolder, UnreadableSubfolderStopsTheWalk) {
   TempTree tree;
   writeFile(tree.path("src/a.txt"), "x");
@@ -86,6 +91,7 @@ TEST(ScanFolder, UnreadableSubfolderStopsTheWalk) {
   ASSERT_FALSE(scan.has_value());
   EXPECT_EQ(scan.error().message(), "open " + tree.path("src/locked") + ": Permission denied");
 }
+#endif
 
 }  // namespace
 }  // namespace velmorin::copier

@@ -1,0 +1,174 @@
+#include "copier/copy_file.hpp"
+
+#include <windows.h>
+
+#include "copier/fs.hpp"
+#include "copier/texts.hpp"
+#include "copier/windows/win_file.hpp"
+
+namespace velmorin::copier {
+namespace {
+
+int lastError() { return static_cast<int>(GetLastError()); }
+
+int64_t sizeOf(const BY_HANDLE_FILE_INFORMATION& i) {
+  return static_cast<int64_t>((static_cast<uint64_t>(i.nFileSizeHigh) << 32) | i.nFileSizeLow);
+}
+
+bool sameTime(const FILETIME& a, const FILETIME& b) {
+  return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
+}
+
+// Creates the temporary file afresh (CREATE_NEW). Whatever an earlier copy left under its
+// name is deleted rather than opened (a read-only leftover made writable first; a link is
+// deleted itself), so the copy never writes into anything but a new file. Not shared with
+// anyone until it is complete.
+HANDLE createTmp(const std::wstring& tmp) {
+  constexpr DWORD kAccess = GENERIC_READ | GENERIC_WRITE | DELETE;
+  constexpr DWORD kFlags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN;
+  HANDLE h = CreateFileW(tmp.c_str(), kAccess, 0, nullptr, CREATE_NEW, kFlags, nullptr);
+  if (h != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return h;
+  const DWORD attrs = GetFileAttributesW(tmp.c_str());
+  if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY)) {
+    SetFileAttributesW(tmp.c_str(), attrs & ~FILE_ATTRIBUTE_READONLY);
+  }
+  if (!DeleteFileW(tmp.c_str())) {
+    SetLastError(ERROR_FILE_EXISTS);
+    return INVALID_HANDLE_VALUE;
+  }
+  return CreateFileW(tmp.c_str(), kAccess, 0, nullptr, CREATE_NEW, kFlags, nullptr);
+}
+
+Status copyData(ctxReader& in, HANDLE out, const std::string& outPath, int64_t& moved) {
+  char buf[kChunkSize];
+  while (true) {
+    auto n = in.read(std::span<char>(buf, sizeof buf));
+    if (!n) return fail(std::move(n.error()));
+    if (*n == 0) return {};
+    DWORD written = 0;
+    if (!WriteFile(out, buf, static_cast<DWORD>(*n), &written, nullptr) || written != *n) {
+      return fail(pathError("write", outPath, lastError()));
+    }
+    moved += static_cast<int64_t>(*n);
+  }
+}
+
+}  // namespace
+
+Status copyFileAt(const RunContext& ctx, const FileAt& src, bool followSrcLinks, const FileAt& dst,
+                  const model::Moment& modTime, const ByteFunc& onBytes) {
+  auto srcWide = winfs::widePath("open", src.path);
+  if (!srcWide) return fail(std::move(srcWide.error()));
+  // Others may go on reading, writing or renaming the source: a change is caught below.
+  const DWORD inFlags = FILE_FLAG_SEQUENTIAL_SCAN | (followSrcLinks ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+  winfs::Handle in(CreateFileW(srcWide->c_str(), GENERIC_READ,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, inFlags, nullptr));
+  if (!in.ok()) return fail(pathError("open", src.path, lastError()));
+  BY_HANDLE_FILE_INFORMATION before;
+  if (!GetFileInformationByHandle(in.get(), &before)) {
+    return fail(pathError("stat", src.path, lastError()));
+  }
+  if (!followSrcLinks && (before.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    // Only links are refused; a reparse point of another kind (a cloud placeholder, a
+    // deduplicated file) is read through the file system like any file.
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    if (!GetFileInformationByHandleEx(in.get(), FileAttributeTagInfo, &tag, sizeof tag)) {
+      return fail(pathError("stat", src.path, lastError()));
+    }
+    if (winfs::isLink(tag.FileAttributes, tag.ReparseTag)) {
+      std::string text(texts::NotRegular);
+      text += src.path;
+      return fail(std::move(text));
+    }
+    in.close();
+    in = winfs::Handle(CreateFileW(srcWide->c_str(), GENERIC_READ,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!in.ok()) return fail(pathError("open", src.path, lastError()));
+    if (!GetFileInformationByHandle(in.get(), &before)) {
+      return fail(pathError("stat", src.path, lastError()));
+    }
+  }
+  // A folder, a device or a pipe is no file to copy.
+  if ((before.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+      GetFileType(in.get()) != FILE_TYPE_DISK) {
+    std::string text(texts::NotRegular);
+    text += src.path;
+    return fail(std::move(text));
+  }
+
+  std::string tmpPath;
+  tmpPath.reserve(dst.path.size() + TmpSuffix.size());
+  tmpPath += dst.path;
+  tmpPath += TmpSuffix;
+  auto dstWide = winfs::widePath("open", dst.path);
+  if (!dstWide) return fail(std::move(dstWide.error()));
+  std::wstring tmpWide = *dstWide;
+  tmpWide.append(TmpSuffix.begin(), TmpSuffix.end());
+
+  winfs::Handle out(createTmp(tmpWide));
+  if (!out.ok()) return fail(pathError("open", tmpPath, lastError()));
+  auto discard = [&](Error e) {
+    out.close();
+    DeleteFileW(tmpWide.c_str());
+    return fail(std::move(e));
+  };
+
+  ctxReader reader{ctx, in.get(), onBytes, src.path};
+  int64_t moved = 0;
+  if (auto st = copyData(reader, out.get(), tmpPath, moved); !st) {
+    return discard(std::move(st.error()));
+  }
+  // A source written to while it was read would leave a copy mixing old and new content.
+  BY_HANDLE_FILE_INFORMATION after;
+  if (!GetFileInformationByHandle(in.get(), &after)) {
+    return discard(pathError("stat", src.path, lastError()));
+  }
+  if (sizeOf(after) != sizeOf(before) || moved != sizeOf(before) ||
+      !sameTime(before.ftLastWriteTime, after.ftLastWriteTime)) {
+    return discard(Error(std::string(texts::SourceChanged)));
+  }
+
+  // Set on the open file after the last write, which from then on leaves the times alone.
+  const FILETIME t = winfs::fileTimeOf(modTime);
+  if (!SetFileTime(out.get(), nullptr, &t, &t)) {
+    return discard(Error::wrap("chtimes tmp: ", pathError("chtimes", tmpPath, lastError())));
+  }
+  if (!out.close()) return discard(pathError("close", tmpPath, lastError()));
+
+  // A file at dst is replaced by the move in one step, so there is never a moment without
+  // a target; a read-only one has to be made writable first, and a folder of that name has
+  // to go.
+  constexpr DWORD kMove = MOVEFILE_REPLACE_EXISTING;
+  if (MoveFileExW(tmpWide.c_str(), dstWide->c_str(), kMove)) return {};
+  DWORD err = GetLastError();
+  const DWORD attrs = GetFileAttributesW(dstWide->c_str());
+  const bool plainDir = attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY) &&
+                        !(attrs & FILE_ATTRIBUTE_REPARSE_POINT);
+  if (plainDir) {
+    if (!RemoveDirectoryW(dstWide->c_str())) {
+      return discard(Error::wrap("remove dst: ", pathError("remove", dst.path, lastError())));
+    }
+    if (MoveFileExW(tmpWide.c_str(), dstWide->c_str(), kMove)) return {};
+    err = GetLastError();
+  } else if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY)) {
+    if (!SetFileAttributesW(dstWide->c_str(), attrs & ~FILE_ATTRIBUTE_READONLY)) {
+      return discard(Error::wrap("remove dst: ", pathError("remove", dst.path, lastError())));
+    }
+    if (MoveFileExW(tmpWide.c_str(), dstWide->c_str(), kMove)) return {};
+    err = GetLastError();
+    SetFileAttributesW(dstWide->c_str(), attrs);  // the old target stays as it was
+  }
+  return discard(Error::wrap(
+      "rename tmp: ", pathError("rename", tmpPath + " " + std::string(dst.path), static_cast<int>(err))));
+}
+
+Status copyFileSafe(const RunContext& ctx, const std::string& src, const std::string& dst,
+                    const model::Moment& modTime, const ByteFunc& onBytes) {
+  const FileAt from{kWholePath, src.c_str(), src};
+  const FileAt to{kWholePath, dst.c_str(), dst};
+  return copyFileAt(ctx, from, true, to, modTime, onBytes);
+}
+
+}  // namespace velmorin::copier

@@ -1,0 +1,102 @@
+#include "copier/fs.hpp"
+
+#include <windows.h>
+
+#include "copier/windows/win_file.hpp"
+#include "model/windows/wide.hpp"
+
+namespace velmorin::copier {
+namespace {
+
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+// The details of what a link or junction at path stands for.
+Result<FileInfo> lookThrough(const std::string& path, const std::wstring& wide) {
+  winfs::Handle h(CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!h.ok() || !GetFileInformationByHandle(h.get(), &info)) {
+    return fail(pathError("stat", path, static_cast<int>(GetLastError())));
+  }
+  const bool dir = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  return FileInfo{
+      static_cast<int64_t>((static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow),
+      winfs::momentOf(info.ftLastWriteTime), dir, !dir};
+}
+
+}  // namespace
+
+Error pathError(std::string_view op, std::string_view path, int err) {
+  std::string what(op);
+  what += ' ';
+  what += path;
+  return win::winError(what, static_cast<DWORD>(err));
+}
+
+Result<FileInfo> lookup(const std::string& path) {
+  auto wide = winfs::widePath("stat", path);
+  if (!wide) return fail(std::move(wide.error()));
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(wide->c_str(), GetFileExInfoStandard, &data)) {
+    return fail(pathError("stat", path, static_cast<int>(GetLastError())));
+  }
+  if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return lookThrough(path, *wide);
+  const bool dir = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  return FileInfo{
+      static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow),
+      winfs::momentOf(data.ftLastWriteTime), dir, !dir};
+}
+
+Status makeDirs(const std::string& path) {
+  auto wide = winfs::widePath("mkdir", path);
+  if (!wide) return fail(std::move(wide.error()));
+  if (CreateDirectoryW(wide->c_str(), nullptr)) return {};
+  DWORD err = GetLastError();
+  if (err == ERROR_PATH_NOT_FOUND) {
+    std::string_view p = path;
+    while (p.size() > 1 && isSeparator(p.back())) p.remove_suffix(1);
+    const size_t sep = p.find_last_of("\\/");
+    // Above a drive's root ("C:") or a share's name there is nothing to make.
+    if (sep != std::string_view::npos && sep > 0 && p[sep - 1] != ':' && !isSeparator(p[sep - 1])) {
+      // A file where a parent folder belongs fails here, naming the folder asked for.
+      const std::string parent(p.substr(0, sep));
+      auto parentWide = win::toWidePath(parent);
+      const DWORD attrs =
+          parentWide ? GetFileAttributesW(parentWide->c_str()) : INVALID_FILE_ATTRIBUTES;
+      if (attrs != INVALID_FILE_ATTRIBUTES && !(attrs & FILE_ATTRIBUTE_DIRECTORY)) {
+        return fail(pathError("mkdir", path, ERROR_DIRECTORY));
+      }
+      if (auto st = makeDirs(parent); !st) return st;
+      if (CreateDirectoryW(wide->c_str(), nullptr)) return {};
+      err = GetLastError();
+    }
+  }
+  if (err == ERROR_ALREADY_EXISTS || err == ERROR_ACCESS_DENIED) {
+    // A folder, or a link or junction to one (GetFileAttributesW follows neither, and a
+    // junction carries the folder attribute itself).
+    const DWORD attrs = GetFileAttributesW(wide->c_str());
+    if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY)) return {};
+    if (attrs != INVALID_FILE_ATTRIBUTES) err = ERROR_DIRECTORY;
+  }
+  return fail(pathError("mkdir", path, static_cast<int>(err)));
+}
+
+void joinPath(std::string& out, std::string_view dir, std::string_view rel) {
+  out.assign(dir);
+  if (!out.empty() && !isSeparator(out.back())) out.push_back('\\');
+  const size_t from = out.size();
+  out.append(rel);
+  for (size_t i = from; i < out.size(); ++i) {
+    if (out[i] == '/') out[i] = '\\';
+  }
+}
+
+std::string_view baseName(std::string_view path) {
+  while (path.size() > 1 && isSeparator(path.back())) path.remove_suffix(1);
+  const size_t sep = path.find_last_of("\\/");
+  if (sep == std::string_view::npos || path.size() == 1) return path;
+  return path.substr(sep + 1);
+}
+
+}  // namespace velmorin::copier
