@@ -64,6 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"twoDotsKeepOne", "..txt", "", false, false, {".txt"}, {}, {"a.txt"}},
         FilterCase{"unicodeLowerCase", "ÄÖ,ΣΦ", "", false, false, {"äö", "σφ"},
                    {"x.äÖ", "x.Σφ"}, {"x.ao"}},
+        FilterCase{"lowerCaseBeyondLatin", "ТХТ,ＤＯＣ,𐐀", "", false, false,
+                   {"тхт", "ｄｏｃ", "𐐨"}, {"x.Тхт", "x.ｄＯｃ", "x.𐐨"}, {"x.txt", "x.doc"}},
         FilterCase{"leadingDotName", "gitignore", "", false, false, {"gitignore"},
                    {".gitignore"}, {}},
         FilterCase{"trailingDotHasNoExtension", "", "txt", false, true, {"txt"}, {"a.txt."},
@@ -85,6 +87,8 @@ TEST(Match, AbsentFilterPassesEverything) {
 TEST(TrimSpace, UnicodeWhiteSpaceOnBothEnds) {
   EXPECT_EQ(trimSpace("\u3000\t a b\u00a0\n\u2003"), "a b");
   EXPECT_EQ(trimSpace("\u3000\u00a0"), "");
+  EXPECT_EQ(trimSpace("\u2028\u205f\u1680x\u0085\u202f\u2029"), "x");
+  EXPECT_EQ(trimSpace("\u200bx\ufeff"), "\u200bx\ufeff");  // format characters, not space
   EXPECT_EQ(trimSpace("\xff x \xfe"), "\xff x \xfe");  // bytes that are not UTF-8 stay
 }
 

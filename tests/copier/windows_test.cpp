@@ -1,1 +1,289 @@
-// placeholder
+// What only the Windows file layer has to get right: names in UTF-16, paths beyond 260
+// characters, read-only targets, sharing modes, 100 ns file times, links and junctions,
+// drive roots.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <winioctl.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "copier/copy_file.hpp"
+#include "copier/run.hpp"
+#include "copier/scan.hpp"
+#include "copier/texts.hpp"
+#include "copier/windows/win_file.hpp"
+#include "copy_file_fixture.hpp"
+#include "run_files_fixture.hpp"
+#include "run_folder_fixture.hpp"
+
+namespace velmorin::copier {
+namespace {
+
+using namespace testing;
+using Strings = std::vector<std::string>;
+
+DWORD attributes(const std::string& path) { return GetFileAttributesW(widePath(path).c_str()); }
+
+TEST_F(RunFolderTest, ChineseNamesEndToEnd) {
+  writeFile(sub(src, "项目/报告 2024.txt"), "报告内容", at(1'000));
+  writeFile(sub(src, "项目/图片/照片.JPG"), "jpg", at(1'000));
+  writeFile(sub(src, "说明.md"), "说明", at(1'000));
+  task.TargetDir = tree.path("目标 文件夹");
+  ASSERT_TRUE(run().has_value());
+  EXPECT_EQ(*task.DoneKeys, (model::KeyList{"说明.md", "项目/图片/照片.JPG", "项目/报告 2024.txt"}));
+  EXPECT_EQ(readFile(tree.path("目标 文件夹/项目/报告 2024.txt")), "报告内容");
+  EXPECT_EQ(readFile(tree.path("目标 文件夹/项目/图片/照片.JPG")), "jpg");
+  EXPECT_EQ(mtimeOf(tree.path("目标 文件夹/说明.md")), at(1'000));
+  ASSERT_EQ(rec.events.size(), 3u);
+  EXPECT_EQ(rec.events[1].RelPath, "项目/图片/照片.JPG");
+}
+
+TEST_F(RunFilesTest, ChineseSourceFolderAndNewName) {
+  add("资料/原件.pdf", "pdf", "归档/二〇二四", "副本.pdf");
+  ASSERT_TRUE(run().has_value());
+  EXPECT_TRUE((*task.Items)[0].Done);
+  EXPECT_EQ(readFile(tree.path("归档/二〇二四/副本.pdf")), "pdf");
+  ASSERT_EQ(rec.events.size(), 1u);
+  EXPECT_EQ(rec.events[0].RelPath, "原件.pdf");
+}
+
+// Far beyond MAX_PATH (260) on both sides: the \\?\ form carries the whole way.
+TEST_F(RunFolderTest, PathsLongerThan260Characters) {
+  std::string deep;
+  for (int i = 0; i < 12; ++i) deep += "folder-with-a-rather-long-name-" + std::to_string(i) + "/";
+  const std::string rel = deep + "文件.txt";
+  writeFile(sub(src, rel), "deep", at(2'000));
+  ASSERT_GT(sub(dst, rel).size(), 400u);
+  ASSERT_TRUE(run().has_value()) << task.FailedKeys->begin()->second;
+  EXPECT_TRUE(task.FailedKeys->empty());
+  EXPECT_EQ(*task.DoneKeys, model::KeyList{rel});
+  EXPECT_EQ(readFile(sub(dst, rel)), "deep");
+  EXPECT_EQ(mtimeOf(sub(dst, rel)), at(2'000));
+}
+
+TEST_F(CopyFileSafe, ReadOnlyTargetIsMadeWritableAndReplaced) {
+  writeFile(src, "new");
+  writeFile(dst, "old");
+  ASSERT_TRUE(SetFileAttributesW(widePath(dst).c_str(), FILE_ATTRIBUTE_READONLY));
+  ASSERT_TRUE(copyFileSafe(ctx, src, dst, at(2'000), nullptr).has_value());
+  EXPECT_EQ(readFile(dst), "new");
+  EXPECT_FALSE(attributes(dst) & FILE_ATTRIBUTE_READONLY);  // attributes are not carried
+  EXPECT_FALSE(exists(tmp));
+}
+
+// Another program holds the target open without letting others write or delete it: the
+// file fails with the system's text, the target keeps its content, no temporary remains.
+TEST_F(CopyFileSafe, TargetHeldOpenByAnotherProgramFailsCleanly) {
+  writeFile(src, "new");
+  writeFile(dst, "old");
+  HANDLE held = CreateFileW(widePath(dst).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  auto st = copyFileSafe(ctx, src, dst, at(2'000), nullptr);
+  CloseHandle(held);
+  ASSERT_FALSE(st.has_value());
+  const std::string expected = "rename tmp: rename " + tmp + " " + dst + ": ";
+  EXPECT_EQ(st.error().message().substr(0, expected.size()), expected);
+  EXPECT_GT(st.error().message().size(), expected.size());  // the system's own text
+  EXPECT_EQ(readFile(dst), "old");
+  EXPECT_FALSE(exists(tmp));
+}
+
+// A source held open for writing by another program is still read (it shares writing).
+TEST_F(CopyFileSafe, SourceOpenForWritingElsewhereIsCopied) {
+  writeFile(src, "data");
+  HANDLE held = CreateFileW(widePath(src).c_str(), GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  auto st = copyFileSafe(ctx, src, dst, at(2'000), nullptr);
+  CloseHandle(held);
+  ASSERT_TRUE(st.has_value()) << st.error().message();
+  EXPECT_EQ(readFile(dst), "data");
+}
+
+TEST_F(CopyFileSafe, TimesKeptTo100Nanoseconds) {
+  writeFile(src, "x");
+  for (const auto& when : {at(1'600'000'000, 123'456'700), at(1'600'000'000, 100),
+                           at(0, 999'999'900), at(4'102'444'800, 500)}) {
+    ASSERT_TRUE(copyFileSafe(ctx, src, dst, when, nullptr).has_value());
+    EXPECT_EQ(mtimeOf(dst), when);
+    EXPECT_EQ(atimeOf(dst), when);
+  }
+}
+
+// A source written to while it is read would leave a copy mixing old and new content.
+TEST_F(CopyFileSafe, SourceChangedDuringTheCopyFails) {
+  struct Case {
+    const char* name;
+    void (*change)(HANDLE);
+  };
+  const Case cases[] = {
+      {"grown",
+       [](HANDLE h) {
+         DWORD n = 0;
+         SetFilePointer(h, 0, nullptr, FILE_END);
+         WriteFile(h, "more", 4, &n, nullptr);
+       }},
+      {"time moved back",
+       [](HANDLE h) {
+         const FILETIME t = fileTimeOf(at(1'234));
+         SetFileTime(h, nullptr, nullptr, &t);
+       }},
+  };
+  for (const auto& c : cases) {
+    writeFile(src, pattern(8 * kChunkSize), at(1'000));
+    writeFile(dst, "old content");
+    bool changed = false;
+    ByteFunc onBytes = [&](int64_t) {
+      if (changed) return;
+      changed = true;
+      HANDLE h = CreateFileW(widePath(src).c_str(), GENERIC_WRITE | FILE_WRITE_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+      ASSERT_NE(h, INVALID_HANDLE_VALUE) << c.name;
+      c.change(h);
+      CloseHandle(h);
+    };
+    auto st = copyFileSafe(ctx, src, dst, at(1'000), onBytes);
+    ASSERT_FALSE(st.has_value()) << c.name;
+    EXPECT_EQ(st.error().message(), texts::SourceChanged) << c.name;
+    EXPECT_EQ(readFile(dst), "old content") << c.name;
+    EXPECT_FALSE(exists(tmp)) << c.name;
+  }
+}
+
+// On a file system that ignores letter case, a target whose name differs only in case is
+// the same file: it is replaced, and the key stays the source's name.
+TEST_F(RunFolderTest, TargetNameDifferingOnlyInCaseIsReplaced) {
+  writeFile(sub(src, "readme.txt"), "new", at(2'000));
+  writeFile(sub(dst, "README.TXT"), "old", at(1'000));
+  ASSERT_TRUE(run().has_value());
+  EXPECT_EQ(*task.DoneKeys, model::KeyList{"readme.txt"});
+  EXPECT_EQ(readFile(sub(dst, "readme.txt")), "new");
+}
+
+// Which reparse points count as links. Wine cannot make one (see the tests below), so the
+// rule the scan, the target folders and the target lookup share is checked on its own.
+TEST(WindowsLinks, OnlyNameSurrogatesAreLinks) {
+  constexpr DWORD kReparse = FILE_ATTRIBUTE_REPARSE_POINT;
+  EXPECT_TRUE(winfs::isLink(kReparse, IO_REPARSE_TAG_SYMLINK));
+  EXPECT_TRUE(winfs::isLink(kReparse | FILE_ATTRIBUTE_DIRECTORY, IO_REPARSE_TAG_MOUNT_POINT));
+  EXPECT_FALSE(winfs::isLink(kReparse, IO_REPARSE_TAG_DEDUP));       // a deduplicated file
+  EXPECT_FALSE(winfs::isLink(kReparse, 0x9000601AL));                 // a cloud placeholder
+  EXPECT_FALSE(winfs::isLink(FILE_ATTRIBUTE_NORMAL, IO_REPARSE_TAG_SYMLINK));  // no reparse point
+}
+
+// Makes a junction (a mount point reparse point) at link naming the folder target; false
+// when the file system cannot hold one.
+bool makeJunction(const std::string& link, const std::string& target) {
+  const std::wstring l = widePath(link);
+  if (!CreateDirectoryW(l.c_str(), nullptr)) return false;
+  HANDLE h = CreateFileW(l.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  std::wstring substitute = L"\\??\\" + widePath(target).substr(4);
+  const auto subBytes = static_cast<USHORT>(substitute.size() * sizeof(wchar_t));
+  std::vector<char> buf(sizeof(DWORD) + 2 * sizeof(USHORT) + 4 * sizeof(USHORT) + subBytes + 4);
+  auto* p = buf.data();
+  *reinterpret_cast<DWORD*>(p) = IO_REPARSE_TAG_MOUNT_POINT;
+  *reinterpret_cast<USHORT*>(p + 4) = static_cast<USHORT>(buf.size() - 8);
+  auto* fields = reinterpret_cast<USHORT*>(p + 8);
+  fields[0] = 0;                 // substitute name offset
+  fields[1] = subBytes;          // substitute name length
+  fields[2] = subBytes + 2;      // print name offset
+  fields[3] = 0;                 // print name length
+  std::memcpy(p + 16, substitute.data(), subBytes);
+  DWORD n = 0;
+  const BOOL ok = DeviceIoControl(h, FSCTL_SET_REPARSE_POINT, buf.data(),
+                                  static_cast<DWORD>(buf.size()), nullptr, 0, &n, nullptr);
+  CloseHandle(h);
+  return ok && (attributes(link) & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// A junction or a link in the target is never followed: nothing outside the target is
+// written, and the scan of a source passes them over.
+TEST_F(RunFolderTest, JunctionInTheTargetIsNeverFollowed) {
+  writeFile(sub(src, "sub/f.txt"), "source f", at(1'000));
+  writeFile(tree.path("outside/keep.txt"), "precious", at(5'000));
+  if (!makeJunction(sub(dst, "sub"), tree.path("outside"))) {
+    GTEST_SKIP() << "this system cannot make a junction (error " << GetLastError() << ")";
+  }
+  ASSERT_TRUE(run().has_value());
+  EXPECT_EQ(task.FailedKeys->at("sub/f.txt"), texts::LinkInTarget);
+  EXPECT_FALSE(exists(tree.path("outside/f.txt")));
+  EXPECT_FALSE(exists(tree.path("outside/f.txt.velmorin-tmp")));
+  EXPECT_TRUE(attributes(sub(dst, "sub")) & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+TEST_F(RunFolderTest, SymbolicLinkInTheTargetIsNeverFollowed) {
+  task.Options.Mode = "twoway";
+  writeFile(sub(src, "f.txt"), "source", at(1'000));
+  writeFile(tree.path("outside/f.txt"), "outside, newer", at(9'000));
+  // Wine answers success without making anything: the link is looked for afterwards.
+  if (!CreateSymbolicLinkW(widePath(sub(dst, "f.txt")).c_str(),
+                           widePath(tree.path("outside/f.txt")).c_str(), 0) ||
+      attributes(sub(dst, "f.txt")) == INVALID_FILE_ATTRIBUTES) {
+    GTEST_SKIP() << "this system cannot make a symbolic link (error " << GetLastError() << ")";
+  }
+  ASSERT_TRUE(run().has_value());
+  EXPECT_EQ(task.FailedKeys->at("f.txt"), texts::LinkInTarget);
+  EXPECT_EQ(readFile(sub(src, "f.txt")), "source");
+  EXPECT_EQ(readFile(tree.path("outside/f.txt")), "outside, newer");
+}
+
+TEST(ScanFolderWindows, JunctionInTheSourceIsPassedOver) {
+  TempTree tree;
+  writeFile(tree.path("src/a.txt"), "a");
+  writeFile(tree.path("elsewhere/b.txt"), "b");
+  if (!makeJunction(tree.path("src/j"), tree.path("elsewhere"))) {
+    GTEST_SKIP() << "this system cannot make a junction (error " << GetLastError() << ")";
+  }
+  auto scan = ScanFolder(tree.path("src"), nullptr);
+  ASSERT_TRUE(scan.has_value()) << scan.error().message();
+  ASSERT_EQ(scan->entries.size(), 1u);
+  EXPECT_EQ(scan->entries[0].RelPath, "a.txt");
+  EXPECT_TRUE(scan->dirs.empty());
+}
+
+// The drive the system runs from, as a root: "C:\\".
+std::string systemDriveRoot() {
+  wchar_t windows[MAX_PATH];
+  const UINT n = GetWindowsDirectoryW(windows, MAX_PATH);
+  if (n < 3) return "C:\\";
+  return std::string(1, static_cast<char>(windows[0])) + ":\\";
+}
+
+// Below a drive root the full path is the root and the key, with no second separator.
+TEST(ScanFolderWindows, DriveRootJoinsWithoutASecondSeparator) {
+  FolderScan scan;
+  scan.root = "D:\\";
+  std::string abs;
+  scan.absPath(Entry{"d/b.txt", 1, {}}, abs);
+  EXPECT_EQ(abs, "D:\\d\\b.txt");
+}
+
+// A file is copied into a drive root. (Wine resolves drive letters through its own folder
+// of links, so no letter can be made here for a test folder: the system drive serves, with
+// a name of the test's own. Its root cannot be the source of a test run under Wine: Wine
+// shows the links of its prefix as plain folders, and the walk would go round them.)
+TEST_F(RunFilesTest, DriveRootAsTargetFolder) {
+  const std::string root = systemDriveRoot();
+  const std::string name = "velmorin-root-" + std::to_string(GetCurrentProcessId()) + ".txt";
+  const std::string atRoot = root + name;
+  HANDLE h = CreateFileW(widePath(atRoot).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) GTEST_SKIP() << "the drive root cannot be written here";
+  CloseHandle(h);
+  writeFile(tree.path("in/" + name), "into the root", at(1'000));
+  task.Items->push_back({tree.path("in/" + name), root, "", false});
+  const auto st = run();
+  const std::string copied = readFile(atRoot);
+  DeleteFileW(widePath(atRoot).c_str());
+  ASSERT_TRUE(st.has_value()) << st.error().message();
+  EXPECT_TRUE(task.FailedKeys->empty());
+  EXPECT_EQ(copied, "into the root");
+}
+
+}  // namespace
+}  // namespace velmorin::copier
