@@ -149,12 +149,6 @@ inline void makeParents(const std::wstring& wide) {
   }
 }
 
-inline void makeDirs(const std::string& path) {
-  const std::wstring w = widePath(path);
-  makeParents(w);
-  CreateDirectoryW(w.c_str(), nullptr);
-}
-
 // Writes content to path (parents made), then sets both times when `mtime` is given.
 inline void writeFile(const std::string& path, const std::string& content,
                       std::optional<model::Moment> mtime = std::nullopt) {
@@ -209,8 +203,6 @@ inline model::Moment onDisk(model::Moment m) {
   return m;
 }
 #else
-inline void makeDirs(const std::string& path) { fs::create_directories(path); }
-
 // Writes content to path (parents made), then sets both times when `mtime` is given.
 inline void writeFile(const std::string& path, const std::string& content,
                       std::optional<model::Moment> mtime = std::nullopt) {

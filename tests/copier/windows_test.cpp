@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "copier/copy_file.hpp"
+#include "copier/fs.hpp"
 #include "copier/run.hpp"
 #include "copier/scan.hpp"
 #include "copier/texts.hpp"
@@ -31,7 +32,8 @@ TEST_F(RunFolderTest, ChineseNamesEndToEnd) {
   writeFile(sub(src, "说明.md"), "说明", at(1'000));
   task.TargetDir = tree.path("目标 文件夹");
   ASSERT_TRUE(run().has_value());
-  EXPECT_EQ(*task.DoneKeys, (model::KeyList{"说明.md", "项目/图片/照片.JPG", "项目/报告 2024.txt"}));
+  EXPECT_EQ(*task.DoneKeys,
+            (model::KeyList{"说明.md", "项目/图片/照片.JPG", "项目/报告 2024.txt"}));
   EXPECT_EQ(readFile(tree.path("目标 文件夹/项目/报告 2024.txt")), "报告内容");
   EXPECT_EQ(readFile(tree.path("目标 文件夹/项目/图片/照片.JPG")), "jpg");
   EXPECT_EQ(mtimeOf(tree.path("目标 文件夹/说明.md")), at(1'000));
@@ -163,14 +165,55 @@ TEST_F(RunFolderTest, TargetNameDifferingOnlyInCaseIsReplaced) {
   EXPECT_EQ(readFile(sub(dst, "readme.txt")), "new");
 }
 
+// Paths are joined and split by Windows rules: "\\" joins, "/" in a key becomes "\\", both
+// separate; drive roots and shares (UNC) keep their form.
+TEST(WindowsPaths, JoinAndBaseName) {
+  struct Case {
+    const char* dir;
+    const char* rel;
+    const char* joined;
+    const char* base;
+  };
+  const Case cases[] = {
+      {"C:\\data", "a/b.txt", "C:\\data\\a\\b.txt", "b.txt"},
+      {"C:\\", "a.txt", "C:\\a.txt", "a.txt"},
+      {"D:/mixed/", "x/y", "D:/mixed/x\\y", "y"},
+      {"\\\\server\\share", "文件夹/文件.txt", "\\\\server\\share\\文件夹\\文件.txt", "文件.txt"},
+      {"\\\\server\\share\\", "f", "\\\\server\\share\\f", "f"},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    joinPath(out, c.dir, c.rel);
+    EXPECT_EQ(out, c.joined) << c.dir;
+    EXPECT_EQ(baseName(out), c.base) << c.dir;
+  }
+  EXPECT_EQ(baseName("C:\\a\\b\\"), "b");
+  EXPECT_EQ(baseName("C:/a/b.txt"), "b.txt");
+}
+
+// Folders are made with every missing parent, below a drive path of any length; a file in
+// the way fails naming the folder asked for.
+TEST(WindowsPaths, MakeDirs) {
+  TempTree tree;
+  std::string deep = tree.path("新建");
+  for (int i = 0; i < 30; ++i) deep += "\\level-" + std::to_string(i);
+  ASSERT_TRUE(makeDirs(deep).has_value());
+  EXPECT_TRUE(attributes(deep) & FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_TRUE(makeDirs(deep).has_value());  // already there
+  writeFile(tree.path("file"), "x");
+  auto st = makeDirs(tree.path("file/sub/more"));
+  ASSERT_FALSE(st.has_value());
+  EXPECT_EQ(st.error().message(), "mkdir " + tree.path("file\\sub") + ": " + why(Why::NotADir));
+}
+
 // Which reparse points count as links. Wine cannot make one (see the tests below), so the
 // rule the scan, the target folders and the target lookup share is checked on its own.
 TEST(WindowsLinks, OnlyNameSurrogatesAreLinks) {
   constexpr DWORD kReparse = FILE_ATTRIBUTE_REPARSE_POINT;
   EXPECT_TRUE(winfs::isLink(kReparse, IO_REPARSE_TAG_SYMLINK));
   EXPECT_TRUE(winfs::isLink(kReparse | FILE_ATTRIBUTE_DIRECTORY, IO_REPARSE_TAG_MOUNT_POINT));
-  EXPECT_FALSE(winfs::isLink(kReparse, IO_REPARSE_TAG_DEDUP));       // a deduplicated file
-  EXPECT_FALSE(winfs::isLink(kReparse, 0x9000601AL));                 // a cloud placeholder
+  EXPECT_FALSE(winfs::isLink(kReparse, IO_REPARSE_TAG_DEDUP));  // a deduplicated file
+  EXPECT_FALSE(winfs::isLink(kReparse, 0x9000601AL));           // a cloud placeholder
   EXPECT_FALSE(winfs::isLink(FILE_ATTRIBUTE_NORMAL, IO_REPARSE_TAG_SYMLINK));  // no reparse point
 }
 
@@ -189,10 +232,10 @@ bool makeJunction(const std::string& link, const std::string& target) {
   *reinterpret_cast<DWORD*>(p) = IO_REPARSE_TAG_MOUNT_POINT;
   *reinterpret_cast<USHORT*>(p + 4) = static_cast<USHORT>(buf.size() - 8);
   auto* fields = reinterpret_cast<USHORT*>(p + 8);
-  fields[0] = 0;                 // substitute name offset
-  fields[1] = subBytes;          // substitute name length
-  fields[2] = subBytes + 2;      // print name offset
-  fields[3] = 0;                 // print name length
+  fields[0] = 0;             // substitute name offset
+  fields[1] = subBytes;      // substitute name length
+  fields[2] = subBytes + 2;  // print name offset
+  fields[3] = 0;             // print name length
   std::memcpy(p + 16, substitute.data(), subBytes);
   DWORD n = 0;
   const BOOL ok = DeviceIoControl(h, FSCTL_SET_REPARSE_POINT, buf.data(),

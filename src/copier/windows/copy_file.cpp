@@ -60,7 +60,8 @@ Status copyFileAt(const RunContext& ctx, const FileAt& src, bool followSrcLinks,
   auto srcWide = winfs::widePath("open", src.path);
   if (!srcWide) return fail(std::move(srcWide.error()));
   // Others may go on reading, writing or renaming the source: a change is caught below.
-  const DWORD inFlags = FILE_FLAG_SEQUENTIAL_SCAN | (followSrcLinks ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+  const DWORD inFlags =
+      FILE_FLAG_SEQUENTIAL_SCAN | (followSrcLinks ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
   winfs::Handle in(CreateFileW(srcWide->c_str(), GENERIC_READ,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                OPEN_EXISTING, inFlags, nullptr));
@@ -161,7 +162,8 @@ Status copyFileAt(const RunContext& ctx, const FileAt& src, bool followSrcLinks,
     SetFileAttributesW(dstWide->c_str(), attrs);  // the old target stays as it was
   }
   return discard(Error::wrap(
-      "rename tmp: ", pathError("rename", tmpPath + " " + std::string(dst.path), static_cast<int>(err))));
+      "rename tmp: ",
+      pathError("rename", tmpPath + " " + std::string(dst.path), static_cast<int>(err))));
 }
 
 Status copyFileSafe(const RunContext& ctx, const std::string& src, const std::string& dst,

@@ -10,6 +10,18 @@ namespace {
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
+// The length of the part of path that names no folder to make: "C:\\" of a drive path,
+// "\\\\server\\share\\" of a share (UNC) path; 0 for anything else.
+size_t rootLength(std::string_view path) {
+  if (path.size() >= 2 && path[1] == ':') return path.size() > 2 && isSeparator(path[2]) ? 3 : 2;
+  if (path.size() < 2 || !isSeparator(path[0]) || !isSeparator(path[1])) return 0;
+  size_t seps = 0, i = 2;
+  for (; i < path.size() && seps < 2; ++i) {
+    if (isSeparator(path[i])) ++seps;
+  }
+  return i;
+}
+
 // The details of what a link or junction at path stands for.
 Result<FileInfo> lookThrough(const std::string& path, const std::wstring& wide) {
   winfs::Handle h(CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
@@ -57,8 +69,9 @@ Status makeDirs(const std::string& path) {
     std::string_view p = path;
     while (p.size() > 1 && isSeparator(p.back())) p.remove_suffix(1);
     const size_t sep = p.find_last_of("\\/");
-    // Above a drive's root ("C:") or a share's name there is nothing to make.
-    if (sep != std::string_view::npos && sep > 0 && p[sep - 1] != ':' && !isSeparator(p[sep - 1])) {
+    // A drive's root or a share is there or not; nothing above it is made.
+    if (sep != std::string_view::npos && sep > 0 && sep >= rootLength(p) &&
+        !isSeparator(p[sep - 1])) {
       // A file where a parent folder belongs fails here, naming the folder asked for.
       const std::string parent(p.substr(0, sep));
       auto parentWide = win::toWidePath(parent);

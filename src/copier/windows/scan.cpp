@@ -84,11 +84,11 @@ class Walker {
       const wchar_t* s = data.cFileName;
       if (!(s[0] == L'.' && (s[1] == 0 || (s[1] == L'.' && s[2] == 0)))) {
         std::wstring wide(s);
-        names.push_back(Name{win::toUtf8(wide), std::move(wide), data.dwFileAttributes,
-                             data.dwReserved0,
-                             static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) |
-                                                  data.nFileSizeLow),
-                             data.ftLastWriteTime});
+        names.push_back(
+            Name{win::toUtf8(wide), std::move(wide), data.dwFileAttributes, data.dwReserved0,
+                 static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) |
+                                      data.nFileSizeLow),
+                 data.ftLastWriteTime});
       }
       if (!FindNextFileW(find, &data)) {
         err = GetLastError();

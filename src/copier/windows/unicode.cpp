@@ -71,8 +71,8 @@ void appendLower(std::string& out, int32_t c) {
   } else {
     in[0] = static_cast<wchar_t>(c);
   }
-  const int n = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, in, units, lower, 2,
-                              nullptr, nullptr, 0);
+  const int n = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, in, units, lower, 2, nullptr,
+                              nullptr, 0);
   char32_t result = static_cast<char32_t>(c);
   if (n == 1 && units == 1) {
     result = lower[0];

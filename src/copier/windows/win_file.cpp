@@ -36,8 +36,8 @@ Entry lookEntry(const std::wstring& path) {
   Entry e;
   WIN32_FIND_DATAW data;
   // Unlike GetFileAttributesExW, the find data carries the reparse tag.
-  HANDLE find = FindFirstFileExW(path.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
-                                 nullptr, 0);
+  HANDLE find =
+      FindFirstFileExW(path.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
   if (find == INVALID_HANDLE_VALUE) {
     // A drive or share root has no entry of its own to find.
     WIN32_FILE_ATTRIBUTE_DATA attrs;
@@ -54,8 +54,8 @@ Entry lookEntry(const std::wstring& path) {
   FindClose(find);
   e.attrs = data.dwFileAttributes;
   e.link = isLink(data.dwFileAttributes, data.dwReserved0);
-  e.size = static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) |
-                                data.nFileSizeLow);
+  e.size =
+      static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
   e.modTime = momentOf(data.ftLastWriteTime);
   return e;
 }
