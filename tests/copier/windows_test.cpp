@@ -206,6 +206,20 @@ TEST(WindowsPaths, MakeDirs) {
   EXPECT_EQ(st.error().message(), "mkdir " + tree.path("file\\sub") + ": " + why(Why::NotADir));
 }
 
+// Names are ordered by their UTF-8 bytes, as on Linux, not by their UTF-16 units: a letter
+// beyond U+FFFF (a surrogate pair in UTF-16) sorts after U+FF21, not before.
+TEST(ScanFolderWindows, NamesInUtf8ByteOrder) {
+  TempTree tree;
+  for (const char* name : {"\U00010400.txt", "\uFF21.txt", "z.txt", "\u00E9.txt"}) {
+    writeFile(tree.path(std::string("src/") + name), "x");
+  }
+  auto scan = ScanFolder(tree.path("src"), nullptr);
+  ASSERT_TRUE(scan.has_value()) << scan.error().message();
+  Strings keys;
+  for (const auto& e : scan->entries) keys.push_back(e.RelPath);
+  EXPECT_EQ(keys, (Strings{"z.txt", "\u00E9.txt", "\uFF21.txt", "\U00010400.txt"}));
+}
+
 // Which reparse points count as links. Wine cannot make one (see the tests below), so the
 // rule the scan, the target folders and the target lookup share is checked on its own.
 TEST(WindowsLinks, OnlyNameSurrogatesAreLinks) {
