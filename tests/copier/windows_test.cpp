@@ -15,6 +15,7 @@
 #include "copier/texts.hpp"
 #include "copier/windows/win_file.hpp"
 #include "copy_file_fixture.hpp"
+#include "model/utf8.hpp"
 #include "run_files_fixture.hpp"
 #include "run_folder_fixture.hpp"
 
@@ -218,6 +219,19 @@ TEST(ScanFolderWindows, NamesInUtf8ByteOrder) {
   Strings keys;
   for (const auto& e : scan->entries) keys.push_back(e.RelPath);
   EXPECT_EQ(keys, (Strings{"z.txt", "\u00E9.txt", "\uFF21.txt", "\U00010400.txt"}));
+}
+
+// A name whose UTF-16 units do not pair up (possible on NTFS; Wine cannot make one) keeps
+// its lone surrogate as three bytes that are not UTF-8, so a run fails it as a name that is
+// not UTF-8 rather than handling it under a replacement character.
+TEST(WindowsNames, LoneSurrogatesStayDistinctAndInvalid) {
+  EXPECT_EQ(winfs::nameToUtf8(L"a\u00e9\u6587"), "a\u00e9\u6587");
+  EXPECT_EQ(winfs::nameToUtf8(L"\xD801\xDC00.txt"), "\U00010400.txt");
+  const std::string lone = winfs::nameToUtf8(L"bad\xD800.txt");
+  EXPECT_EQ(lone, "bad\xED\xA0\x80.txt");
+  EXPECT_FALSE(model::isValidUtf8(lone));
+  EXPECT_EQ(winfs::nameToUtf8(L"x\xDC00"), "x\xED\xB0\x80");
+  EXPECT_NE(winfs::nameToUtf8(L"\xD800"), winfs::nameToUtf8(L"\xD801"));
 }
 
 // Which reparse points count as links. Wine cannot make one (see the tests below), so the

@@ -85,7 +85,7 @@ class Walker {
       if (!(s[0] == L'.' && (s[1] == 0 || (s[1] == L'.' && s[2] == 0)))) {
         std::wstring wide(s);
         names.push_back(
-            Name{win::toUtf8(wide), std::move(wide), data.dwFileAttributes, data.dwReserved0,
+            Name{winfs::nameToUtf8(wide), std::move(wide), data.dwFileAttributes, data.dwReserved0,
                  static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) |
                                       data.nFileSizeLow),
                  data.ftLastWriteTime});

@@ -51,6 +51,12 @@ FILETIME fileTimeOf(const model::Moment& m);
 // is not UTF-8, the error "<op> <path>: " and the system's text for it.
 Result<std::wstring> widePath(std::string_view op, std::string_view path);
 
+// A name from the file system as UTF-8. NTFS names are UTF-16 units that need not pair up:
+// a lone surrogate is written as its own three bytes (not valid UTF-8), so the name stays
+// distinct from every other and the runs fail it as not UTF-8 instead of handling a
+// different file under a replacement character.
+std::string nameToUtf8(std::wstring_view name);
+
 // A link in the sense of a POSIX symbolic link: a reparse point that stands for another
 // name (symbolic link, junction). Other reparse points (cloud placeholders, deduplicated
 // files) are plain files and folders to the user.
