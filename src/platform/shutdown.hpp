@@ -1,8 +1,10 @@
 #pragma once
 // Asking the system to power off after a delay, and taking the request back. Both run the
-// system's shutdown program, found on PATH, and wait for it; they keep no state.
-// Linux: "shutdown -P +M" with the delay in whole minutes, rounded up, and "shutdown -c".
-// Windows: "shutdown.exe /s /f /t SECONDS" and "shutdown.exe /a", with no window shown.
+// system's shutdown program and wait for it; they keep no state.
+// Linux: "shutdown -P +M" with the delay in whole minutes, rounded up, and "shutdown -c",
+// the program found on PATH.
+// Windows: "shutdown.exe /s /f /t SECONDS" and "shutdown.exe /a" from the system folder,
+// with no window shown.
 #include "model/error.hpp"
 
 namespace velmorin::platform {

@@ -4,7 +4,6 @@
 #include <condition_variable>
 #include <mutex>
 #include <shared_mutex>
-#include <stop_token>
 #include <thread>
 
 #include "model/task_json.hpp"
@@ -29,9 +28,13 @@ struct Store::Impl {
   bool dirty = false;
   TaskFileWriter writer;
 
-  std::mutex loopMu;  // only for loopCv
-  std::condition_variable_any loopCv;
-  std::jthread loop;
+  // The loop's own stop signal: a flag under loopMu and a plain condition variable. (A
+  // stop_token would do on Linux, but with mingw's library ending its wait can hang, as the
+  // loop's tests did under Wine now and then.)
+  std::mutex loopMu;
+  std::condition_variable loopCv;
+  bool stopping = false;  // guarded by loopMu
+  std::thread loop;
   bool closed = false;
 
   // The first task with the identifier, compared byte for byte.
@@ -89,12 +92,12 @@ struct Store::Impl {
   }
 
   // Writes every kFlushPeriod while dirty; a failed write stays dirty and is tried again.
-  void runLoop(std::stop_token stop) {
+  void runLoop() {
     auto next = std::chrono::steady_clock::now() + kFlushPeriod;
     std::unique_lock lk(loopMu);
-    while (!stop.stop_requested()) {
-      loopCv.wait_until(lk, stop, next, [] { return false; });
-      if (stop.stop_requested()) break;
+    while (!stopping) {
+      loopCv.wait_until(lk, next, [this] { return stopping; });
+      if (stopping) break;
       lk.unlock();
       {
         std::unique_lock w(mu);
@@ -124,7 +127,7 @@ Result<std::unique_ptr<Store>> Store::Open(const std::string& dir) {
   auto impl = std::make_unique<Impl>(joinPath(dir, "tasks.json"));
   if (auto st = impl->load(); !st) return std::unexpected(st.error());
   Impl* p = impl.get();
-  p->loop = std::jthread([p](std::stop_token stop) { p->runLoop(std::move(stop)); });
+  p->loop = std::thread([p] { p->runLoop(); });
   return std::unique_ptr<Store>(new Store(std::move(impl)));
 }
 
@@ -189,7 +192,11 @@ Status Store::Flush() {
 void Store::Close() {
   if (impl_->closed) return;
   impl_->closed = true;
-  impl_->loop.request_stop();
+  {
+    std::lock_guard lk(impl_->loopMu);
+    impl_->stopping = true;
+  }
+  impl_->loopCv.notify_all();
   if (impl_->loop.joinable()) impl_->loop.join();
   (void)Flush();
 }

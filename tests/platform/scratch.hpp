@@ -1,21 +1,22 @@
 #pragma once
-// A temporary folder for one test, removed with everything in it afterwards, and helpers
-// to put executable scripts into it and read back what they wrote.
-#include <cstdlib>
+// A temporary folder for one test, removed with everything in it afterwards, helpers to put
+// executable scripts into it (POSIX) and read back what they wrote, and environment
+// overrides. Paths are made from UTF-8 through pathOf, so Chinese names survive on Windows.
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+
+#include "store/temp_dir.hpp"
+#include "support/temp_folder.hpp"
+#include "support/utf8_path.hpp"
 
 namespace velmorin::testing {
 
 class Scratch {
  public:
-  Scratch() {
-    const char* base = std::getenv("TMPDIR");
-    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/velmorin-test-XXXXXX";
-    if (char* made = mkdtemp(tmpl.data())) dir_ = made;
-  }
+  Scratch() : dir_(pathOf(makeTempFolder("velmorin-test"))) {}
   ~Scratch() {
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
@@ -24,7 +25,7 @@ class Scratch {
   Scratch& operator=(const Scratch&) = delete;
 
   const std::filesystem::path& dir() const { return dir_; }
-  std::filesystem::path operator/(const std::string& name) const { return dir_ / name; }
+  std::filesystem::path operator/(const std::string& name) const { return dir_ / pathOf(name); }
 
   // Writes an executable shell script `name` with the given body under "#!/bin/sh".
   std::filesystem::path script(const std::string& name, const std::string& body) const {
@@ -48,27 +49,21 @@ class Scratch {
 // Sets an environment variable for the life of the object, then puts the old value back.
 class EnvOverride {
  public:
-  EnvOverride(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old, hadOld_ = true;
-    setenv(name, value.c_str(), 1);
-  }
-  ~EnvOverride() {
-    if (hadOld_) setenv(name_, old_.c_str(), 1);
-    else unsetenv(name_);
-  }
-  EnvOverride(const EnvOverride&) = delete;
-  EnvOverride& operator=(const EnvOverride&) = delete;
+  EnvOverride(const char* name, const std::string& value) : env_(name, value.c_str()) {}
 
  private:
-  const char* name_;
-  std::string old_;
-  bool hadOld_ = false;
+  ScopedEnv env_;
 };
 
 // Puts `dir` first on PATH for the life of the object.
 inline EnvOverride pathFirst(const std::filesystem::path& dir) {
-  const char* old = std::getenv("PATH");
-  return EnvOverride("PATH", dir.string() + ":" + (old ? old : "/usr/bin:/bin"));
+#ifdef _WIN32
+  constexpr char kListSep = ';';
+#else
+  constexpr char kListSep = ':';
+#endif
+  const auto old = getEnv("PATH");
+  return EnvOverride("PATH", textOf(dir) + kListSep + old.value_or("/usr/bin:/bin"));
 }
 
 }  // namespace velmorin::testing

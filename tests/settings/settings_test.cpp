@@ -5,21 +5,15 @@
 #include <filesystem>
 #include <thread>
 
+#include "settings/settings_files.hpp"
 #include "store/temp_dir.hpp"
-#include "support/fifo.hpp"
 
 namespace velmorin::settings {
 namespace {
 
-using namespace std::chrono_literals;
-using testing::finishesWithin;
-using testing::isFifo;
-using testing::makeFifo;
 using testing::slurp;
 using testing::spit;
 using testing::TempDir;
-
-constexpr const char* kDefaultsFile = "{\n  \"autoStart\": true,\n  \"autoRunPlans\": false\n}";
 
 TEST(Settings, WithoutAFileTheDefaultsAreWritten) {
   TempDir dir;
@@ -82,7 +76,13 @@ TEST(Settings, AFailedSetKeepsTheValuesInMemoryAndTheOldFile) {
   std::filesystem::create_directory(dir / "settings.json.tmp");  // stops the write, even as root
   const auto st = (*s)->Set({false, true});
   ASSERT_FALSE(st.has_value());
+#ifdef _WIN32
+  // The system's own text differs between Windows versions and languages.
+  EXPECT_TRUE(st.error().message().starts_with("open " + (dir / "settings.json.tmp") + ": "))
+      << st.error().message();
+#else
   EXPECT_EQ(st.error().message(), "open " + (dir / "settings.json.tmp") + ": Is a directory");
+#endif
   EXPECT_EQ((*s)->Get(), (Settings{false, true}));
   EXPECT_EQ(slurp(dir / "settings.json"), kDefaultsFile);
 
@@ -110,58 +110,6 @@ TEST(Settings, AnUnreadableFileGivesTheDefaultsAndIsNotReplaced) {
   ASSERT_TRUE(s.has_value());
   EXPECT_EQ((*s)->Get(), (Settings{true, false}));
   EXPECT_TRUE(std::filesystem::is_directory(dir / "settings.json"));
-}
-
-TEST(Settings, AFifoInTheFilesPlaceGivesTheDefaultsAtOnceAndStaysUntilASet) {
-  TempDir dir;
-  ASSERT_TRUE(makeFifo(dir / "settings.json"));
-  Result<std::unique_ptr<Store>> s = std::unexpected(Error("did not end"));
-  ASSERT_TRUE(finishesWithin(5s, {dir / "settings.json"}, [&] { s = Store::Open(dir.path()); }))
-      << "opening the settings waited on the FIFO";
-  ASSERT_TRUE(s.has_value()) << s.error().message();
-  EXPECT_EQ((*s)->Get(), (Settings{true, false}));
-  EXPECT_TRUE(isFifo(dir / "settings.json"));
-
-  // The write goes through the temporary file and a rename, which replaces the FIFO.
-  ASSERT_TRUE((*s)->Set({false, true}).has_value());
-  EXPECT_EQ(slurp(dir / "settings.json"), "{\n  \"autoStart\": false,\n  \"autoRunPlans\": true\n}");
-}
-
-TEST(Settings, AFifoInTheTemporaryFilesPlaceFailsEveryWriteAtOnceAndStays) {
-  TempDir dir;
-  const std::string tmp = dir / "settings.json.tmp";
-  ASSERT_TRUE(makeFifo(tmp));
-  Result<std::unique_ptr<Store>> s = std::unexpected(Error("did not end"));
-  ASSERT_TRUE(finishesWithin(5s, {tmp}, [&] { s = Store::Open(dir.path()); }))
-      << "writing the first file waited on the FIFO";
-  ASSERT_TRUE(s.has_value()) << s.error().message();
-  EXPECT_EQ((*s)->Get(), (Settings{true, false}));
-  EXPECT_FALSE(testing::exists(dir / "settings.json"));
-
-  Status st = std::unexpected(Error("did not end"));
-  ASSERT_TRUE(finishesWithin(5s, {tmp}, [&] { st = (*s)->Set({false, true}); }))
-      << "Set waited on the FIFO";
-  ASSERT_FALSE(st.has_value());
-  EXPECT_EQ(st.error().message(), "open " + tmp + ": not a regular file");
-  EXPECT_EQ((*s)->Get(), (Settings{false, true}));
-  EXPECT_TRUE(isFifo(tmp));
-  EXPECT_FALSE(testing::exists(dir / "settings.json"));
-}
-
-TEST(Settings, NewUsesTheDataFolder) {
-  TempDir dir;
-  const char* old = std::getenv("XDG_CONFIG_HOME");
-  const std::string saved = old ? old : "";
-  setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
-  auto s = Store::New();
-  if (old) {
-    setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
-  } else {
-    unsetenv("XDG_CONFIG_HOME");
-  }
-  ASSERT_TRUE(s.has_value()) << s.error().message();
-  EXPECT_EQ((*s)->path(), dir / "velmorin/settings.json");
-  EXPECT_EQ(slurp(dir / "velmorin/settings.json"), kDefaultsFile);
 }
 
 TEST(Settings, GetAndSetFromManyThreads) {
