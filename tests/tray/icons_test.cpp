@@ -8,6 +8,9 @@
 #include <map>
 #include <set>
 
+#include "support/temp_folder.hpp"
+#include "support/utf8_path.hpp"
+
 namespace velmorin::tray {
 namespace {
 
@@ -120,13 +123,13 @@ TEST(Icons, DecodingRefusesOtherData) {
 }
 
 TEST(Icons, WriteIconFileWritesTheBytes) {
-  const char* base = std::getenv("TMPDIR");
-  std::string tmpl = std::string(base && *base ? base : "/tmp") + "/velmorin-icon-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-  std::filesystem::path dir = tmpl;
+  const std::filesystem::path dir = testing::pathOf(testing::makeTempFolder("velmorin-icon"));
   ASSERT_TRUE(writeIconFile(dir / "busy.ico", BusyIcon()));
-  std::ifstream in(dir / "busy.ico", std::ios::binary);
-  std::vector<std::uint8_t> read((std::istreambuf_iterator<char>(in)), {});
+  std::vector<std::uint8_t> read;
+  {
+    std::ifstream in(dir / "busy.ico", std::ios::binary);  // closed before the folder goes
+    read.assign(std::istreambuf_iterator<char>(in), {});
+  }
   EXPECT_TRUE(std::equal(read.begin(), read.end(), BusyIcon().begin(), BusyIcon().end()));
   EXPECT_FALSE(std::filesystem::exists(dir / "busy.ico.tmp"));
   EXPECT_FALSE(writeIconFile(dir / "missing" / "x.ico", BusyIcon()));
