@@ -29,6 +29,7 @@ cleanup() {
 trap cleanup EXIT
 
 log "55-windows: starting Wine in $WINEPREFIX"
+mkdir -p "$WINEPREFIX"  # wineserver starts only in an existing prefix folder
 wineserver -p >/dev/null 2>&1 </dev/null
 wine wineboot -i >/dev/null 2>&1 </dev/null
 wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1 </dev/null
