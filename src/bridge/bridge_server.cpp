@@ -11,6 +11,7 @@
 #include <boost/asio/post.hpp>
 
 #include "bridge/connection.hpp"
+#include "bridge/listener_options.hpp"
 
 namespace velmorin::bridge {
 
@@ -90,11 +91,7 @@ Result<int> BridgeServer::Start() {
   const tcp::endpoint at(net::ip::address_v4::loopback(), static_cast<unsigned short>(want));
   error_code ec;
   s.acceptor.open(at.protocol(), ec);
-#ifndef _WIN32
-  // A restart on a fixed port must not wait for the last connections' TIME_WAIT (on
-  // Windows this option would let another program take the port instead).
-  if (!ec) s.acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
-#endif
+  if (!ec) setListenerOptions(s.acceptor, ec);
   if (!ec) s.acceptor.bind(at, ec);
   if (!ec) s.acceptor.listen(net::socket_base::max_listen_connections, ec);
   if (ec) {

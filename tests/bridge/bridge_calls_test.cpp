@@ -2,14 +2,13 @@
 // own endpoints, the page files and the folder listing of the page's pickers.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/address_v4.hpp>
+#include <boost/asio/ip/tcp.hpp>
 
 #include "bridge/show_request.hpp"
 #include "bridge_fixture.hpp"
@@ -122,21 +121,17 @@ TEST_F(BridgeTest, ASecondStartsRequestIsAnsweredAfterTheHandler) {
 class SilentListener {
  public:
   SilentListener() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::listen(fd_, 4);
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
+    namespace net = boost::asio;
+    acceptor_.open(net::ip::tcp::v4());
+    acceptor_.bind({net::ip::address_v4::loopback(), 0});
+    acceptor_.listen(4);
+    port_ = acceptor_.local_endpoint().port();
   }
-  ~SilentListener() { ::close(fd_); }
   int port() const { return port_; }
 
  private:
-  int fd_ = -1;
+  boost::asio::io_context io_;
+  boost::asio::ip::tcp::acceptor acceptor_{io_};
   int port_ = 0;
 };
 
@@ -200,12 +195,12 @@ class FolderListingTest : public BridgeTest {
     BridgeTest::SetUp();
     dir_ = makeTempDir("velmorin-fslist");
     ASSERT_FALSE(dir_.empty());
-    for (const char* f : {"b.txt", "a.txt", "B.txt", "\xc3\xa9t\xc3\xa9.txt", "_x"}) {
-      std::ofstream(dir_ / f) << "x";
+    for (const char* f : {"b.txt", "a.txt", "Z.txt", "\xc3\xa9t\xc3\xa9.txt", "_x", "\xe6\x96\x87.txt"}) {
+      std::ofstream(dir_ / pathOf(f)) << "x";
     }
-    for (const char* d : {"zeta", "Alpha", "alpha"}) fs::create_directory(dir_ / d);
-    fs::create_directory_symlink(dir_ / "zeta", dir_ / "link-to-dir");
-    fs::create_symlink(dir_ / "gone", dir_ / "dangling");
+    for (const char* d : {"zeta", "Alpha", "alpha2", "\xe7\x9b\xae\xe5\xbd\x95"}) {
+      fs::create_directory(dir_ / pathOf(d));
+    }
   }
   void TearDown() override { fs::remove_all(dir_); }
 
@@ -216,21 +211,75 @@ class FolderListingTest : public BridgeTest {
                                          {"Content-Type", "application/json"}},
                                         body));
   }
+  nlohmann::json ListOk(const std::string& path) {
+    auto res = List(nlohmann::json{{"path", path}}.dump());
+    if (!res) return "no answer";
+    if (res->status != 200) return res->body;
+    return nlohmann::json::parse(res->body);
+  }
 
   fs::path dir_;
 };
 
+// Names in UTF-8, sorted as bytes: upper case before lower case, Chinese last.
 TEST_F(FolderListingTest, NamesComeInByteOrder) {
-  auto res = List(nlohmann::json{{"path", dir_.string()}}.dump());
-  ASSERT_TRUE(res);
-  ASSERT_EQ(res->status, 200) << res->body;
-  auto j = nlohmann::json::parse(res->body);
-  EXPECT_EQ(j["dirs"], (nlohmann::json{"Alpha", "alpha", "link-to-dir", "zeta"}));
-  EXPECT_EQ(j["files"], (nlohmann::json{"B.txt", "_x", "a.txt", "b.txt", "\xc3\xa9t\xc3\xa9.txt"}));
+  auto j = ListOk(utf8Of(dir_));
+  ASSERT_TRUE(j.is_object()) << j;
+  EXPECT_EQ(j["dirs"], (nlohmann::json{"Alpha", "alpha2", "zeta", "\xe7\x9b\xae\xe5\xbd\x95"}));
+  EXPECT_EQ(j["files"], (nlohmann::json{"Z.txt", "_x", "a.txt", "b.txt", "\xc3\xa9t\xc3\xa9.txt",
+                                        "\xe6\x96\x87.txt"}));
 }
 
+TEST_F(FolderListingTest, AChineseFolderIsListedThroughItsName) {
+  const fs::path inner = dir_ / pathOf("\xe7\x9b\xae\xe5\xbd\x95");
+  std::ofstream(inner / pathOf("\xe4\xb8\xad.txt")) << "x";
+  auto j = ListOk(utf8Of(inner));
+  ASSERT_TRUE(j.is_object()) << j;
+  EXPECT_EQ(j["files"], (nlohmann::json{"\xe4\xb8\xad.txt"}));
+  EXPECT_EQ(j["path"], utf8Of(inner));
+}
+
+#ifndef _WIN32
+// Links count as what they point to; a dangling one is left out.
+TEST_F(FolderListingTest, LinksCountAsWhatTheyPointTo) {
+  fs::create_directory_symlink(dir_ / "zeta", dir_ / "link-to-dir");
+  fs::create_symlink(dir_ / "gone", dir_ / "dangling");
+  fs::create_symlink(dir_ / "a.txt", dir_ / "link-to-file");
+  auto j = ListOk(utf8Of(dir_));
+  ASSERT_TRUE(j.is_object()) << j;
+  EXPECT_EQ(j["dirs"], (nlohmann::json{"Alpha", "alpha2", "link-to-dir", "zeta",
+                                       "\xe7\x9b\xae\xe5\xbd\x95"}));
+  EXPECT_EQ(j["files"], (nlohmann::json{"Z.txt", "_x", "a.txt", "b.txt", "link-to-file",
+                                        "\xc3\xa9t\xc3\xa9.txt", "\xe6\x96\x87.txt"}));
+}
+#else
+// Above the drives: the root "\" (or "/") lists the drives as folders ("C:", …), and a drive
+// named alone is listed from its root.
+TEST_F(FolderListingTest, TheRootAboveTheDrivesListsThem) {
+  for (const char* root : {"/", "\\"}) {
+    auto j = ListOk(root);
+    ASSERT_TRUE(j.is_object()) << j;
+    EXPECT_NE(std::find(j["dirs"].begin(), j["dirs"].end(), "C:"), j["dirs"].end()) << j;
+    EXPECT_EQ(j["files"], nlohmann::json::array());
+  }
+  auto drive = ListOk("C:");
+  auto root = ListOk("C:\\");
+  ASSERT_TRUE(drive.is_object()) << drive;
+  ASSERT_TRUE(root.is_object()) << root;
+  EXPECT_EQ(drive["dirs"], root["dirs"]);
+}
+
+TEST_F(FolderListingTest, ForwardSlashesWorkAsSeparators) {
+  std::string forward = utf8Of(dir_);
+  std::replace(forward.begin(), forward.end(), '\\', '/');
+  auto j = ListOk(forward);
+  ASSERT_TRUE(j.is_object()) << j;
+  EXPECT_EQ(j["dirs"].size(), 4u);
+}
+#endif
+
 TEST_F(FolderListingTest, UnreadableFolderIsARejection) {
-  for (const std::string& path : {dir_.string() + "/none", std::string("relative/path")}) {
+  for (const std::string& path : {utf8Of(dir_ / "none"), std::string("relative/path")}) {
     auto res = List(nlohmann::json{{"path", path}}.dump());
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 422) << path;
@@ -244,13 +293,14 @@ TEST_F(FolderListingTest, UnreadableFolderIsARejection) {
 
 TEST_F(FolderListingTest, APathHoldingNulOrNotAbsoluteIsRefusedWithItsText) {
   const std::string nul(1, '\0');
+  const std::string dir = utf8Of(dir_);
   struct Case {
     std::string path;
     const char* want;
   };
   // The system would list dir_ itself for the first: it sees the path up to the NUL.
-  for (const auto& c : {Case{dir_.string() + nul, "路径包含非法字符"},
-                        Case{dir_.string() + nul + "/../..", "路径包含非法字符"},
+  for (const auto& c : {Case{dir + nul, "路径包含非法字符"},
+                        Case{dir + nul + "/../..", "路径包含非法字符"},
                         Case{nul, "路径包含非法字符"},
                         Case{"relative" + nul, "路径包含非法字符"},
                         Case{"relative/path", "路径必须是绝对路径"},

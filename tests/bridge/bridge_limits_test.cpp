@@ -211,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The bodies that once took the program to gigabytes: 8 MiB of nested arrays each, four
 // at a time.
 TEST_F(BridgeTest, DeeplyNestedBodiesAreRefusedWithoutBuildingThem) {
-  if (!memoryIsMeasurable()) GTEST_SKIP() << "memory is not measured under a sanitizer";
+  if (!memoryIsMeasurable()) GTEST_SKIP() << "memory is not measured under a sanitizer or on Windows";
   const std::string body = nested(4u << 20);  // 8 MiB
   resetPeakMemory();
   const size_t before = peakMemoryKib();
@@ -234,7 +234,7 @@ TEST_F(BridgeTest, DeeplyNestedBodiesAreRefusedWithoutBuildingThem) {
 }
 
 TEST_F(BridgeTest, ABodyOver16MiBIsRefusedWithoutBeingRead) {
-  if (!memoryIsMeasurable()) GTEST_SKIP() << "memory is not measured under a sanitizer";
+  if (!memoryIsMeasurable()) GTEST_SKIP() << "memory is not measured under a sanitizer or on Windows";
   const std::string body = "[\"" + std::string(48u << 20, 'x') + "\"]";
   resetPeakMemory();
   const size_t before = peakMemoryKib();

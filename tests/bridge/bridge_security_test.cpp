@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "bridge_fixture.hpp"
+#include "listening_sockets.hpp"
 
 namespace velmorin::bridge::testing {
 namespace {
@@ -162,29 +163,10 @@ TEST_F(BridgeTest, RefusedBodyClosesTheConnection) {
 }
 
 TEST_F(BridgeTest, ListensOnLoopbackOnly) {
-  // /proc/net/tcp lists each socket as local address (hex, network order) and state;
-  // 0A is LISTEN.
-  std::ifstream tcp("/proc/net/tcp");
-  std::string line;
-  char want[16];
-  std::snprintf(want, sizeof want, ":%04X", port_);
-  int listening = 0;
-  while (std::getline(tcp, line)) {
-    std::istringstream in(line);
-    std::string slot, local, remote, state;
-    in >> slot >> local >> remote >> state;
-    if (state != "0A" || !local.ends_with(want)) continue;
-    ++listening;
-    EXPECT_EQ(local.substr(0, 8), "0100007F") << line;
-  }
-  EXPECT_EQ(listening, 1);
-  std::ifstream tcp6("/proc/net/tcp6");
-  while (std::getline(tcp6, line)) {
-    std::istringstream in(line);
-    std::string slot, local, remote, state;
-    in >> slot >> local >> remote >> state;
-    EXPECT_FALSE(state == "0A" && local.ends_with(want)) << line;
-  }
+  auto listeners = listenersOnPort(port_);
+  ASSERT_EQ(listeners.size(), 1u);
+  EXPECT_FALSE(listeners[0].ipv6);
+  EXPECT_EQ(listeners[0].address, "127.0.0.1");
 }
 
 }  // namespace

@@ -1,14 +1,14 @@
 #include "http_client.hpp"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/address_v4.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
 
 namespace velmorin::bridge::testing {
 
@@ -25,44 +25,58 @@ std::string HttpResponse::header(std::string_view name) const {
   return it == headers.end() ? std::string() : it->second;
 }
 
-HttpConnection::HttpConnection(int port, int receiveBuffer) {
-  fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (receiveBuffer > 0) setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    ::close(fd_);
-    fd_ = -1;
+namespace net = boost::asio;
+
+struct HttpConnection::Socket {
+  net::io_context io;
+  net::ip::tcp::socket socket{io};
+};
+
+HttpConnection::HttpConnection(int port, int receiveBuffer) : socket_(std::make_unique<Socket>()) {
+  boost::system::error_code ec;
+  auto& s = socket_->socket;
+  s.open(net::ip::tcp::v4(), ec);
+  if (!ec && receiveBuffer > 0) s.set_option(net::socket_base::receive_buffer_size(receiveBuffer), ec);
+  if (!ec) {
+    s.connect({net::ip::address_v4::loopback(), static_cast<unsigned short>(port)}, ec);
   }
+  connected_ = !ec;
 }
 
-HttpConnection::~HttpConnection() {
-  if (fd_ >= 0) ::close(fd_);
-}
+HttpConnection::~HttpConnection() = default;
 
 bool HttpConnection::Send(std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    // The server may answer and close before it has read a body it refused.
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
+  if (!connected_) return false;
+  boost::system::error_code ec;
+  // The server may answer and close before it has read a body it refused.
+  net::write(socket_->socket, net::buffer(bytes.data(), bytes.size()), ec);
+  return !ec;
 }
 
 bool HttpConnection::fill() {
-  if (fd_ < 0) return false;
-  pollfd p{fd_, POLLIN, 0};
-  if (::poll(&p, 1, readTimeoutMs_) <= 0) return false;
+  if (!connected_) return false;
   char tmp[65536];
-  ssize_t n = ::recv(fd_, tmp, sizeof tmp, 0);
-  if (n <= 0) {
+  std::optional<boost::system::error_code> result;
+  size_t n = 0;
+  socket_->socket.async_read_some(net::buffer(tmp), [&](boost::system::error_code ec, size_t got) {
+    result = ec;
+    n = got;
+  });
+  auto& io = socket_->io;
+  io.restart();
+  io.run_for(std::chrono::milliseconds(readTimeoutMs_));
+  if (!result) {
+    // No answer in time: the read is withdrawn, and the connection stays usable.
+    socket_->socket.cancel();
+    io.restart();
+    io.run();
+    if (!result || *result == net::error::operation_aborted) return false;
+  }
+  if (*result || n == 0) {
     closed_ = true;
     return false;
   }
-  buf_.append(tmp, static_cast<size_t>(n));
+  buf_.append(tmp, n);
   return true;
 }
 

@@ -4,6 +4,7 @@
 // unread to play a page that stopped reading.
 #include <chrono>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,7 +48,9 @@ class HttpConnection {
   std::optional<std::string> readLine();
   std::optional<std::string> readChunk();  // one chunk of a chunked body; "" at its end
 
-  int fd_ = -1;
+  struct Socket;  // Asio's, behind this header
+  std::unique_ptr<Socket> socket_;
+  bool connected_ = false;
   int readTimeoutMs_ = 30000;
   std::string buf_;
   std::string events_;  // decoded event-stream bytes not yet consumed

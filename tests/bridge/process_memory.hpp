@@ -8,8 +8,10 @@
 namespace velmorin::bridge::testing {
 
 // Sanitizers keep memory of their own beside every allocation; figures mean little there.
+// Windows has no way to start the peak again, so a peak reached by an earlier test would
+// hide the growth measured.
 inline bool memoryIsMeasurable() {
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__) || defined(_WIN32)
   return false;
 #else
   return true;
