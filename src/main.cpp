@@ -1,11 +1,10 @@
 // Velmorin's entry point: reads the command line and runs the application in a shell.
 // Without --headless the desktop window is used where a display is present and the
 // desktop shell was built; otherwise, and with --headless, the page is served on loopback
-// for the system browser. The same file makes both programs: `velmorin-desktop` with the
+// for the system browser (on Windows always, until its window exists). The same file makes both programs: `velmorin-desktop` with the
 // window, and `velmorin` without it, which hands a start that wants a window over to
 // `velmorin-desktop` beside it.
 #include <cstdio>
-#include <cstdlib>
 #include <string_view>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "shell/browser_shell.hpp"
 #include "shell/command_line.hpp"
 #include "shell/diagnostics.hpp"
+#include "shell/home_folder.hpp"
 #include "store/store.hpp"
 #ifdef VELMORIN_DESKTOP
 #include "shell/desktop/desktop_shell.hpp"
@@ -60,6 +60,6 @@ int main(int argc, char** argv) {
   // Without a data folder the application's own start reports it; the shell then runs
   // without the single-instance files.
   if (auto dir = store::DefaultDir()) options.dataDir = *dir;
-  if (const char* home = std::getenv("HOME")) options.homeDir = home;
+  options.homeDir = shell::homeFolder();
   return shell::runBrowserShell(app, options);
 }

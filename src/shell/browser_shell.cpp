@@ -1,7 +1,5 @@
 #include "shell/browser_shell.hpp"
 
-#include <unistd.h>
-
 #include <mutex>
 #include <variant>
 
@@ -11,6 +9,7 @@
 #include "shell/lifecycle.hpp"
 #include "shell/page_opener.hpp"
 #include "shell/private_file.hpp"
+#include "shell/process_id.hpp"
 #include "shell/quit_signals.hpp"
 #include "shell/shell_host.hpp"
 
@@ -108,7 +107,7 @@ int BrowserShell::Run(InstanceLock* instance) {
   }
 
   if (instance) {
-    if (auto s = instance->Publish({static_cast<long>(getpid()), *port, token_}); !s) {
+    if (auto s = instance->Publish({currentProcessId(), *port, token_}); !s) {
       writeDiagnostic("single instance: " + s.error().message());
     }
   }

@@ -4,6 +4,7 @@
 // ({"pid", "port", "token"}, readable by the user only). A later start cannot take the
 // lock; it hands over to the running instance and ends.
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
@@ -30,13 +31,14 @@ class InstanceLock {
   InstanceLock& operator=(InstanceLock&&) = delete;
   ~InstanceLock();  // withdraws the published file and lets the lock go
 
-  // Writes instance.json (mode 0600) through a temporary file and a rename; on failure
-  // the previous file, if any, is left as it was.
+  // Writes instance.json (readable by the user only) through a temporary file and a
+  // rename; on failure the previous file, if any, is left as it was.
   Status Publish(const InstanceInfo& info);
 
  private:
-  InstanceLock(int fd, std::string dir) : fd_(fd), dir_(std::move(dir)) {}
-  int fd_ = -1;
+  // The open lock file: a descriptor on Linux, a HANDLE on Windows; -1 for none.
+  InstanceLock(std::intptr_t file, std::string dir) : file_(file), dir_(std::move(dir)) {}
+  std::intptr_t file_ = -1;
   std::string dir_;
   bool published_ = false;
 };

@@ -1,6 +1,6 @@
 #include "shell/page_opener.hpp"
 
-#include "platform/process.hpp"
+#include "shell/browser_launch.hpp"
 #include "shell/private_file.hpp"
 
 namespace velmorin::shell {
@@ -35,7 +35,7 @@ Status openPageInBrowser(const std::string& dir, int port, std::string_view toke
       "<a href=\"" + address + "\">Velmorin</a>\n";
   std::string path = dir + "/" + std::string(kOpenFile);
   if (auto s = writePrivateFile(path, html); !s) return fail(Error::wrap("open browser: ", s.error()));
-  if (auto s = platform::spawnDetached({"xdg-open", fileUrl(path)}); !s) {
+  if (auto s = showFileInBrowser(path); !s) {
     return fail(Error::wrap("open browser: ", s.error()));
   }
   return {};

@@ -1,6 +1,7 @@
 #pragma once
 // Files of the shell in the data folder (the single-instance files, the page handed to the
-// browser): readable and writable by the user only. Nothing in their place is waited on or
+// browser): readable and writable by the user only (mode 0600 on Linux; on Windows an
+// access list that names the user alone). Nothing in their place is waited on or
 // followed: a FIFO, socket, device or link where one of them goes is refused at once, with
 // its path named ("<op> <path>: not a regular file"), and never removed.
 #include <string>
@@ -10,13 +11,8 @@
 
 namespace velmorin::shell {
 
-// open(2) of `path` with `flags` (O_CREAT makes mode 0600) that neither waits nor follows a
-// link; the descriptor is returned only when it is open on a regular file, and nothing is
-// left open otherwise. Errors read "<op> <path>: <reason>".
-Result<int> openRegularFile(const std::string& path, int flags, std::string_view op);
-
-// Creates or truncates `path` with mode 0600 (whatever the umask or an older file's mode)
-// and writes `text`. On failure the file may be left partly written.
+// Creates or truncates `path`, readable by the user only (whatever the umask or an older
+// file's rights), and writes `text`. On failure the file may be left partly written.
 Status writePrivateFile(const std::string& path, std::string_view text);
 
 // The whole content of `path`; errors read "read <path>: <reason>".

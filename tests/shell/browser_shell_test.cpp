@@ -2,7 +2,12 @@
 // step, and quit requests from the page and from signals.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <csignal>
 #include <cstdio>
@@ -22,9 +27,15 @@ class BrowserShellTest : public ::testing::Test {
  protected:
   void Start(std::chrono::milliseconds readyFallback) {
     int fds[2];
+#ifdef _WIN32
+    ASSERT_EQ(_pipe(fds, 4096, _O_BINARY), 0);
+    out_ = _fdopen(fds[1], "wb");
+    in_ = _fdopen(fds[0], "rb");
+#else
     ASSERT_EQ(pipe(fds), 0);
     out_ = fdopen(fds[1], "w");
     in_ = fdopen(fds[0], "r");
+#endif
     options_.openBrowser = false;
     options_.pageReadyFallback = readyFallback;
     options_.out = out_;
@@ -89,6 +100,9 @@ TEST_F(BrowserShellTest, PageReadyComesWithoutAPage) {
   EXPECT_TRUE(app_.WaitFor("domReady"));
 }
 
+#ifndef _WIN32
+// Windows's quit requests come from the console, which a test cannot send to itself alone;
+// the program's own run under Wine shows them.
 TEST_F(BrowserShellTest, SignalsAreQuitRequests) {
   app_.refuseQuits_ = 1;
   Start(std::chrono::minutes(10));
@@ -102,6 +116,8 @@ TEST_F(BrowserShellTest, SignalsAreQuitRequests) {
   EXPECT_EQ(result_.get(), 0);
   EXPECT_EQ(app_.Steps(), (std::vector<std::string>{"startup", "beforeClose", "beforeClose", "shutdown"}));
 }
+
+#endif
 
 TEST_F(BrowserShellTest, NoWindowNoDialogsPickersInThePage) {
   Start(std::chrono::minutes(10));

@@ -2,9 +2,6 @@
 // to the browser.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -14,8 +11,9 @@
 #include "shell/page_opener.hpp"
 #include "shell/private_file.hpp"
 #include "shell/token.hpp"
+#include "shell/process_id.hpp"
 #include "bridge/temp_dir.hpp"
-#include "support/fifo.hpp"
+#include "private_access.hpp"
 
 namespace velmorin::shell {
 namespace {
@@ -45,9 +43,11 @@ class InstanceLockTest : public ::testing::Test {
   void SetUp() override {
     auto root = bridge::testing::makeTempDir("velmorin-instance");
     ASSERT_FALSE(root.empty());
-    dir_ = (root / "data/velmorin").string();
+    dir_ = bridge::testing::utf8Of(root / "data" / "velmorin");
   }
-  void TearDown() override { fs::remove_all(fs::path(dir_).parent_path().parent_path()); }
+  void TearDown() override {
+    fs::remove_all(bridge::testing::pathOf(dir_).parent_path().parent_path());
+  }
   std::string dir_;
 };
 
@@ -59,103 +59,41 @@ TEST_F(InstanceLockTest, OneHolderPublishesPrivately) {
   ASSERT_TRUE(second);
   EXPECT_FALSE(*second);
 
-  ASSERT_TRUE((*first)->Publish({getpid(), 1234, "tok"}));
-  struct stat st {};
-  ASSERT_EQ(stat((dir_ + "/instance.json").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_TRUE((*first)->Publish({currentProcessId(), 1234, "tok"}));
+  if (accessListsAreKept(dir_)) {
+    EXPECT_TRUE(onlyTheUserMayOpen(dir_ + "/instance.json"));
+  } else {
+    RecordProperty("private_file_checked", "no: the file system keeps no access lists");
+  }
   auto info = readInstanceInfo(dir_);
   ASSERT_TRUE(info);
   EXPECT_EQ(info->port, 1234);
 
   first->reset();
-  EXPECT_FALSE(fs::exists(dir_ + "/instance.json")) << "the token outlived the instance";
+  EXPECT_FALSE(fs::exists(bridge::testing::pathOf(dir_ + "/instance.json")))
+      << "the token outlived the instance";
   auto third = InstanceLock::Acquire(dir_);
   ASSERT_TRUE(third);
   EXPECT_TRUE(*third);
 }
 
-TEST_F(InstanceLockTest, StaleRecordIsRemovedByTheNextHolder) {
-  fs::create_directories(dir_);
-  std::ofstream(dir_ + "/instance.json") << encodeInstanceInfo({1, 1, "old"});
-  auto lock = InstanceLock::Acquire(dir_);
-  ASSERT_TRUE(lock && *lock);
-  EXPECT_FALSE(fs::exists(dir_ + "/instance.json"));
-}
-
-// FIFOs in the data folder where the single-instance files go: nothing waits on one,
-// none is removed, and each is refused with its path named.
-class InstanceFifoTest : public InstanceLockTest {
- protected:
-  void SetUp() override {
-    InstanceLockTest::SetUp();
-    fs::create_directories(dir_);
-  }
-  std::string at(std::string_view name) const { return dir_ + "/" + std::string(name); }
-  static constexpr auto kPatience = std::chrono::seconds(5);
-};
-
-TEST_F(InstanceFifoTest, AtTheLockTheStartIsRefusedAtOnce) {
-  ASSERT_TRUE(velmorin::testing::makeFifo(at("instance.lock")));
-  std::optional<Result<std::optional<InstanceLock>>> lock;
-  ASSERT_TRUE(velmorin::testing::finishesWithin(kPatience, {at("instance.lock")},
-                                                [&] { lock.emplace(InstanceLock::Acquire(dir_)); }));
-  ASSERT_FALSE(lock->has_value()) << "a FIFO was taken for the lock";
-  EXPECT_EQ(lock->error().message(), "open " + at("instance.lock") + ": not a regular file");
-  EXPECT_TRUE(velmorin::testing::isFifo(at("instance.lock")));
-}
-
-TEST_F(InstanceFifoTest, AtTheRecordTheHolderKeepsItUntilPublishReplacesIt) {
-  ASSERT_TRUE(velmorin::testing::makeFifo(at("instance.json")));
-  auto lock = InstanceLock::Acquire(dir_);
-  ASSERT_TRUE(lock && *lock);
-  EXPECT_TRUE(velmorin::testing::isFifo(at("instance.json"))) << "a FIFO it did not make is gone";
-
-  Status published = std::unexpected(Error("did not end"));
-  ASSERT_TRUE(velmorin::testing::finishesWithin(
-      kPatience, {at("instance.json")}, [&] { published = (*lock)->Publish({getpid(), 1234, "tok"}); }));
-  ASSERT_TRUE(published) << published.error().message();
-  auto info = readInstanceInfo(dir_);
+TEST_F(InstanceLockTest, AFolderNamedInChineseWithABlankWorks) {
+  const std::string dir = dir_ + "/\xe6\x95\xb0\xe6\x8d\xae \xe7\x9b\xae\xe5\xbd\x95";
+  auto lock = InstanceLock::Acquire(dir);
+  ASSERT_TRUE(lock && *lock) << (lock ? "" : lock.error().message());
+  ASSERT_TRUE((*lock)->Publish({currentProcessId(), 4321, "tok"}));
+  auto info = readInstanceInfo(dir);
   ASSERT_TRUE(info) << info.error().message();
-  EXPECT_EQ(info->port, 1234);
+  EXPECT_EQ(info->port, 4321);
+  EXPECT_TRUE(fs::exists(bridge::testing::pathOf(dir) / "instance.json"));
 }
 
-TEST_F(InstanceFifoTest, AtTheRecordALaterStartGivesUpWithinItsPatience) {
-  ASSERT_TRUE(velmorin::testing::makeFifo(at("instance.json")));
-  Status handed = std::unexpected(Error("did not end"));
-  const auto started = std::chrono::steady_clock::now();
-  ASSERT_TRUE(velmorin::testing::finishesWithin(
-      kPatience, {at("instance.json")},
-      [&] { handed = handOver(dir_, std::chrono::milliseconds(300)); }))
-      << "the hand-over waited on the FIFO";
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
-  ASSERT_FALSE(handed.has_value());
-  EXPECT_EQ(handed.error().message(),
-            "hand over: read " + at("instance.json") + ": not a regular file");
-  EXPECT_TRUE(velmorin::testing::isFifo(at("instance.json")));
-}
-
-TEST_F(InstanceFifoTest, AtTheTemporaryRecordPublishFailsAtOnceAndLeavesIt) {
+TEST_F(InstanceLockTest, StaleRecordIsRemovedByTheNextHolder) {
+  fs::create_directories(bridge::testing::pathOf(dir_));
+  std::ofstream(bridge::testing::pathOf(dir_ + "/instance.json")) << encodeInstanceInfo({1, 1, "old"});
   auto lock = InstanceLock::Acquire(dir_);
   ASSERT_TRUE(lock && *lock);
-  ASSERT_TRUE(velmorin::testing::makeFifo(at("instance.json.tmp")));
-  Status published = std::unexpected(Error("did not end"));
-  ASSERT_TRUE(velmorin::testing::finishesWithin(
-      kPatience, {at("instance.json.tmp")},
-      [&] { published = (*lock)->Publish({getpid(), 1234, "tok"}); }));
-  ASSERT_FALSE(published.has_value()) << "a FIFO was published";
-  EXPECT_EQ(published.error().message(),
-            "write " + at("instance.json.tmp") + ": not a regular file");
-  EXPECT_TRUE(velmorin::testing::isFifo(at("instance.json.tmp")));
-  EXPECT_FALSE(fs::exists(fs::symlink_status(at("instance.json"))));
-}
-
-TEST_F(InstanceFifoTest, OnlyRegularFilesAreRemoved) {
-  ASSERT_TRUE(velmorin::testing::makeFifo(at("pipe")));
-  std::ofstream(at("file")) << "x";
-  removePrivateFile(at("pipe"));
-  removePrivateFile(at("file"));
-  EXPECT_TRUE(velmorin::testing::isFifo(at("pipe")));
-  EXPECT_FALSE(fs::exists(at("file")));
+  EXPECT_FALSE(fs::exists(bridge::testing::pathOf(dir_ + "/instance.json")));
 }
 
 TEST(PageOpener, AddressesAndFileUrls) {

@@ -9,6 +9,7 @@
 
 #include "shell/instance.hpp"
 #include "shell/instance_files.hpp"
+#include "shell/linux/regular_file.hpp"
 #include "shell/private_file.hpp"
 
 namespace velmorin::shell {
@@ -35,15 +36,15 @@ Result<std::optional<InstanceLock>> InstanceLock::Acquire(const std::string& dir
 }
 
 InstanceLock::InstanceLock(InstanceLock&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
+    : file_(std::exchange(other.file_, -1)),
       dir_(std::move(other.dir_)),
       published_(std::exchange(other.published_, false)) {}
 
 InstanceLock::~InstanceLock() {
-  if (fd_ < 0) return;
+  if (file_ < 0) return;
   // The token is of no use once the server is gone; the file should not outlive it.
   if (published_) removePrivateFile(dir_ + "/" + std::string(kInfoFile));
-  ::close(fd_);
+  ::close(static_cast<int>(file_));
 }
 
 Status InstanceLock::Publish(const InstanceInfo& info) {

@@ -1,3 +1,4 @@
+#include "shell/linux/regular_file.hpp"
 #include "shell/private_file.hpp"
 
 #include <fcntl.h>

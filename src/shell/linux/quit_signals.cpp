@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <memory>
+#include <thread>
 
 namespace velmorin::shell {
 
@@ -30,6 +31,22 @@ extern "C" void onQuitSignal(int) {
 
 }  // namespace
 
+struct QuitSignals::Impl {
+  Impl(int readFd, int stopFd, std::function<void()> onQuit);
+  ~Impl();
+  void watch();
+
+  int readFd_;
+  int stopFd_;
+  struct sigaction previousInt_ {};
+  struct sigaction previousTerm_ {};
+  std::function<void()> onQuit_;
+  std::thread watcher_;
+};
+
+QuitSignals::QuitSignals(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+QuitSignals::~QuitSignals() = default;
+
 Result<std::unique_ptr<QuitSignals>> QuitSignals::Install(std::function<void()> onQuit) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return fail(sysError("quit signals", errno));
@@ -41,22 +58,22 @@ Result<std::unique_ptr<QuitSignals>> QuitSignals::Install(std::function<void()> 
     return fail(sysError("quit signals", err));
   }
   gSignalPipe.store(fds[1]);
-  std::unique_ptr<QuitSignals> q(new QuitSignals(fds[0], stop, std::move(onQuit)));
+  auto q = std::make_unique<Impl>(fds[0], stop, std::move(onQuit));
   struct sigaction sa {};
   sa.sa_handler = onQuitSignal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
   sigaction(SIGINT, &sa, &q->previousInt_);
   sigaction(SIGTERM, &sa, &q->previousTerm_);
-  return q;
+  return std::unique_ptr<QuitSignals>(new QuitSignals(std::move(q)));
 }
 
-QuitSignals::QuitSignals(int readFd, int stopFd, std::function<void()> onQuit)
+QuitSignals::Impl::Impl(int readFd, int stopFd, std::function<void()> onQuit)
     : readFd_(readFd), stopFd_(stopFd), onQuit_(std::move(onQuit)) {
   watcher_ = std::thread([this] { watch(); });
 }
 
-QuitSignals::~QuitSignals() {
+QuitSignals::Impl::~Impl() {
   sigaction(SIGINT, &previousInt_, nullptr);
   sigaction(SIGTERM, &previousTerm_, nullptr);
   uint64_t one = 1;
@@ -68,7 +85,7 @@ QuitSignals::~QuitSignals() {
   ::close(stopFd_);
 }
 
-void QuitSignals::watch() {
+void QuitSignals::Impl::watch() {
   pollfd fds[2] = {{readFd_, POLLIN, 0}, {stopFd_, POLLIN, 0}};
   for (;;) {
     if (poll(fds, 2, -1) < 0) {

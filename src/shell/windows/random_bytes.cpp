@@ -1,0 +1,19 @@
+#include "shell/random_bytes.hpp"
+
+#include <windows.h>
+#include <bcrypt.h>
+
+#include <string>
+
+namespace velmorin::shell {
+
+Status fillRandom(std::span<uint8_t> out) {
+  const NTSTATUS status = BCryptGenRandom(nullptr, out.data(), static_cast<ULONG>(out.size()),
+                                          BCRYPT_USE_SYSTEM_PREFERRED_RNG);
+  if (!BCRYPT_SUCCESS(status)) {
+    return fail("BCryptGenRandom: status " + std::to_string(static_cast<unsigned long>(status)));
+  }
+  return {};
+}
+
+}  // namespace velmorin::shell
