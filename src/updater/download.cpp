@@ -7,6 +7,7 @@
 
 #include "updater/http_get.hpp"
 #include "updater/texts.hpp"
+#include "updater/path_text.hpp"
 
 namespace velmorin::updater {
 namespace {
@@ -76,7 +77,7 @@ Status downloadPackage(const Config& config, const Manifest& manifest,
   // Made when the response has arrived, as the body starts.
   auto create = [&] {
     out.open(file, std::ios::binary | std::ios::trunc);
-    if (!out) createError = sysError("open " + file.string(), errno);
+    if (!out) createError = sysError("open " + pathText(file), errno);
     return out.is_open();
   };
   auto transfer = httpGet(packageUrl(config), packageDeadline, [&](std::string_view piece) {
@@ -87,7 +88,7 @@ Status downloadPackage(const Config& config, const Manifest& manifest,
     }
     if (!out.is_open() && !create()) return false;
     if (!out.write(piece.data(), static_cast<std::streamsize>(piece.size()))) {
-      writeError = sysError("write " + file.string(), errno);
+      writeError = sysError("write " + pathText(file), errno);
       return false;
     }
     hash.update(piece);
@@ -102,7 +103,7 @@ Status downloadPackage(const Config& config, const Manifest& manifest,
   if (!out.is_open() && !create()) return fail(*createError);  // an empty package
   out.close();
   if (out.fail()) {
-    return fail(Error::wrap(texts::DownloadBroken, sysError("close " + file.string(), errno)));
+    return fail(Error::wrap(texts::DownloadBroken, sysError("close " + pathText(file), errno)));
   }
   if (received != manifest.size || hash.finish() != manifest.sha256) {
     return fail(signatureInvalid());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "updater/write_below.hpp"
+#include "updater/path_text.hpp"
 
 namespace velmorin::updater {
 namespace {
@@ -25,7 +26,7 @@ std::optional<std::vector<std::wstring>> splitPath(std::string_view rel) {
 }
 
 Error fsError(std::string_view what, const fs::path& p, const std::error_code& ec) {
-  return Error(std::string(what) + " " + p.string() + ": " + ec.message());
+  return Error(std::string(what) + " " + pathText(p) + ": " + ec.message());
 }
 
 bool isRedirect(const fs::path& p) {
@@ -49,7 +50,7 @@ Result<fs::path> openDirs(const fs::path& root, std::span<const std::wstring> di
 }
 
 Error notBelow(const fs::path& root, std::string_view rel) {
-  return Error(std::string(rel) + ": not a path below " + root.string());
+  return Error(std::string(rel) + ": not a path below " + pathText(root));
 }
 
 }  // namespace
