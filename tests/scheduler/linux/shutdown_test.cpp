@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "support.hpp"
+#include "scheduler/support.hpp"
 
 namespace velmorin::scheduler::testing {
 namespace {
