@@ -16,13 +16,13 @@
 namespace velmorin::updater {
 
 struct ZipEntry {
-  std::string name;          // raw bytes, as stored
-  uint16_t madeBy = 0;       // the writer's system in the high byte
+  std::string name;     // raw bytes, as stored
+  uint16_t madeBy = 0;  // the writer's system in the high byte
   uint16_t flags = 0;
-  uint16_t method = 0;       // 0 stored, 8 deflated
+  uint16_t method = 0;  // 0 stored, 8 deflated
   uint32_t crc = 0;
   uint64_t packedSize = 0;
-  uint64_t size = 0;         // unpacked, as stated
+  uint64_t size = 0;  // unpacked, as stated
   uint32_t externalAttributes = 0;
   uint64_t localHeaderOffset = 0;
 };

@@ -8,6 +8,7 @@
 #ifdef _WIN32
 #include <winsock2.h>
 #include <ws2tcpip.h>
+// iphlpapi.h needs the types of winsock2.h.
 #include <iphlpapi.h>
 #else
 #include <fstream>

@@ -5,6 +5,7 @@
 
 #ifdef _WIN32
 #include <windows.h>
+// aclapi.h and sddl.h need the types of windows.h.
 #include <aclapi.h>
 #include <sddl.h>
 

@@ -106,8 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a", "",
                     "e5564300c360ac729086e2cc806e828a84877f1eb8e5d974d873e06522490155"
                     "5fb8821590a33bacc61e39701cf9b46bd25bf5f0595bbe24655141438e7a100b"},
-        Ed25519Case{"one_byte",
-                    "3d4017c3e843895a92b70aa74d1b7ebc9c982ccf2ec4968cc0cd55f12af4660c", "72",
+        Ed25519Case{"one_byte", "3d4017c3e843895a92b70aa74d1b7ebc9c982ccf2ec4968cc0cd55f12af4660c",
+                    "72",
                     "92a009a9f0d4cab8720e820b5f642540a2b27b5416503f8fb3762223ebdb69da"
                     "085ac1e43e15996e458f3613d0f11d8c387b2eaeb4302aeeb00d291612bb0c00"}),
     [](const auto& info) { return info.param.name; });
@@ -128,13 +128,15 @@ class TinyZipExtract : public ::testing::Test {
 
 TEST_F(TinyZipExtract, StoredDeflatedAndChineseNamesArriveWhole) {
   const std::string big(300 * 1024, 'z');  // several pieces of the reader
-  ASSERT_TRUE(extract(tinyZip({{"a.txt", "stored", false},
-                               {"sub/b.bin", big},
-                               {"\xe6\x96\x87\xe4\xbb\xb6 \xe5\xa4\xb9/\xe8\xaf\xb4\xe6\x98\x8e.txt", "\xe4\xb8\xad"},
-                               {"empty/", "", false, 0040755}})));
+  ASSERT_TRUE(extract(tinyZip(
+      {{"a.txt", "stored", false},
+       {"sub/b.bin", big},
+       {"\xe6\x96\x87\xe4\xbb\xb6 \xe5\xa4\xb9/\xe8\xaf\xb4\xe6\x98\x8e.txt", "\xe4\xb8\xad"},
+       {"empty/", "", false, 0040755}})));
   EXPECT_EQ(read("a.txt"), "stored");
   EXPECT_EQ(read("sub/b.bin"), big);
-  EXPECT_EQ(read("\xe6\x96\x87\xe4\xbb\xb6 \xe5\xa4\xb9/\xe8\xaf\xb4\xe6\x98\x8e.txt"), "\xe4\xb8\xad");
+  EXPECT_EQ(read("\xe6\x96\x87\xe4\xbb\xb6 \xe5\xa4\xb9/\xe8\xaf\xb4\xe6\x98\x8e.txt"),
+            "\xe4\xb8\xad");
   EXPECT_TRUE(fs::is_directory(dest() / "empty"));
 }
 
@@ -153,8 +155,8 @@ TEST_P(TinyZipLimits, RefusesBeforeWritingAnything) {
   Limits limits;
   limits.unpackedBytes = c.bytes;
   limits.entries = c.entries;
-  auto status = extract(tinyZip({{"a", "12345"}, {"b/", "", false, 0040755}, {"b/c", "67890"}}),
-                        limits);
+  auto status =
+      extract(tinyZip({{"a", "12345"}, {"b/", "", false, 0040755}, {"b/c", "67890"}}), limits);
   if (c.refusal.empty()) {
     ASSERT_TRUE(status) << status.error().message();
     EXPECT_EQ(read("b/c"), "67890");
@@ -215,13 +217,15 @@ class LoopbackServer {
     acceptor_.async_accept([this](boost::system::error_code ec, net::ip::tcp::socket s) {
       if (ec) return;
       socket_ = std::make_unique<net::ip::tcp::socket>(std::move(s));
-      net::async_read_until(*socket_, request_, "\r\n\r\n", [this](boost::system::error_code ec, size_t) {
-        if (ec || response_.empty()) return;
-        net::async_write(*socket_, net::buffer(response_), [this](boost::system::error_code, size_t) {
-          boost::system::error_code ignored;
-          socket_->shutdown(net::ip::tcp::socket::shutdown_both, ignored);
-        });
-      });
+      net::async_read_until(
+          *socket_, request_, "\r\n\r\n", [this](boost::system::error_code ec, size_t) {
+            if (ec || response_.empty()) return;
+            net::async_write(*socket_, net::buffer(response_),
+                             [this](boost::system::error_code, size_t) {
+                               boost::system::error_code ignored;
+                               socket_->shutdown(net::ip::tcp::socket::shutdown_both, ignored);
+                             });
+          });
     });
     io_.run();
   }
@@ -252,7 +256,8 @@ TEST(HttpGetLoopback, TheBodyOfA200ArrivesWhole) {
 }
 
 TEST(HttpGetLoopback, AnotherStatusIsReportedAndItsBodyNotRead) {
-  LoopbackServer server("HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\nConnection: close\r\n\r\nnope");
+  LoopbackServer server(
+      "HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\nConnection: close\r\n\r\nnope");
   bool called = false;
   auto t = httpGet(server.url("/x"), std::chrono::seconds(20), [&](std::string_view) {
     called = true;
@@ -265,7 +270,8 @@ TEST(HttpGetLoopback, AnotherStatusIsReportedAndItsBodyNotRead) {
 TEST(HttpGetLoopback, TheDeadlineEndsASilentServer) {
   LoopbackServer server("");
   const auto start = std::chrono::steady_clock::now();
-  auto t = httpGet(server.url("/x"), std::chrono::milliseconds(800), [](std::string_view) { return true; });
+  auto t = httpGet(server.url("/x"), std::chrono::milliseconds(800),
+                   [](std::string_view) { return true; });
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_TRUE(t.error);
   EXPECT_EQ(t.status, 0);

@@ -86,9 +86,14 @@ Status readFolder(std::string_view path, FolderListing& out) {
     const std::wstring_view name = found.cFileName;
     if (name != L"." && name != L"..") {
       switch (kindOf(found, folder)) {
-        case Kind::Folder: out.dirs.push_back(win::toUtf8(name)); break;
-        case Kind::File: out.files.push_back(win::toUtf8(name)); break;
-        case Kind::Other: break;
+        case Kind::Folder:
+          out.dirs.push_back(win::toUtf8(name));
+          break;
+        case Kind::File:
+          out.files.push_back(win::toUtf8(name));
+          break;
+        case Kind::Other:
+          break;
       }
     }
     if (!FindNextFileW(h, &found)) {

@@ -1,6 +1,7 @@
 #include "shell/browser_launch.hpp"
 
 #include <windows.h>
+// shellapi.h needs the types of windows.h.
 #include <shellapi.h>
 
 #include "model/windows/wide.hpp"

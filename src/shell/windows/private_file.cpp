@@ -1,6 +1,7 @@
 #include "shell/private_file.hpp"
 
 #include <windows.h>
+// aclapi.h and sddl.h need the types of windows.h.
 #include <aclapi.h>
 #include <sddl.h>
 
@@ -41,8 +42,8 @@ Result<LocalPtr> privateDescriptor() {
   PSECURITY_DESCRIPTOR sd = nullptr;
   if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &sd,
                                                             nullptr)) {
-    return fail(win::winError("ConvertStringSecurityDescriptorToSecurityDescriptorW",
-                              GetLastError()));
+    return fail(
+        win::winError("ConvertStringSecurityDescriptorToSecurityDescriptorW", GetLastError()));
   }
   return LocalPtr(sd);
 }
@@ -62,18 +63,17 @@ Result<HANDLE> openRegularFile(const std::string& path, DWORD access, DWORD disp
   if (!sd) return fail(Error::wrap(what + ": ", sd.error()));
   SECURITY_ATTRIBUTES sa{sizeof sa, sd->get(), FALSE};
   // The link itself is opened, never what it points to; a new file gets the access list.
-  const HANDLE h = CreateFileW(wide->c_str(), access,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &sa,
-                               disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
-                               nullptr);
+  const HANDLE h =
+      CreateFileW(wide->c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  &sa, disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h == INVALID_HANDLE_VALUE) return fail(failureOf(op, path, GetLastError()));
   BY_HANDLE_FILE_INFORMATION info{};
   const bool known = GetFileInformationByHandle(h, &info) != 0;
   const DWORD err = known ? 0 : GetLastError();
-  const bool regular = known && GetFileType(h) == FILE_TYPE_DISK &&
-                       !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY |
-                                                  FILE_ATTRIBUTE_REPARSE_POINT |
-                                                  FILE_ATTRIBUTE_DEVICE));
+  const bool regular =
+      known && GetFileType(h) == FILE_TYPE_DISK &&
+      !(info.dwFileAttributes &
+        (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE));
   if (regular) return h;
   CloseHandle(h);
   if (!known) return fail(failureOf(op, path, err));
@@ -134,7 +134,8 @@ void removePrivateFile(const std::string& path) {
   if (!wide) return;
   const DWORD attributes = GetFileAttributesW(wide->c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return;
-  if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) {
+  if (attributes &
+      (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) {
     return;
   }
   DeleteFileW(wide->c_str());

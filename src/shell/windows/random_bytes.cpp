@@ -1,6 +1,7 @@
 #include "shell/random_bytes.hpp"
 
 #include <windows.h>
+// bcrypt.h needs the types of windows.h.
 #include <bcrypt.h>
 
 #include <string>

@@ -26,10 +26,10 @@ constexpr DWORD kMaxRedirects = 10;
 // WinHTTP's own error texts live in its module, not in the system's table.
 Error httpError(std::string_view what, DWORD code) {
   wchar_t* text = nullptr;
-  const DWORD n = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_FROM_SYSTEM |
-          FORMAT_MESSAGE_IGNORE_INSERTS,
-      GetModuleHandleW(L"winhttp.dll"), code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE |
+                                     FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                 GetModuleHandleW(L"winhttp.dll"), code, 0,
+                                 reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   if (n == 0) return win::winError(what, code);
   std::wstring message(text, n);
   LocalFree(text);
@@ -63,8 +63,7 @@ class Deadline {
 
 }  // namespace
 
-Transfer httpGet(const std::string& url, std::chrono::milliseconds deadline,
-                 const BodySink& sink) {
+Transfer httpGet(const std::string& url, std::chrono::milliseconds deadline, const BodySink& sink) {
   Transfer result;
   const Deadline due(deadline);
   const auto broken = [&](std::string_view what, DWORD code) {
@@ -82,8 +81,8 @@ Transfer httpGet(const std::string& url, std::chrono::milliseconds deadline,
   }
   URL_COMPONENTS parts{};
   parts.dwStructSize = sizeof parts;
-  parts.dwSchemeLength = parts.dwHostNameLength = parts.dwUrlPathLength =
-      parts.dwExtraInfoLength = static_cast<DWORD>(-1);
+  parts.dwSchemeLength = parts.dwHostNameLength = parts.dwUrlPathLength = parts.dwExtraInfoLength =
+      static_cast<DWORD>(-1);
   if (!WinHttpCrackUrl(wideUrl->c_str(), 0, 0, &parts)) return broken("url", GetLastError());
   if (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS) {
     result.error = Error("url: only http and https are supported");
@@ -95,8 +94,8 @@ Transfer httpGet(const std::string& url, std::chrono::milliseconds deadline,
   target.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
   if (target.empty()) target = L"/";
 
-  Handle session(WinHttpOpen(L"Velmorin", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
-                             WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+  Handle session(WinHttpOpen(L"Velmorin", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
+                             WINHTTP_NO_PROXY_BYPASS, 0));
   if (!session) return broken("WinHttpOpen", GetLastError());
   due.apply(session.get());
   Handle connection(WinHttpConnect(session.get(), host.c_str(), parts.nPort, 0));
@@ -114,8 +113,8 @@ Transfer httpGet(const std::string& url, std::chrono::milliseconds deadline,
                    sizeof redirects);
 
   due.apply(request.get());
-  if (!WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0,
-                          WINHTTP_NO_REQUEST_DATA, 0, 0, 0)) {
+  if (!WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA,
+                          0, 0, 0)) {
     return broken("send", GetLastError());
   }
   if (!WinHttpReceiveResponse(request.get(), nullptr)) return broken("receive", GetLastError());

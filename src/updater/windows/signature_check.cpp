@@ -36,8 +36,8 @@ bool signatureMatches(std::span<const unsigned char> message, const Signature& s
   initGcrypt();
   const int keyLength = static_cast<int>(key.size());
   const int half = static_cast<int>(signature.size() / 2);
-  Sexp pub = build("(public-key (ecc (curve Ed25519) (flags eddsa) (q %b)))", keyLength,
-                   key.data());
+  Sexp pub =
+      build("(public-key (ecc (curve Ed25519) (flags eddsa) (q %b)))", keyLength, key.data());
   Sexp data = build("(data (flags eddsa) (hash-algo sha512) (value %b))",
                     static_cast<int>(message.size()), message.data());
   Sexp sig = build("(sig-val (eddsa (r %b) (s %b)))", half, signature.data(), half,

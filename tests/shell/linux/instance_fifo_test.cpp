@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "bridge/temp_dir.hpp"
 #include "shell/instance.hpp"
 #include "shell/private_file.hpp"
-#include "bridge/temp_dir.hpp"
 #include "support/fifo.hpp"
 
 namespace velmorin::shell {
@@ -42,8 +42,8 @@ class InstanceFifoTest : public FifoFolderTest {
 TEST_F(InstanceFifoTest, AtTheLockTheStartIsRefusedAtOnce) {
   ASSERT_TRUE(velmorin::testing::makeFifo(at("instance.lock")));
   std::optional<Result<std::optional<InstanceLock>>> lock;
-  ASSERT_TRUE(velmorin::testing::finishesWithin(kPatience, {at("instance.lock")},
-                                                [&] { lock.emplace(InstanceLock::Acquire(dir_)); }));
+  ASSERT_TRUE(velmorin::testing::finishesWithin(
+      kPatience, {at("instance.lock")}, [&] { lock.emplace(InstanceLock::Acquire(dir_)); }));
   ASSERT_FALSE(lock->has_value()) << "a FIFO was taken for the lock";
   EXPECT_EQ(lock->error().message(), "open " + at("instance.lock") + ": not a regular file");
   EXPECT_TRUE(velmorin::testing::isFifo(at("instance.lock")));
@@ -56,8 +56,9 @@ TEST_F(InstanceFifoTest, AtTheRecordTheHolderKeepsItUntilPublishReplacesIt) {
   EXPECT_TRUE(velmorin::testing::isFifo(at("instance.json"))) << "a FIFO it did not make is gone";
 
   Status published = std::unexpected(Error("did not end"));
-  ASSERT_TRUE(velmorin::testing::finishesWithin(
-      kPatience, {at("instance.json")}, [&] { published = (*lock)->Publish({getpid(), 1234, "tok"}); }));
+  ASSERT_TRUE(velmorin::testing::finishesWithin(kPatience, {at("instance.json")}, [&] {
+    published = (*lock)->Publish({getpid(), 1234, "tok"});
+  }));
   ASSERT_TRUE(published) << published.error().message();
   auto info = readInstanceInfo(dir_);
   ASSERT_TRUE(info) << info.error().message();
@@ -68,10 +69,9 @@ TEST_F(InstanceFifoTest, AtTheRecordALaterStartGivesUpWithinItsPatience) {
   ASSERT_TRUE(velmorin::testing::makeFifo(at("instance.json")));
   Status handed = std::unexpected(Error("did not end"));
   const auto started = std::chrono::steady_clock::now();
-  ASSERT_TRUE(velmorin::testing::finishesWithin(
-      kPatience, {at("instance.json")},
-      [&] { handed = handOver(dir_, std::chrono::milliseconds(300)); }))
-      << "the hand-over waited on the FIFO";
+  ASSERT_TRUE(velmorin::testing::finishesWithin(kPatience, {at("instance.json")}, [&] {
+    handed = handOver(dir_, std::chrono::milliseconds(300));
+  })) << "the hand-over waited on the FIFO";
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
   ASSERT_FALSE(handed.has_value());
   EXPECT_EQ(handed.error().message(),
@@ -84,9 +84,9 @@ TEST_F(InstanceFifoTest, AtTheTemporaryRecordPublishFailsAtOnceAndLeavesIt) {
   ASSERT_TRUE(lock && *lock);
   ASSERT_TRUE(velmorin::testing::makeFifo(at("instance.json.tmp")));
   Status published = std::unexpected(Error("did not end"));
-  ASSERT_TRUE(velmorin::testing::finishesWithin(
-      kPatience, {at("instance.json.tmp")},
-      [&] { published = (*lock)->Publish({getpid(), 1234, "tok"}); }));
+  ASSERT_TRUE(velmorin::testing::finishesWithin(kPatience, {at("instance.json.tmp")}, [&] {
+    published = (*lock)->Publish({getpid(), 1234, "tok"});
+  }));
   ASSERT_FALSE(published.has_value()) << "a FIFO was published";
   EXPECT_EQ(published.error().message(),
             "write " + at("instance.json.tmp") + ": not a regular file");
