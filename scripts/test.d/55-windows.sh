@@ -11,7 +11,7 @@
 set -euo pipefail
 source "$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/lib.sh"
 
-FOLDERS="${VELMORIN_WINDOWS_TEST_FOLDERS:-support;model;store;settings;platform;tray}"
+FOLDERS="${VELMORIN_WINDOWS_TEST_FOLDERS:-support;model;store;settings;platform;tray;scheduler;app}"
 
 ensure_packages "$ROOT"/scripts/deps/optional/windows.txt
 log "55-windows: cross build (test folders: $FOLDERS)"

@@ -1,23 +1,14 @@
 #include "app/ids.hpp"
 
-#include <sys/random.h>
-
-#include <cerrno>
 #include <cstdint>
+
+#include "app/random_bytes.hpp"
 
 namespace velmorin::app {
 
 Result<std::string> newID() {
   uint8_t bytes[8];
-  size_t got = 0;
-  while (got < sizeof bytes) {
-    const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(sysError("getrandom", errno));
-    }
-    got += static_cast<size_t>(n);
-  }
+  if (auto st = randomBytes(bytes, sizeof bytes); !st) return std::unexpected(st.error());
   static constexpr char kHex[] = "0123456789abcdef";
   std::string id(16, '0');
   for (size_t i = 0; i < sizeof bytes; ++i) {

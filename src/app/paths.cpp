@@ -1,9 +1,6 @@
 #include "app/paths.hpp"
 
-#include <utf8proc.h>
-
-#include <cstdlib>
-#include <memory>
+#include "copier/unicode.hpp"
 
 namespace velmorin::app {
 namespace {
@@ -69,21 +66,24 @@ std::string cleanRest(std::string_view rest, char sep, IsSep isSep) {
 // Letter case folded per code point; invalid UTF-8 compares byte for byte.
 bool equalFold(std::string_view a, std::string_view b) {
   if (a == b) return true;
-  auto* pa = reinterpret_cast<const utf8proc_uint8_t*>(a.data());
-  auto* pb = reinterpret_cast<const utf8proc_uint8_t*>(b.data());
-  utf8proc_ssize_t ia = 0, ib = 0;
-  const auto na = static_cast<utf8proc_ssize_t>(a.size());
-  const auto nb = static_cast<utf8proc_ssize_t>(b.size());
-  while (ia < na && ib < nb) {
-    utf8proc_int32_t ca, cb;
-    const auto la = utf8proc_iterate(pa + ia, na - ia, &ca);
-    const auto lb = utf8proc_iterate(pb + ib, nb - ib, &cb);
-    if (la <= 0 || lb <= 0) return false;
-    if (ca != cb && utf8proc_tolower(ca) != utf8proc_tolower(cb)) return false;
-    ia += la;
-    ib += lb;
+  size_t ia = 0, ib = 0;
+  std::string la, lb;
+  while (ia < a.size() && ib < b.size()) {
+    size_t na = 0, nb = 0;
+    const int32_t ca = copier::unicode::decodeAt(a, ia, na);
+    const int32_t cb = copier::unicode::decodeAt(b, ib, nb);
+    if (ca < 0 || cb < 0) return false;
+    if (ca != cb) {
+      la.clear();
+      lb.clear();
+      copier::unicode::appendLower(la, ca);
+      copier::unicode::appendLower(lb, cb);
+      if (la != lb) return false;
+    }
+    ia += na;
+    ib += nb;
   }
-  return ia == na && ib == nb;
+  return ia == a.size() && ib == b.size();
 }
 
 struct Rules {
@@ -200,79 +200,27 @@ bool isAbsWindowsPath(std::string_view path) {
 }
 
 std::string windowsPathKey(std::string_view cleaned) {
-  auto* p = reinterpret_cast<const utf8proc_uint8_t*>(cleaned.data());
-  const auto n = static_cast<utf8proc_ssize_t>(cleaned.size());
   std::string key;
   key.reserve(cleaned.size());
-  for (utf8proc_ssize_t i = 0; i < n;) {
-    utf8proc_int32_t c;
-    const auto len = utf8proc_iterate(p + i, n - i, &c);
+  for (size_t i = 0; i < cleaned.size();) {
+    size_t len = 0;
+    const int32_t c = copier::unicode::decodeAt(cleaned, i, len);
     // As equalFold does, text that is not UTF-8 only matches itself byte for byte; 0xFF
     // never starts valid UTF-8, so such a key never equals a folded one.
-    if (len <= 0) return "\xff" + std::string(cleaned);
-    utf8proc_uint8_t buf[4];
-    const auto written = utf8proc_encode_char(utf8proc_tolower(c), buf);
-    key.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(written));
+    if (c < 0) return "\xff" + std::string(cleaned);
+    copier::unicode::appendLower(key, c);
     i += len;
   }
   return key;
 }
 
-bool hasNul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
-
-#ifdef _WIN32
-std::string cleanPath(std::string_view path) { return cleanWindowsPath(path); }
-bool isAbsPath(std::string_view path) { return isAbsWindowsPath(path); }
-bool dstInsideSrc(std::string_view s, std::string_view t) { return dstInsideSrcWindows(s, t); }
-std::string pathKey(std::string_view cleaned) { return windowsPathKey(cleaned); }
-std::string childPath(std::string_view dir, std::string_view name) {
-  std::string out(dir);
-  if (!out.empty() && out.back() != '\\') out.push_back('\\');
-  out.append(name);
-  return out;
-}
-std::string baseName(std::string_view cleaned) {
-  const size_t vol = winVolumeLen(cleaned);
-  std::string_view rest = cleaned.substr(vol);
+std::string windowsBaseName(std::string_view cleaned) {
+  std::string_view rest = cleaned.substr(winVolumeLen(cleaned));
   if (rest == "\\") return "\\";
   const size_t slash = rest.rfind('\\');
   return std::string(slash == std::string_view::npos ? rest : rest.substr(slash + 1));
 }
-#else
-std::string cleanPath(std::string_view path) { return cleanPosixPath(path); }
-bool isAbsPath(std::string_view path) { return path.starts_with('/'); }
-bool dstInsideSrc(std::string_view s, std::string_view t) { return dstInsideSrcPosix(s, t); }
-std::string pathKey(std::string_view cleaned) { return std::string(cleaned); }
-std::string childPath(std::string_view dir, std::string_view name) {
-  std::string out(dir);
-  if (!out.empty() && out.back() != '/') out.push_back('/');
-  out.append(name);
-  return out;
-}
-std::string baseName(std::string_view cleaned) {
-  if (cleaned == "/") return "/";
-  const size_t slash = cleaned.rfind('/');
-  return std::string(slash == std::string_view::npos ? cleaned : cleaned.substr(slash + 1));
-}
 
-std::string resolvedPath(std::string_view cleaned) {
-  // Walk up until a prefix exists; the elements left over are appended as written, since
-  // what does not exist yet holds no links.
-  std::string_view head = cleaned;
-  while (true) {
-    std::unique_ptr<char, decltype(&std::free)> real(::realpath(std::string(head).c_str(), nullptr),
-                                                     &std::free);
-    if (real) {
-      std::string out = real.get();
-      std::string_view rest = cleaned.substr(head.size());
-      while (rest.starts_with('/')) rest.remove_prefix(1);
-      return rest.empty() ? out : childPath(out, rest);
-    }
-    const size_t slash = head.rfind('/');
-    if (slash == std::string_view::npos || head.size() <= 1) return std::string(cleaned);
-    head = head.substr(0, slash == 0 ? 1 : slash);
-  }
-}
-#endif
+bool hasNul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
 
 }  // namespace velmorin::app

@@ -36,10 +36,13 @@ bool isAbsWindowsPath(std::string_view path);
 // folds it per code point (text that is not valid UTF-8 keeps its bytes).
 std::string windowsPathKey(std::string_view cleaned);
 
+// Windows rules: the last element of a cleaned path ("\\" for a drive's root).
+std::string windowsBaseName(std::string_view cleaned);
+
 // True when the text holds a NUL: the system calls would see only the part before it.
 bool hasNul(std::string_view text);
 
-// The host's rules.
+// The host's rules (linux/host_paths.cpp, windows/host_paths.cpp).
 std::string cleanPath(std::string_view path);
 bool isAbsPath(std::string_view path);
 bool dstInsideSrc(std::string_view source, std::string_view target);
@@ -51,8 +54,8 @@ std::string childPath(std::string_view dir, std::string_view name);
 std::string baseName(std::string_view cleaned);
 
 // A cleaned absolute path with its longest existing prefix resolved through links
-// (realpath(3)) and the rest, which does not exist yet, appended as written. The path
-// itself when even the root cannot be resolved. POSIX hosts only so far.
+// (realpath(3); on Windows the handle's final path) and the rest, which does not exist yet,
+// appended as written. The path itself when even the root cannot be resolved.
 std::string resolvedPath(std::string_view cleaned);
 
 }  // namespace velmorin::app

@@ -1,12 +1,6 @@
 #include "app/paths.hpp"
 
-#include <unistd.h>
-
-#include <filesystem>
-
 #include <gtest/gtest.h>
-
-#include "copier/temp_tree.hpp"
 
 namespace velmorin::app {
 namespace {
@@ -127,12 +121,6 @@ INSTANTIATE_TEST_SUITE_P(
                       AbsCase{"cleanedRelativeThatNamesADrive", ".\\c:\\Windows", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(AbsPath, HostRules) {
-  EXPECT_TRUE(isAbsPath("/"));
-  EXPECT_TRUE(isAbsPath("/home/u"));
-  for (const char* p : {"", ".", "work/src1", "./x", "../x", "C:\\x"}) EXPECT_FALSE(isAbsPath(p)) << p;
-}
-
 struct SameCase {
   const char* name;
   const char* a;
@@ -158,15 +146,23 @@ INSTANTIATE_TEST_SUITE_P(
                       SameCase{"invalidUtf8KeepsItsBytes", "C:\\\xff" "A", "C:\\\xff" "a", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(PathKey, HostRulesCompareBytes) {
-  EXPECT_EQ(pathKey("/t/a.txt"), pathKey("/t/a.txt"));
-  EXPECT_NE(pathKey("/t/a.txt"), pathKey("/t/A.txt"));
-}
+struct BaseCase {
+  const char* name;
+  const char* path;
+  const char* base;
+};
 
-TEST(ChildPath, OneSeparator) {
-  EXPECT_EQ(childPath("/t", "a.txt"), "/t/a.txt");
-  EXPECT_EQ(childPath("/", "a.txt"), "/a.txt");
+class BaseNameWindows : public ::testing::TestWithParam<BaseCase> {};
+TEST_P(BaseNameWindows, IsTheLastElement) {
+  EXPECT_EQ(windowsBaseName(cleanWindowsPath(GetParam().path)), GetParam().base);
 }
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BaseNameWindows,
+    ::testing::Values(BaseCase{"folder", "D:\\Work\\Photos\\", "Photos"},
+                      BaseCase{"driveRoot", "C:\\", "\\"},
+                      BaseCase{"chinese", "C:\\用户\\照片", "照片"},
+                      BaseCase{"share", "\\\\srv\\share\\x", "x"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HasNul, AnywhereInTheText) {
   using namespace std::string_literals;
@@ -175,28 +171,6 @@ TEST(HasNul, AnywhereInTheText) {
   EXPECT_TRUE(hasNul("/t/a.txt\0"s));
   EXPECT_TRUE(hasNul("/t\0x/a"s));
   EXPECT_TRUE(hasNul("\0"s));
-}
-
-TEST(ResolvedPath, ExistingPartThroughLinksTheRestAsWritten) {
-  copier::testing::TempTree tree;
-  std::filesystem::create_directories(tree.path("real/sub"));
-  ASSERT_EQ(::symlink(tree.path("real").c_str(), tree.path("link").c_str()), 0);
-  ASSERT_EQ(::symlink(tree.path("gone").c_str(), tree.path("dangling").c_str()), 0);
-  // The temporary folder may itself lie below a link.
-  const std::string root = std::filesystem::canonical(tree.root()).string();
-
-  EXPECT_EQ(resolvedPath(tree.path("real")), root + "/real");
-  EXPECT_EQ(resolvedPath(tree.path("link")), root + "/real");
-  EXPECT_EQ(resolvedPath(tree.path("link/sub")), root + "/real/sub");
-  EXPECT_EQ(resolvedPath(tree.path("link/new/deeper")), root + "/real/new/deeper");
-  // A link that leads nowhere is taken as written, like any path that does not exist.
-  EXPECT_EQ(resolvedPath(tree.path("dangling/x")), root + "/dangling/x");
-  EXPECT_EQ(resolvedPath("/"), "/");
-}
-
-TEST(BaseName, LastElement) {
-  EXPECT_EQ(baseName(cleanPath("/home/u/Photos/")), "Photos");
-  EXPECT_EQ(baseName("/"), "/");
 }
 
 }  // namespace
