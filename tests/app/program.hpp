@@ -98,6 +98,8 @@ class Program {
       if (::read(out_, &c, 1) != 1) return false;
       line.push_back(c);
     }
+    // A Windows program's console output ends its lines with "\r\n".
+    if (line.size() >= 2 && line[line.size() - 2] == '\r') line.erase(line.size() - 2, 1);
     firstLine_ = line;
     // "Velmorin listening on http://127.0.0.1:PORT/?token=TOKEN\n"
     constexpr std::string_view head = "Velmorin listening on http://127.0.0.1:";
@@ -189,8 +191,10 @@ class Program {
   }
 
   // SIGTERM, then the exit status (-1 when a signal ended it).
-  int terminate() {
-    ::kill(pid_, SIGTERM);
+  int terminate() { return stop(SIGTERM); }
+  // The given signal, then the exit status (-1 when a signal ended it).
+  int stop(int sig) {
+    ::kill(pid_, sig);
     return wait();
   }
   int wait() {
