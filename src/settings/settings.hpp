@@ -9,6 +9,7 @@
 #include <string>
 
 #include "model/error.hpp"
+#include "store/shared_mutex.hpp"
 
 namespace velmorin::settings {
 
@@ -37,7 +38,7 @@ class Store {
   explicit Store(std::string path) : path_(std::move(path)) {}
   Status save();  // the caller holds mu_ exclusively or owns the store alone
 
-  mutable std::shared_mutex mu_;
+  mutable store::SharedMutex mu_;
   const std::string path_;
   Settings data_;
 };

@@ -8,6 +8,7 @@
 
 #include "model/task_json.hpp"
 #include "store/files.hpp"
+#include "store/shared_mutex.hpp"
 #include "store/task_file_writer.hpp"
 
 namespace velmorin::store {
@@ -23,7 +24,7 @@ struct Store::Impl {
   const std::string path;
   const std::string tmpPath;
 
-  mutable std::shared_mutex mu;  // guards data, dirty and writer
+  mutable SharedMutex mu;  // guards data, dirty and writer
   model::TaskFile data{1, std::nullopt};
   bool dirty = false;
   TaskFileWriter writer;
