@@ -11,7 +11,7 @@
 set -euo pipefail
 source "$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/lib.sh"
 
-FOLDERS="${VELMORIN_WINDOWS_TEST_FOLDERS:-support;model;store;settings;platform;tray;scheduler;app}"
+FOLDERS="${VELMORIN_WINDOWS_TEST_FOLDERS:-support;model;store;settings;platform;tray;scheduler;app;copier;bridge;shell;updater}"
 
 ensure_packages "$ROOT"/scripts/deps/optional/windows.txt
 log "55-windows: cross build (test folders: $FOLDERS)"
@@ -37,4 +37,9 @@ wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
 log "55-windows: tests under Wine"
 ctest --test-dir "$ROOT/build-windows" -j "$JOBS" --no-tests=error --timeout 120 \
   --output-on-failure </dev/null
+
+# The real program under Wine, driven from Linux over its bridge (a test of the Linux build).
+log "55-windows: velmorin.exe under Wine"
+VELMORIN_WINDOWS_EXE="$ROOT/build-windows/src/velmorin.exe" \
+  ctest --test-dir "$BUILD_DIR" --no-tests=error --timeout 300 --output-on-failure -L wine </dev/null
 log "55-windows: done in ${SECONDS}s"
