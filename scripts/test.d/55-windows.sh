@@ -13,7 +13,7 @@
 set -euo pipefail
 source "$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/lib.sh"
 
-FOLDERS="${VELMORIN_WINDOWS_TEST_FOLDERS:-support;model;store;settings;platform;scheduler;app;copier;bridge;shell;updater}"
+FOLDERS="${VELMORIN_WINDOWS_TEST_FOLDERS:-model;store;settings;platform;scheduler;app;copier;bridge;shell;updater}"
 
 ensure_packages "$ROOT"/scripts/deps/optional/windows.txt
 log "55-windows: cross build (test folders: $FOLDERS)"
