@@ -1,7 +1,7 @@
 # Toolchain: 64-bit Windows programs cross-built on Debian with mingw-w64's posix-thread
 # GCC (std::jthread, <expected> and <filesystem> need it). Programs built here run under
 # Wine, which is how ctest runs the tests (set WINEPREFIX and start `wineserver -p` first,
-# as scripts/build-windows does).
+# as scripts/test.d/55-windows.sh does).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
