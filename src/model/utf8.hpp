@@ -18,4 +18,8 @@ bool isValidUtf8(std::string_view s);
 // s with every byte that is not part of a well-formed sequence replaced by U+FFFD.
 std::string toValidUtf8(std::string_view s);
 
+// Appends the UTF-8 form of c (at most U+10FFFF). A lone surrogate gets the three bytes of
+// its number, which no UTF-8 check accepts: a name holding one stays recognisably broken.
+void appendUtf8(std::string& out, char32_t c);
+
 }  // namespace velmorin::model

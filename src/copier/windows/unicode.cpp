@@ -5,27 +5,6 @@
 #include "model/utf8.hpp"
 
 namespace velmorin::copier::unicode {
-namespace {
-
-void appendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
-}  // namespace
 
 int32_t decodeBeyondAscii(std::string_view s, size_t i, size_t& len) {
   const size_t n = model::utf8SequenceLength(s.substr(i));
@@ -81,7 +60,7 @@ void appendLower(std::string& out, int32_t c) {
              (static_cast<char32_t>(lower[1]) - 0xDC00);
   }
   if (result >= 0xD800 && result < 0xE000) result = static_cast<char32_t>(c);
-  appendUtf8(out, result);
+  model::appendUtf8(out, result);
 }
 
 }  // namespace velmorin::copier::unicode

@@ -1,6 +1,7 @@
 #include "copier/windows/win_file.hpp"
 
 #include "copier/fs.hpp"
+#include "model/utf8.hpp"
 #include "model/windows/wide.hpp"
 
 namespace velmorin::copier::winfs {
@@ -46,21 +47,7 @@ std::string nameToUtf8(std::wstring_view name) {
         name[i + 1] < 0xE000) {
       c = 0x10000 + ((c - 0xD800) << 10) + (name[++i] - 0xDC00);
     }
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
+    model::appendUtf8(out, c);
   }
   return out;
 }
