@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 
 #include "app/texts.hpp"
 #include "model/task_json.hpp"
@@ -19,6 +20,25 @@ void diagnose(std::string_view prefix, const Error& err) {
 }
 
 }  // namespace
+
+// One request to raise the window, on a thread of its own. Its wait is a plain flag and
+// condition variable: with mingw's library a wait that a stop_token ends could hang.
+struct App::Raiser {
+  std::mutex mu;
+  std::condition_variable cv;
+  bool cancelled = false;  // guarded by mu
+  std::thread thread;
+
+  // Ends the wait if it is still going on, and waits for the thread.
+  ~Raiser() {
+    {
+      std::lock_guard lock(mu);
+      cancelled = true;
+    }
+    cv.notify_all();
+    if (thread.joinable()) thread.join();
+  }
+};
 
 App::App(AppOptions options) : options_(std::move(options)) { registerMethods(); }
 
@@ -101,15 +121,15 @@ void App::DomReady() {
 void App::raiseWindow(std::chrono::milliseconds delay, bool report) {
   // Raising may wait on the window system, so it runs on a thread of its own and the
   // caller returns at once. A newer request replaces an older one still waiting.
-  std::jthread previous;  // declared first: joined after the lock is released
+  std::unique_ptr<Raiser> previous;  // declared first: ended after the lock is released
   std::lock_guard lock(raiseMu_);
   previous = std::move(raiser_);
-  raiser_ = std::jthread([raise = options_.raise, delay, report](std::stop_token stop) {
-    std::mutex mu;
-    std::condition_variable_any cv;
-    std::unique_lock waitLock(mu);
-    cv.wait_for(waitLock, stop, delay, [] { return false; });
-    if (stop.stop_requested()) return;
+  raiser_ = std::make_unique<Raiser>();
+  raiser_->thread = std::thread([r = raiser_.get(), raise = options_.raise, delay, report] {
+    {
+      std::unique_lock waitLock(r->mu);
+      if (r->cv.wait_for(waitLock, delay, [r] { return r->cancelled; })) return;
+    }
     auto s = platform::BringToForeground(WindowTitle, raise);
     if (!s && report) diagnose(texts::DiagForeground, s.error());
   });
@@ -132,7 +152,7 @@ void App::Shutdown() {
     answering_ = false;
   }
   {
-    std::jthread raiser;  // asked to stop and joined when it leaves this block
+    std::unique_ptr<Raiser> raiser;  // cancelled and joined when it leaves this block
     std::lock_guard lock(raiseMu_);
     raiser = std::move(raiser_);
   }

@@ -28,6 +28,7 @@
 #include "settings/settings.hpp"
 #include "shell/application.hpp"
 #include "shell/shell_host.hpp"
+#include "store/shared_mutex.hpp"
 #include "store/store.hpp"
 #include "tray/null_backend.hpp"
 #include "tray/tray.hpp"
@@ -130,7 +131,7 @@ class App final : public shell::Application {
 
   // Page calls hold this shared while they run; Startup and Shutdown open and close the
   // door under it, so no call runs before the parts exist or after they are gone.
-  std::shared_mutex callsMu_;
+  store::SharedMutex callsMu_;
   bool answering_ = false;
 
   std::unique_ptr<store::Store> store_;
@@ -144,8 +145,9 @@ class App final : public shell::Application {
   std::unique_ptr<tray::Tray> tray_;
   std::atomic<tray::Tray*> trayRef_{nullptr};  // read by the busy function on run threads
   std::stop_source trayStop_;
+  struct Raiser;
   std::mutex raiseMu_;  // guards raiser_
-  std::jthread raiser_;
+  std::unique_ptr<Raiser> raiser_;
 
   bridge::MethodTable methods_;
 };

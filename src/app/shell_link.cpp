@@ -1,6 +1,7 @@
 #include "app/shell_link.hpp"
 
 #include <mutex>
+#include <shared_mutex>
 
 #include "shell/shell_host.hpp"
 

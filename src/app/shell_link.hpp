@@ -4,9 +4,10 @@
 // reaching a shell that has ended. It also carries the two flags such a thread sets:
 // `quitting` and whether an update is running.
 #include <atomic>
-#include <shared_mutex>
 #include <string>
 #include <string_view>
+
+#include "store/shared_mutex.hpp"
 
 namespace velmorin::shell {
 class ShellHost;
@@ -30,7 +31,7 @@ class ShellLink {
   std::atomic<bool> updating{false};
 
  private:
-  std::shared_mutex mu_;
+  store::SharedMutex mu_;
   shell::ShellHost* host_ = nullptr;
 };
 

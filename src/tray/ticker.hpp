@@ -4,28 +4,33 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <stop_token>
 
 namespace velmorin::tray {
 
 class Ticker {
  public:
   virtual ~Ticker() = default;
-  // Blocks until the next tick and returns true, or returns false as soon as `stop` is
-  // requested.
-  virtual bool Wait(std::stop_token stop) = 0;
+  // Blocks until the next tick and returns true, or returns false once Stop has been
+  // called (at once when it was called before).
+  virtual bool Wait() = 0;
+  // Ends every Wait, now and later; any thread, more than once.
+  virtual void Stop() = 0;
 };
 
+// Waits on a plain flag and condition variable: with mingw's library a wait that a
+// stop_token ends could hang now and then.
 class PeriodicTicker final : public Ticker {
  public:
   explicit PeriodicTicker(std::chrono::steady_clock::duration period) : period_(period) {}
-  bool Wait(std::stop_token stop) override;
+  bool Wait() override;
+  void Stop() override;
 
  private:
   std::chrono::steady_clock::duration period_;
   std::chrono::steady_clock::time_point next_{};
   std::mutex mu_;
-  std::condition_variable_any cv_;  // never notified: only the deadline or a stop wakes it
+  std::condition_variable cv_;  // notified only by Stop
+  bool stopped_ = false;        // guarded by mu_
 };
 
 }  // namespace velmorin::tray

@@ -13,22 +13,33 @@ Tray::~Tray() {
   backend_.Quit();
   // Run returns only after ready() has, so menu_ is settled once the loop has ended.
   loop_.join();
-  blink_.request_stop();
+  ticker_->Stop();
   blink_.join();
   if (menu_.joinable()) {
-    menu_.request_stop();
+    {
+      std::lock_guard lock(clickMu_);
+      menuStopping_ = true;
+    }
+    clickCv_.notify_all();
     menu_.join();
   }
+  ctxWatch_.reset();
 }
 
 void Tray::Start(std::stop_token ctx, std::function<void()> show, std::function<void()> quit) {
   if (started_) return;
   started_ = true;
-  ctx_ = std::move(ctx);
   show_ = std::move(show);
   quit_ = std::move(quit);
-  loop_ = std::jthread([this] { backend_.Run([this] { ready(); }); });
-  blink_ = std::jthread([this](std::stop_token stop) { blink(stop); });
+  ctxWatch_.emplace(std::move(ctx), std::function<void()>([this] {
+                      {
+                        std::lock_guard lock(clickMu_);
+                        ctxEnded_ = true;
+                      }
+                      clickCv_.notify_all();
+                    }));
+  loop_ = std::thread([this] { backend_.Run([this] { ready(); }); });
+  blink_ = std::thread([this] { blink(); });
 }
 
 void Tray::ready() {
@@ -38,12 +49,12 @@ void Tray::ready() {
   backend_.AddSeparator();
   backend_.AddItem(texts::kQuit, "", [this] { clicked(Click::kQuit); });
   ready_.store(true, std::memory_order_release);
-  menu_ = std::jthread([this](std::stop_token stop) { menu(stop); });
+  menu_ = std::thread([this] { menu(); });
 }
 
-void Tray::blink(std::stop_token stop) {
+void Tray::blink() {
   bool busyNext = true;
-  while (ticker_->Wait(stop)) {
+  while (ticker_->Wait()) {
     if (!ready_.load(std::memory_order_acquire)) continue;
     if (busy_.load(std::memory_order_relaxed)) {
       backend_.SetIcon(busyNext ? BusyIcon() : NormalIcon());
@@ -65,17 +76,15 @@ void Tray::clicked(Click click) {
   clickCv_.notify_all();
 }
 
-void Tray::menu(std::stop_token stop) {
-  std::stop_callback wakeOnCtx(ctx_, [this] {
-    std::lock_guard lock(clickMu_);
-    clickCv_.notify_all();
-  });
+void Tray::menu() {
   for (;;) {
     Click click = Click::kNone;
     {
       std::unique_lock lock(clickMu_);
-      clickCv_.wait(lock, stop, [&] { return ctx_.stop_requested() || showClicked_ || quitClicked_; });
-      if (stop.stop_requested() || ctx_.stop_requested()) break;
+      clickCv_.wait(lock, [&] {
+        return menuStopping_ || ctxEnded_ || showClicked_ || quitClicked_;
+      });
+      if (menuStopping_ || ctxEnded_) break;
       // A show still pending was clicked before the quit.
       click = showClicked_ ? Click::kShow : Click::kQuit;
       (click == Click::kShow ? showClicked_ : quitClicked_) = false;

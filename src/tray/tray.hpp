@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <thread>
 
@@ -41,29 +42,35 @@ class Tray {
   enum class Click { kNone, kShow, kQuit };
 
   void ready();
-  void blink(std::stop_token stop);
-  void menu(std::stop_token stop);
+  void blink();
+  void menu();
   void clicked(Click click);
 
   TrayBackend& backend_;
   std::unique_ptr<Ticker> ticker_;
-  std::stop_token ctx_;
   std::atomic<bool> busy_{false};
   std::atomic<bool> ready_{false};
   std::function<void()> show_;
   std::function<void()> quit_;
 
-  // Clicks waiting for the menu thread; a click while the menu is closed is dropped.
+  // Clicks waiting for the menu thread; a click while the menu is closed is dropped. The
+  // waits are on plain flags and a plain condition variable: with mingw's library a wait
+  // that a stop_token ends could hang now and then.
   std::mutex clickMu_;
-  std::condition_variable_any clickCv_;
+  std::condition_variable clickCv_;
   bool showClicked_ = false;
   bool quitClicked_ = false;
+  bool ctxEnded_ = false;
+  bool menuStopping_ = false;
   bool menuClosed_ = false;
+  // Turns the end of the application context into ctxEnded_; made by Start on the caller's
+  // thread, gone only after the threads have ended.
+  std::optional<std::stop_callback<std::function<void()>>> ctxWatch_;
 
   bool started_ = false;
-  std::jthread loop_;
-  std::jthread blink_;
-  std::jthread menu_;  // started by ready(), on the loop's thread
+  std::thread loop_;
+  std::thread blink_;
+  std::thread menu_;  // started by ready(), on the loop's thread
 };
 
 }  // namespace velmorin::tray

@@ -101,13 +101,19 @@ class FakeBackend final : public TrayBackend {
 // tick() returns once the reader has handled the tick and come back for the next one.
 class ManualTicker final : public Ticker {
  public:
-  bool Wait(std::stop_token stop) override {
+  bool Wait() override {
     std::unique_lock lock(mu_);
     handled_ = taken_;
     cv_.notify_all();
-    if (!cv_.wait(lock, stop, [&] { return issued_ > taken_; })) return false;
+    cv_.wait(lock, [&] { return stopped_ || issued_ > taken_; });
+    if (stopped_) return false;
     ++taken_;
     return true;
+  }
+  void Stop() override {
+    std::lock_guard lock(mu_);
+    stopped_ = true;
+    cv_.notify_all();
   }
   void tick() {
     std::unique_lock lock(mu_);
@@ -118,7 +124,8 @@ class ManualTicker final : public Ticker {
 
  private:
   std::mutex mu_;
-  std::condition_variable_any cv_;
+  std::condition_variable cv_;
+  bool stopped_ = false;
   long issued_ = 0;
   long taken_ = 0;
   long handled_ = 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -197,6 +198,23 @@ TEST(TrayPeriodic, BlinksOnItsOwnWhileBusyFromManyThreads) {
     tray.SetBusy(false);
     EXPECT_TRUE(eventually([&] { return backend.icons().ends_with("NN"); }));
   }
+}
+
+TEST(PeriodicTicker, StopEndsAWaitInProgressAndEveryLaterOne) {
+  PeriodicTicker ticker(std::chrono::hours(1));
+  std::atomic<bool> ended{false};
+  bool result = true;
+  std::thread waiter([&] {
+    result = ticker.Wait();
+    ended = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(ended);
+  ticker.Stop();
+  waiter.join();
+  EXPECT_FALSE(result);
+  EXPECT_FALSE(ticker.Wait());
+  ticker.Stop();
 }
 
 TEST(NullTrayBackend, IsReadyAtOnceAndEndsOnQuit) {
