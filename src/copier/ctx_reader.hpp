@@ -20,7 +20,8 @@ using NativeFile = void*;  // HANDLE
 using NativeFile = int;
 #endif
 
-// The largest piece moved between two looks at the run context.
+// The largest piece read and written between two looks at the run context; the kernel's
+// own copy starts with it and then sizes its pieces by time (kernelChunk).
 inline constexpr size_t kChunkSize = 32 * 1024;
 
 struct ctxReader {

@@ -8,6 +8,8 @@
 #include <cerrno>
 
 #include "copier/fs.hpp"
+#include "copier/kernel_chunk.hpp"
+#include "copier/progress.hpp"
 #include "copier/texts.hpp"
 
 namespace velmorin::copier {
@@ -46,22 +48,25 @@ struct Fd {
   return {};
 }
 
-// Moves the source's `size` bytes, as it was when opened, into out; stops early when the
-// source ends sooner (the caller sees it changed). A size of 0 may also mean a file whose
+// Moves the source's `size` bytes, as it was when opened, into out, in kernel pieces sized
+// by kernelChunk; stops early when the source ends sooner (the caller sees it changed). A size of 0 may also mean a file whose
 // size the kernel does not know (such as those of /proc): those are read to their end.
 Status copyData(ctxReader& in, int out, const std::string& outPath, int64_t size,
                 int64_t& moved) {
   if (size == 0) return copyByReading(in, out, outPath, -1, moved);
   bool supported = true;
+  // A file of one piece never reads the clock.
+  kernelChunk chunk(size > static_cast<int64_t>(kChunkSize) ? steadyNanos() : 0);
   while (moved < size) {
     const auto left = static_cast<size_t>(size - moved);
-    auto n = in.transfer(out, outPath, left < kChunkSize ? left : kChunkSize, supported);
+    auto n = in.transfer(out, outPath, left < chunk.size() ? left : chunk.size(), supported);
     if (!n) return fail(std::move(n.error()));
     if (*n == 0) {
       if (supported) return {};
       return copyByReading(in, out, outPath, size, moved);
     }
     moved += static_cast<int64_t>(*n);
+    if (moved < size) chunk.moved(*n, steadyNanos());
   }
   return {};
 }
