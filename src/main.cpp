@@ -1,8 +1,9 @@
 // Velmorin's entry point: reads the command line and runs the application in a shell.
 // Without --headless the desktop window is used where a display is present and the
-// desktop shell was built; otherwise, and with --headless, the page is served on loopback
-// for the system browser (on Windows always, until its window exists). The same file makes both programs: `velmorin-desktop` with the
-// window, and `velmorin` without it, which hands a start that wants a window over to
+// desktop shell was built (on Windows always: Edge's app window and the tray icon);
+// otherwise, and with --headless, the page is served on loopback for the system browser.
+// On Linux the same file makes both programs: `velmorin-desktop` with the window, and
+// `velmorin` without it, which hands a start that wants a window over to
 // `velmorin-desktop` beside it.
 #include <cstdio>
 #include <string_view>
@@ -16,7 +17,9 @@
 #include "store/store.hpp"
 #ifdef VELMORIN_DESKTOP
 #include "shell/desktop/desktop_shell.hpp"
-#elif !defined(_WIN32)
+#elif defined(_WIN32)
+#include "shell/windows/desktop_shell.hpp"
+#else
 #include "shell/desktop_handoff.hpp"
 #endif
 
@@ -42,7 +45,15 @@ int main(int argc, char** argv) {
     app::App app({.trayBackend = &desktop.trayBackend(), .raise = desktop.raiser()});
     return desktop.Run(app);
   }
-#elif !defined(_WIN32)
+#elif defined(_WIN32)
+  if (!cl->headless) {
+    shell::windows::DesktopShellOptions desktopOptions;
+    if (auto dir = store::DefaultDir()) desktopOptions.dataDir = *dir;
+    shell::windows::DesktopShell desktop(desktopOptions);
+    app::App app({.trayBackend = &desktop.trayBackend()});
+    return desktop.Run(app);
+  }
+#else
   if (!cl->headless && shell::displayNamed()) {
     // Without a desktop program (a build without the window) the page goes to the browser.
     if (auto desktop = shell::desktopProgramBeside()) {
