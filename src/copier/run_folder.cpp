@@ -82,6 +82,10 @@ Status RunFolder(const RunContext& ctx, model::Task& task, Control& ctrl, const 
   const ByteFunc onBytes = byteCounter(tracker);
   const std::string_view mode = task.Options.Mode;
   std::string src, dst;
+  // Whether the folder of the last file looked at was made by this run (then empty of
+  // anything but this run's own files, whose names differ).
+  std::string lastFolder;
+  bool lastFolderMade = false;
   for (size_t i = 0; i < entries.size(); ++i) {
     if (auto err = ctrl.waitWhilePaused(ctx)) return fail(std::move(*err));
     if (done[i]) continue;
@@ -108,7 +112,11 @@ Status RunFolder(const RunContext& ctx, model::Task& task, Control& ctrl, const 
       st = fail(std::move(dir.error()));
     } else {
       const FileAt target{*dir, leaf, dst};
-      const TargetState state = lookTarget(target);
+      if (folder != lastFolder) {
+        lastFolder.assign(folder);
+        lastFolderMade = tree.made(folder);
+      }
+      const TargetState state = lastFolderMade ? TargetState{} : lookTarget(target);
       if (state.link) {
         st = fail(errLinkInTarget());
       } else {

@@ -4,6 +4,8 @@
 // that path with errLinkInTarget(), so nothing a run writes or reads on the target side
 // can land outside the target folder. The target folder itself is the user's choice and
 // is opened as named, links included.
+#include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +38,11 @@ class targetTree {
 
   const std::string& root() const { return root_; }
 
+  // Whether makeDir made the folder at rel itself (it was not there before): such a folder
+  // holds nothing this run did not put there, so a file's target in it needs no look.
+  // Where the system cannot tell, always false.
+  bool made(std::string_view rel) const { return made_.find(rel) != made_.end(); }
+
  private:
   Status openRoot();
   // Keeps the open path up to the longest common prefix with rel, then opens the rest.
@@ -49,6 +56,7 @@ class targetTree {
     int fd;
   };
   std::vector<Level> open_;  // open_[0] is the root (empty name), then one per folder
+  std::set<std::string, std::less<>> made_;  // relative paths of the folders made here
 };
 
 }  // namespace velmorin::copier

@@ -61,8 +61,12 @@ Result<int> targetTree::walkTo(std::string_view rel, bool make) {
     const size_t end = slash == std::string_view::npos ? rel.size() : slash;
     std::string name(rel.substr(pos, end - pos));
     const int parent = open_.back().fd;
-    if (make && ::mkdirat(parent, name.c_str(), 0755) != 0 && errno != EEXIST) {
-      return fail(errorAt("mkdir", rel.substr(0, end), errno));
+    if (make) {
+      if (::mkdirat(parent, name.c_str(), 0755) == 0) {
+        made_.emplace(rel.substr(0, end));
+      } else if (errno != EEXIST) {
+        return fail(errorAt("mkdir", rel.substr(0, end), errno));
+      }
     }
     const int fd = ::openat(parent, name.c_str(), kDirFlags);
     if (fd < 0) {
