@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <thread>
 
 #include "copier/fs.hpp"
 #include "copier/kernel_chunk.hpp"
@@ -71,6 +72,18 @@ Status copyData(ctxReader& in, int out, const std::string& outPath, int64_t size
   return {};
 }
 
+// Closes a temporary file whose name is already gone. Its last close frees its pages, which
+// for a large partial copy (a cancel in the middle of a big file) takes longer than the
+// copy took to stop; that is left to a thread of its own, so the run ends at once.
+void dropUnlinked(int fd, int64_t written) {
+  constexpr int64_t kFreedAside = 64 << 20;
+  if (written < kFreedAside) {
+    ::close(fd);
+    return;
+  }
+  std::thread([fd] { ::close(fd); }).detach();
+}
+
 bool sameTime(const struct stat& a, const struct stat& b) {
   return a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
@@ -118,15 +131,15 @@ Status copyFileAt(const RunContext& ctx, const FileAt& src, bool followSrcLinks,
 
   Fd out{createTmp(dst.dir, tmpName)};
   if (out.fd < 0) return fail(pathError("open", tmpPath, errno));
+  int64_t moved = 0;
   auto discard = [&](Error e) {
-    ::close(out.fd);
-    out.fd = -1;
     ::unlinkat(dst.dir, tmpName, 0);
+    dropUnlinked(out.fd, moved);
+    out.fd = -1;
     return fail(std::move(e));
   };
 
   ctxReader reader{ctx, in.fd, onBytes, src.path};
-  int64_t moved = 0;
   if (auto st = copyData(reader, out.fd, tmpPath, before.st_size, moved); !st) {
     return discard(std::move(st.error()));
   }
