@@ -2,6 +2,7 @@
 // Each call mounts a fresh dialog and resolves when it closes; a cancelled pick gives no paths.
 import { createApp, h } from 'vue'
 import PathPicker from './components/PathPicker.vue'
+import { joinPath, parentPath } from './paths'
 
 export interface FolderListing {
   dirs: string[] | null
@@ -44,4 +45,20 @@ export function showPicker(options: PickerOptions): Promise<Picked> {
     })
     app.mount(host)
   })
+}
+
+// On Windows the folder "/" lists the drives ("C:", "D:", …) and a drive opens at its root.
+const driveName = /^[A-Za-z]:$/
+const driveRoot = /^[A-Za-z]:[\\/]?$/
+
+/** The path of `name` in the folder the picker shows: a drive below "/" is its root ("C:\\"). */
+export function pickerJoin(folder: string, name: string): string {
+  if ((folder === '/' || folder === '\\') && driveName.test(name)) return name + '\\'
+  if (driveName.test(folder)) return folder + '\\' + name
+  return joinPath(folder, name)
+}
+
+/** The folder above `path` in the picker: above a drive's root are the drives ("/"). */
+export function pickerParent(path: string): string {
+  return driveRoot.test(path) ? '/' : parentPath(path)
 }
