@@ -1,9 +1,13 @@
-// update.bat, run by cmd.exe in a hidden window. cmd.exe has no way to take paths other
-// than inside the script's text, so they are written into it, each within quotes. cmd.exe
-// reads a script in the console's code page (the OEM one: 936 on a Chinese system), not in
-// UTF-8, so the script is written in that code page. A path that the code page cannot hold
-// is written by its short (8.3) name where the volume has one; failing that, the script
-// is not written at all rather than naming the wrong folder.
+// update.bat, run by cmd.exe in a hidden console of its own. cmd.exe takes paths only
+// inside the script's text, and reads that text in the console's code page (the OEM one,
+// 936 on a Chinese system), not in UTF-8. So the script names as few paths as it can: the
+// unpacked files and its own folder it finds through "%~dp0", which cmd.exe fills in from
+// the script's own UTF-16 path. Only the program's folder and name are written into it, in
+// the OEM code page, or by their short (8.3) names where the code page cannot hold them;
+// when neither works the script is not written rather than naming the wrong folder.
+//
+// Inside quotes cmd.exe takes "&", "^", "(" and ")" literally; "%" still starts a variable
+// and is doubled. A path never holds a double quote.
 #include <windows.h>
 
 #include <cstdio>
@@ -33,39 +37,71 @@ std::optional<std::string> inConsoleCodePage(std::wstring_view text) {
   return out;
 }
 
+// The text as a script line reads it back inside quotes.
+std::string escapePercent(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    out += c;
+    if (c == '%') out += '%';
+  }
+  return out;
+}
+
 // The path as the script names it: in the code page, or else by its short name.
 Result<std::string> scriptPath(const std::filesystem::path& p) {
   const std::wstring full = p.wstring();
-  if (auto text = inConsoleCodePage(full)) return *text;
+  if (auto text = inConsoleCodePage(full)) return escapePercent(*text);
   const DWORD n = GetShortPathNameW(full.c_str(), nullptr, 0);
   if (n > 0) {
     std::wstring shortName(n, L'\0');
     const DWORD got = GetShortPathNameW(full.c_str(), shortName.data(), n);
     shortName.resize(got);
     if (got > 0 && got < n) {
-      if (auto text = inConsoleCodePage(shortName)) return *text;
+      if (auto text = inConsoleCodePage(shortName)) return escapePercent(*text);
     }
   }
   return fail("update.bat: " + pathText(p) + " cannot be written in the console's code page " +
               std::to_string(GetOEMCP()));
 }
 
+// A name cmd.exe reads the same in every code page and without quotes.
+bool isPlainName(std::wstring_view name) {
+  if (name.empty()) return false;
+  for (wchar_t c : name) {
+    const bool plain = (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') ||
+                       (c >= L'0' && c <= L'9') || c == L'-' || c == L'_' || c == L'.';
+    if (!plain) return false;
+  }
+  return name != L"." && name != L"..";
+}
+
 }  // namespace
 
 Result<std::vector<std::string>> writeHandOver(const HandOverPlan& plan) {
   const auto path = plan.workDir / "update.bat";
+  const std::wstring workName = plan.workDir.filename().wstring();
+  const std::wstring filesName = plan.filesDir.filename().wstring();
+  // Both are named relative to the script's own folder, never by their full paths.
+  if (plan.filesDir.parent_path() != plan.workDir || !isPlainName(filesName) ||
+      !isPlainName(workName)) {
+    return fail("update.bat: the working folder " + pathText(plan.workDir) +
+                " needs a plain name and the unpacked files directly in it");
+  }
   const std::string pid = std::to_string(plan.pid);
-  auto files = scriptPath(plan.filesDir);
-  if (!files) return fail(files.error());
   auto dir = scriptPath(plan.executable.parent_path());
   if (!dir) return fail(dir.error());
   // The name alone: its folder may have a short name, the program keeps its own.
   auto name = inConsoleCodePage(plan.executable.filename().wstring());
-  if (!name) {
+  if (name) {
+    *name = escapePercent(*name);
+  } else {
     auto shortPath = scriptPath(plan.executable);
     if (!shortPath) return fail(shortPath.error());
-    name = std::filesystem::path(*shortPath).filename().string();
+    const size_t slash = shortPath->find_last_of('\\');
+    name = slash == std::string::npos ? *shortPath : shortPath->substr(slash + 1);
   }
+  const std::string files = win::toUtf8(filesName);
+  const std::string work = win::toUtf8(workName);
 
   std::string text;
   text += "@echo off\n";
@@ -75,9 +111,13 @@ Result<std::vector<std::string>> writeHandOver(const HandOverPlan& plan) {
   text += "  ping -n 2 127.0.0.1 >nul\n";
   text += "  goto wait\n";
   text += ")\n";
-  text += "xcopy /E /Y /I \"" + *files + "\\*\" \"" + *dir + "\\\"\n";
+  text += "xcopy /E /Y /I \"%~dp0" + files + "\\*\" \"" + *dir + "\\\"\n";
   text += "start \"\" \"" + *dir + "\\" + *name + "\"\n";
-  text += "del /Q \"%~f0\"\n";
+  // The working folder goes last, this script with it. cmd.exe may keep the script open
+  // while it runs it, so a second cmd.exe, started from the folder's parent, waits for
+  // this one to end first.
+  text += "cd /d \"%~dp0..\"\n";
+  text += "start \"\" /b cmd /c \"ping -n 3 127.0.0.1 >nul & rd /s /q " + work + "\"\n";
 
   const auto failure = [&](std::string_view what) {
     return fail(Error(std::string(what) + " " + pathText(path) + ": " +
@@ -92,7 +132,10 @@ Result<std::vector<std::string>> writeHandOver(const HandOverPlan& plan) {
     return e;
   }
   if (std::fclose(file) != 0) return failure("close");
-  return std::vector<std::string>{"cmd.exe", "/c", pathText(path)};
+  // After "/c" cmd.exe strips the quotes around a lone quoted path holding "&" or "^" and
+  // would then split it there; a command that does not begin with a quote keeps them.
+  // "/d": no AutoRun commands of the user's run first.
+  return std::vector<std::string>{"cmd.exe", "/d", "/c", "if", "1==1", pathText(path)};
 }
 
 }  // namespace velmorin::updater
