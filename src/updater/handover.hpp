@@ -1,7 +1,7 @@
 #pragma once
 // The hand-over: a script in the working folder that outlives the program. It waits until
 // the program's process has ended, copies the unpacked files over the program folder,
-// starts the program again and deletes itself (on Linux its whole working folder). Errors
+// starts the program again and deletes its whole working folder, itself included. Errors
 // inside it are not reported.
 #include <cstdint>
 #include <filesystem>
