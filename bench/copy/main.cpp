@@ -1,14 +1,20 @@
 // bench_copy: the folder run against cp and rsync on the same trees, in one process, with
-// the ratios printed last as "figure: value" lines (engine time divided by the other's).
+// the ratios printed last as "figure: value" lines (engine time divided by the other's),
+// each followed by its spread over the repetitions.
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "copier/run.hpp"
+#include "../common/ratio.hpp"
 #include "fixtures.hpp"
 
 namespace velmorin::bench {
@@ -47,11 +53,12 @@ const Tool kRsync{"rsync", [](const std::string& s, const std::string& d) {
                     check(runProgram({"rsync", "-a", "--whole-file", s + "/", d + "/"}), "rsync");
                   }};
 
-// Median times of each tool copying src into a fresh dst, `runs` times each after one
-// untimed round that warms the page cache and the programs for all of them alike. The
-// order of the tools turns from run to run.
-std::vector<Sample> race(const std::vector<Tool>& tools, const std::string& src,
-                         const std::string& dst, int runs) {
+// Each tool copying src into a fresh dst, `runs` times each after one untimed round that
+// warms the page cache and the programs for all of them alike: times[tool][repetition].
+// Every repetition times all tools one after the other, their order turned from one
+// repetition to the next, so that a slow spell of the machine falls on all of them.
+std::vector<std::vector<Sample>> race(const std::vector<Tool>& tools, const std::string& src,
+                                      const std::string& dst, int runs) {
   for (const auto& t : tools) {
     removeTree(dst);
     t.copy(src, dst);
@@ -65,17 +72,19 @@ std::vector<Sample> race(const std::vector<Tool>& tools, const std::string& src,
     }
   }
   removeTree(dst);
-  std::vector<Sample> medians;
-  for (auto& t : times) medians.push_back(median(t));
-  return medians;
+  return times;
 }
 
-// Median time of fn over `runs` runs after one untimed run.
-Sample repeat(const std::function<void()>& fn, int runs) {
-  fn();
-  std::vector<Sample> t;
-  for (int r = 0; r < runs; ++r) t.push_back(timeOnce(fn));
-  return median(t);
+std::vector<double> wallOf(const std::vector<Sample>& v) {
+  std::vector<double> w;
+  for (const auto& s : v) w.push_back(s.wall);
+  return w;
+}
+
+std::vector<Sample> mediansOf(const std::vector<std::vector<Sample>>& times) {
+  std::vector<Sample> medians;
+  for (const auto& t : times) medians.push_back(median(t));
+  return medians;
 }
 
 void report(const std::string& scenario, const std::vector<const char*>& names,
@@ -99,37 +108,71 @@ int envInt(const char* name, int fallback) {
   return v && std::atoi(v) > 0 ? std::atoi(v) : fallback;
 }
 
+// Milliseconds from a cancel, made halfway through the engine's copy of the one file in
+// src (halfMs after the run began), to the end of the run; the run must end cancelled.
+double cancelMs(const std::string& src, const std::string& dst, double halfMs) {
+  removeTree(dst);
+  model::Task task = folderTask(src, dst);
+  copier::Control ctrl;
+  const copier::RunContext ctx = copier::RunContext::Background();
+  std::atomic<int64_t> endedNs{0};
+  Status st;
+  std::thread run([&] {
+    st = copier::RunFolder(ctx, task, ctrl, nullptr, nullptr, nullptr);
+    endedNs = copier::steadyNanos();
+  });
+  std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int64_t>(halfMs * 1000)));
+  const int64_t cancelledNs = copier::steadyNanos();
+  ctx.Cancel();
+  run.join();
+  check(!st.has_value() && st.error().is(copier::Canceled()), "cancel in the middle of a file");
+  removeTree(dst);
+  return static_cast<double>(endedNs - cancelledNs) / 1e6;
+}
+
 int main() {
   Scratch scratch;
-  std::vector<std::pair<std::string, double>> figures;
+  std::vector<std::pair<std::string, Ratio>> figures;
+  std::vector<std::pair<std::string, double>> plain;
   // The ratios are of clock time; processor time is printed beside it, since on a shared
   // machine it varies less from run to run.
-  const int runs = envInt("VELMORIN_BENCH_RUNS", 5);
-  const int longRuns = envInt("VELMORIN_BENCH_RUNS", 3);
+  const int runs = envInt("VELMORIN_BENCH_RUNS", 7);
+  const int longRuns = envInt("VELMORIN_BENCH_RUNS", 5);
+  // The 200,000-file tree takes tens of seconds a copy on a busy machine.
+  const int scaleRuns = envInt("VELMORIN_BENCH_RUNS", 3);
   const std::vector<Tool> all{kEngine, kCp, kRsync};
 
   // 20,000 files of 4 KiB in 200 folders.
   const std::string small = scratch.path("small");
   makeTree(small, 200, 20'000, 4096);
   auto t = race(all, small, scratch.path("out"), runs);
-  report("20000 x 4 KiB", namesOf(all), t);
-  figures.emplace_back("copy_small_vs_cp", t[0].wall / t[1].wall);
-  figures.emplace_back("copy_small_vs_rsync", t[0].wall / t[2].wall);
+  report("20000 x 4 KiB", namesOf(all), mediansOf(t));
+  figures.emplace_back("copy_small_vs_cp", ratioOf(wallOf(t[0]), wallOf(t[1])));
+  figures.emplace_back("copy_small_vs_rsync", ratioOf(wallOf(t[0]), wallOf(t[2])));
 
   // A second "twoway" run over the copied tree finds every file equal, against an rsync
-  // that has nothing to do.
+  // that has nothing to do; the two take turns.
   {
     const std::string byEngine = scratch.path("noop-engine"), byRsync = scratch.path("noop-rsync");
     kEngine.copy(small, byEngine);
     kRsync.copy(small, byRsync);
-    const Sample engine = repeat([&] { engineRun(small, byEngine, "twoway"); }, runs);
-    const Sample rsync = repeat(
-        [&] { check(runProgram({"rsync", "-a", small + "/", byRsync + "/"}), "rsync"); }, runs);
-    report("20000 files, nothing to do", {"engine twoway", "rsync"}, {engine, rsync});
-    figures.emplace_back("copy_noop_twoway_vs_rsync", engine.wall / rsync.wall);
+    const std::vector<std::function<void()>> sides{
+        [&] { engineRun(small, byEngine, "twoway"); },
+        [&] { check(runProgram({"rsync", "-a", small + "/", byRsync + "/"}), "rsync"); }};
+    for (const auto& side : sides) side();
+    std::vector<std::vector<Sample>> noop(2);
+    for (int r = 0; r < runs; ++r) {
+      for (size_t k = 0; k < 2; ++k) {
+        const size_t j = (k + r) % 2;
+        noop[j].push_back(timeOnce(sides[j]));
+      }
+    }
+    report("20000 files, nothing to do", {"engine twoway", "rsync"}, mediansOf(noop));
+    figures.emplace_back("copy_noop_twoway_vs_rsync", ratioOf(wallOf(noop[0]), wallOf(noop[1])));
     removeTree(byEngine);
     removeTree(byRsync);
   }
+  removeTree(small);
 
   // One file of 1 GiB, when the disk holds it twice over with room to spare.
   constexpr unsigned long long kBig = 1ull << 30;
@@ -138,30 +181,51 @@ int main() {
     ::mkdir(big.c_str(), 0755);
     makeFile(big + "/one.bin", kBig);
     t = race(all, big, scratch.path("out"), longRuns);
-    report("1 x 1 GiB", namesOf(all), t);
-    figures.emplace_back("copy_big_vs_cp", t[0].wall / t[1].wall);
-    figures.emplace_back("copy_big_vs_rsync", t[0].wall / t[2].wall);
+    const auto m = mediansOf(t);
+    report("1 x 1 GiB", namesOf(all), m);
+    figures.emplace_back("copy_big_vs_cp", ratioOf(wallOf(t[0]), wallOf(t[1])));
+    figures.emplace_back("copy_big_vs_rsync", ratioOf(wallOf(t[0]), wallOf(t[2])));
+    std::vector<double> cancels;
+    for (int r = 0; r < runs; ++r) cancels.push_back(cancelMs(big, scratch.path("out"), m[0].wall * 500));
+    std::printf("cancel halfway through 1 GiB: %.1f ms to the end of the run (largest %.1f ms)\n",
+                medianOf(cancels), *std::max_element(cancels.begin(), cancels.end()));
+    std::fflush(stdout);
+    plain.emplace_back("copy_cancel_ms", medianOf(cancels));
     removeTree(big);
   } else {
     std::printf("1 x 1 GiB: skipped, the disk has %.1f GiB free and needs 3\n",
                 static_cast<double>(scratch.freeBytes()) / kBig);
   }
 
-  // Time per file with 200,000 files of 1 KiB against 20,000 of the same kind.
+  // Time per file with 200,000 files of 1 KiB against 20,000 of the same kind, the two
+  // trees copied in turn.
   {
-    const std::vector<Tool> engine{kEngine};
     const std::string few = scratch.path("few"), many = scratch.path("many");
     makeTree(few, 200, 20'000, 1024);
-    const Sample t20k = race(engine, few, scratch.path("out"), runs)[0];
-    removeTree(few);
     makeTree(many, 2000, 200'000, 1024);
-    const Sample t200k = race(engine, many, scratch.path("out"), longRuns)[0];
+    const std::string out = scratch.path("out");
+    const std::vector<std::string> trees{few, many};
+    for (const auto& tree : trees) {
+      removeTree(out);
+      kEngine.copy(tree, out);
+    }
+    std::vector<std::vector<Sample>> per(2);
+    for (int r = 0; r < scaleRuns; ++r) {
+      for (size_t k = 0; k < 2; ++k) {
+        const size_t j = (k + r) % 2;
+        removeTree(out);
+        per[j].push_back(timeOnce([&] { kEngine.copy(trees[j], out); }));
+      }
+    }
+    removeTree(out);
+    removeTree(few);
     removeTree(many);
-    report("1 KiB files", {"engine 20000", "engine 200000"}, {t20k, t200k});
-    figures.emplace_back("copy_scaling_200k_vs_20k", (t200k.wall / 200'000) / (t20k.wall / 20'000));
+    report("1 KiB files", {"engine 20000", "engine 200000"}, mediansOf(per));
+    figures.emplace_back("copy_scaling_200k_vs_20k", ratioOf(wallOf(per[1]), wallOf(per[0]), 0.1));
   }
 
-  for (const auto& [name, value] : figures) std::printf("%s: %.3f\n", name.c_str(), value);
+  for (const auto& [name, value] : figures) printRatio(name, value);
+  for (const auto& [name, value] : plain) std::printf("%s: %.1f\n", name.c_str(), value);
   return 0;
 }
 
