@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "../common/ratio.hpp"
 #include "fixtures.hpp"
 #include "support/http.hpp"
 #include "program.hpp"
@@ -179,11 +180,12 @@ class SchedulerAlone {
 };
 
 struct Pair {
-  Sample bridge;
+  Sample bridge;  // medians
   Sample sched;
+  std::vector<Sample> bridgeRuns, schedRuns;  // one per repetition
 };
 
-// Medians of both over kRuns, alternating which goes first, after one untimed round each.
+// Both over kRuns repetitions, alternating which goes first, after one untimed round each.
 Pair race(const World& world, const std::string& src, const std::string& dst,
           const std::string& data) {
   world.clearData();
@@ -220,7 +222,13 @@ Pair race(const World& world, const std::string& src, const std::string& dst,
   }
   check(program->terminate() == 0, "quit");
   removeTree(dst);
-  return {median(b), median(s)};
+  return {median(b), median(s), b, s};
+}
+
+std::vector<double> wallOf(const std::vector<Sample>& v) {
+  std::vector<double> w;
+  for (const auto& x : v) w.push_back(x.wall);
+  return w;
 }
 
 double msSince(std::chrono::steady_clock::time_point t0) {
@@ -331,7 +339,7 @@ int main() {
 
   std::printf("bridge_idle_rss_mib: %.1f\n", middle(rss));
   std::printf("bridge_start_ms: %.1f\n", middle(ms));
-  std::printf("bridge_run_vs_sched: %.3f\n", p.bridge.wall / p.sched.wall);
+  printRatio("bridge_run_vs_sched", ratioOf(wallOf(p.bridgeRuns), wallOf(p.schedRuns)));
   std::printf("bridge_call_ms_256_streams: %.2f\n", callMs);
   std::printf("bridge_list_kib_1m: %.2f\n", list.kib);
   std::printf("bridge_list_ms_1m: %.2f\n", list.ms);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/ratio.hpp"
 #include "copier/run.hpp"
 #include "fixtures.hpp"
 #include "scheduler/adapters.hpp"
@@ -20,7 +21,10 @@
 namespace velmorin::bench {
 namespace {
 
-constexpr int kRuns = 3;
+// Repetitions of the small tree; the 200,000-file tree costs tens of seconds a run on a busy
+// machine and gets fewer.
+constexpr int kRuns = 7;
+constexpr int kBigRuns = 3;
 const std::string kTaskID = "0123456789abcdef";
 
 void check(bool ok, const std::string& what) {
@@ -107,17 +111,18 @@ Sample schedulerRun(const std::string& src, const std::string& dst, const std::s
 }
 
 struct Pair {
-  Sample engine;
+  Sample engine;  // medians
   Sample sched;
+  std::vector<Sample> engineRuns, schedRuns;  // one per repetition, in the order taken
 };
 
-// Medians of both over kRuns, alternating which goes first, after one untimed round each.
-Pair race(const std::string& src, const std::string& dst, const std::string& data) {
+// Both over `runs` repetitions, alternating which goes first, after one untimed round each.
+Pair race(const std::string& src, const std::string& dst, const std::string& data, int runs) {
   engineRun(src, dst);
   removeTree(dst);
   schedulerRun(src, dst, data);
   std::vector<Sample> e, s;
-  for (int r = 0; r < kRuns; ++r) {
+  for (int r = 0; r < runs; ++r) {
     for (int k = 0; k < 2; ++k) {
       removeTree(dst);
       if ((k + r) % 2 == 0) {
@@ -128,7 +133,13 @@ Pair race(const std::string& src, const std::string& dst, const std::string& dat
     }
   }
   removeTree(dst);
-  return {median(e), median(s)};
+  return {median(e), median(s), e, s};
+}
+
+std::vector<double> wallOf(const std::vector<Sample>& v) {
+  std::vector<double> w;
+  for (const auto& x : v) w.push_back(x.wall);
+  return w;
 }
 
 void report(const char* tree, const Pair& p) {
@@ -146,18 +157,18 @@ int main() {
   const std::string small = scratch.path("small"), big = scratch.path("big");
   const std::string dst = scratch.path("dst"), data = scratch.path("data");
   makeTree(small, 100, 20'000, 4096);
-  const Pair s = race(small, dst, data);
+  const Pair s = race(small, dst, data, kRuns);
   removeTree(small);
   report("20k x 4 KiB", s);
 
   makeTree(big, 1000, 200'000, 1024);
-  const Pair b = race(big, dst, data);
+  const Pair b = race(big, dst, data, kBigRuns);
   removeTree(big);
   report("200k x 1 KiB", b);
 
-  std::printf("sched_small_vs_engine: %.3f\n", s.sched.wall / s.engine.wall);
-  std::printf("sched_200k_vs_engine: %.3f\n", b.sched.wall / b.engine.wall);
-  std::printf("sched_scaling_200k_vs_20k: %.3f\n",
-              (b.sched.wall / 200'000) / (s.sched.wall / 20'000));
+  printRatio("sched_small_vs_engine", ratioOf(wallOf(s.schedRuns), wallOf(s.engineRuns)));
+  printRatio("sched_200k_vs_engine", ratioOf(wallOf(b.schedRuns), wallOf(b.engineRuns)));
+  // Per file, the big tree's repetitions against the small tree's of the same rank.
+  printRatio("sched_scaling_200k_vs_20k", ratioOf(wallOf(b.schedRuns), wallOf(s.schedRuns), 0.1));
   return 0;
 }
