@@ -56,6 +56,13 @@ Status Scheduler::RunNow(std::string_view id) {
   return Submit(id, s == model::StatusDone || s == model::StatusFailed);
 }
 
+Status Scheduler::RetryFailed(std::string_view id) {
+  auto task = deps_.store->Get(id);
+  if (!task) return refuse(texts::TaskNotFound);
+  if (task->Status == model::StatusRunning) return refuse(texts::TaskRunning);
+  return admit(id, Admission::RetryFailures);
+}
+
 bool Scheduler::IsRunning() const {
   std::lock_guard lock(mu_);
   return !ctrls_.empty();

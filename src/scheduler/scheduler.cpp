@@ -58,6 +58,10 @@ void Scheduler::emitStatus(const std::string& id, std::string_view status,
 }
 
 Status Scheduler::Submit(std::string_view id, bool fresh) {
+  return admit(id, fresh ? Admission::Fresh : Admission::Continue);
+}
+
+Status Scheduler::admit(std::string_view id, Admission how) {
   reapFinishedThreads();
 
   std::unique_lock lock(mu_);
@@ -66,7 +70,17 @@ Status Scheduler::Submit(std::string_view id, bool fresh) {
   if (!task) return fail(std::string(texts::TaskNotFound));
   // A stored "running" without a live run is a run that was cut off: it continues.
   if (task->Status == model::StatusRunning) task->Status = model::StatusInterrupted;
-  if (fresh || task->Status == model::StatusDone || task->Status == model::StatusFailed) {
+  if (how == Admission::RetryFailures) {
+    // Judged again under mu_: the task may have been restarted since the caller read it.
+    if (task->Status != model::StatusDone || !task->FailedKeys || task->FailedKeys->empty()) {
+      return fail(std::string(texts::NoFailuresToRetry));
+    }
+    // The done files stay done; the failed ones are tried again and recorded anew.
+    task->FailedKeys.reset();
+    task->LastError.clear();
+    fileLog_.Drop(id);
+  } else if (how == Admission::Fresh || task->Status == model::StatusDone ||
+             task->Status == model::StatusFailed) {
     model::ResetProgress(*task);
     fileLog_.Drop(id);
   }

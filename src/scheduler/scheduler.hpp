@@ -80,6 +80,10 @@ class Scheduler {
   // Continue a paused or interrupted task, start a done or failed one afresh, start a
   // pending one; "任务正在执行中" for a task stored as "running".
   Status RunNow(std::string_view id);
+  // Runs a "done" task again over the files its runs have not done (those that failed),
+  // keeping what is done; the failures recorded before are dropped as the run starts.
+  // "没有可重试的失败文件" for a task in another status or without failures.
+  Status RetryFailed(std::string_view id);
   // True while any task has a live run, waiting ones included.
   bool IsRunning() const;
 
@@ -104,6 +108,9 @@ class Scheduler {
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
 
+  // How an admitted run treats what the task's earlier runs recorded.
+  enum class Admission { Continue, Fresh, RetryFailures };
+  Status admit(std::string_view id, Admission how);
   void run(std::shared_ptr<Run> r);
   void persist(Run& r);
   void handleShutdown(const std::string& id);

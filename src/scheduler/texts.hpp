@@ -9,6 +9,7 @@ inline constexpr std::string_view TaskNotFound = "任务不存在";
 inline constexpr std::string_view TaskNotRunning = "任务未在运行";
 inline constexpr std::string_view OnlyPausedResumable = "仅暂停/中断的任务可继续执行";
 inline constexpr std::string_view RunningCancelFirst = "任务正在执行中，请先取消";
+inline constexpr std::string_view NoFailuresToRetry = "没有可重试的失败文件";
 // Followed by the task's type.
 inline constexpr std::string_view UnknownTaskType = "未知任务类型: ";
 inline constexpr std::string_view ShutdownConflict =

@@ -1,4 +1,5 @@
-// Pause, cancel, resume, restart and run-now on real runs held in the middle of a file.
+// Pause, cancel, resume, restart and run-now on real runs held in the middle of a file;
+// the retry of a finished run's failed files.
 #include <filesystem>
 
 #include "support.hpp"
@@ -134,6 +135,72 @@ INSTANTIATE_TEST_SUITE_P(Statuses, RunNowAfreshTest,
                          ::testing::Values(AfreshCase{"Done", false, "done"},
                                            AfreshCase{"Failed", true, "failed"}),
                          [](const auto& info) { return info.param.name; });
+
+TEST_F(ControlsTest, RetryFailedHandlesOnlyTheFilesNotDoneAndKeepsTheRest) {
+  build();
+  model::Task t = addFolderTask("t");
+  writeTree(t, {"a.txt", "b.txt", "c.txt"}, false);
+  // A folder where a file should go: its copy fails, the others are copied.
+  writeFile(t.TargetDir + "/b.txt/keep", "in the way");
+  ASSERT_TRUE(sched->RunNow("t"));
+  EXPECT_EQ(finish("t").Status, "done");
+  model::Task s = stored("t");
+  ASSERT_TRUE(s.FailedKeys);
+  EXPECT_EQ(s.FailedKeys->size(), 1u);
+  EXPECT_TRUE(s.FailedKeys->contains("b.txt"));
+
+  fs::remove_all(t.TargetDir + "/b.txt");
+  writeFile(t.TargetDir + "/a.txt", "changed after the run");
+  const size_t mark = events.mark();
+  ASSERT_TRUE(sched->RetryFailed("t"));
+  EXPECT_EQ(finish("t", mark), (StatusPayload{"t", "done", ""}));
+  EXPECT_THAT(events.filePaths("t", mark), ElementsAre("b.txt"));
+  EXPECT_EQ(readFile(t.TargetDir + "/b.txt"), "content of b.txt");
+  EXPECT_EQ(readFile(t.TargetDir + "/a.txt"), "changed after the run");  // not copied again
+  s = stored("t");
+  EXPECT_TRUE(!s.FailedKeys || s.FailedKeys->empty());
+  ASSERT_TRUE(s.DoneKeys);
+  EXPECT_EQ(s.DoneKeys->size(), 3u);
+  EXPECT_EQ(s.Stats.FilesDone, 3);
+  EXPECT_EQ(s.Stats.FilesTotal, 3);
+}
+
+struct RetryRefusal {
+  std::string name;
+  std::string status;  // "" for a task that does not exist
+  bool withFailure;
+  std::string message;
+};
+
+class RetryFailedRefusalTest : public SchedulerTest,
+                               public ::testing::WithParamInterface<RetryRefusal> {};
+
+TEST_P(RetryFailedRefusalTest, ChangesNothing) {
+  build();
+  const RetryRefusal& c = GetParam();
+  if (!c.status.empty()) {
+    model::Task t = addFolderTask("t", c.status);
+    if (c.withFailure) {
+      t.FailedKeys.emplace();
+      (*t.FailedKeys)["x.txt"] = "boom";
+      store->Upsert(t);
+    }
+  }
+  auto st = sched->RetryFailed("t");
+  ASSERT_FALSE(st);
+  EXPECT_EQ(st.error().message(), c.message);
+  EXPECT_FALSE(sched->IsRunning());
+  if (!c.status.empty()) EXPECT_EQ(stored("t").Status, c.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RetryFailedRefusalTest,
+    ::testing::Values(RetryRefusal{"NoSuchTask", "", false, "任务不存在"},
+                      RetryRefusal{"DoneWithoutFailures", "done", false, "没有可重试的失败文件"},
+                      RetryRefusal{"Pending", "pending", true, "没有可重试的失败文件"},
+                      RetryRefusal{"Paused", "paused", true, "没有可重试的失败文件"},
+                      RetryRefusal{"StoredRunning", "running", true, "任务正在执行中"}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace velmorin::scheduler::testing
