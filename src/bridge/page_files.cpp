@@ -4,12 +4,30 @@
 #include <cctype>
 #include <string>
 
+#include "tray/icons.hpp"
+
 namespace velmorin::bridge {
+namespace {
+
+// The program's own icon, the tray's ICO file, for the browser's tab.
+const PageFile& programIcon() {
+  static const PageFile icon = [] {
+    auto bytes = tray::NormalIcon();
+    return PageFile{"favicon.ico",
+                    std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())};
+  }();
+  return icon;
+}
+
+}  // namespace
 
 const PageFile* findPageFile(std::span<const PageFile> files, std::string_view path) {
   auto it = std::find_if(files.begin(), files.end(),
                          [&](const PageFile& f) { return f.path == path; });
-  return it == files.end() ? nullptr : &*it;
+  if (it != files.end()) return &*it;
+  // Browsers ask for it at every load; a page without one of its own gets the program's.
+  if (path == "favicon.ico") return &programIcon();
+  return nullptr;
 }
 
 std::string_view contentTypeFor(std::string_view path) {

@@ -14,6 +14,7 @@ struct PageFile {
 // Made by the build from the page folder (sorted by path).
 std::span<const PageFile> embeddedPageFiles();
 
+// The file at `path`; "favicon.ico", when the page has none, is the program's icon.
 const PageFile* findPageFile(std::span<const PageFile> files, std::string_view path);
 
 // The Content-Type for a file name by its extension; application/octet-stream otherwise.

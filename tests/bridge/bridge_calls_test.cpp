@@ -186,6 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
         PageCase{"script", "/assets/app-1a2b.js", 200, "text/javascript; charset=utf-8", ""},
         PageCase{"image", "/static/images/ad_server.jpg", 200, "image/jpeg", ""},
         PageCase{"missing", "/assets/none.js", 404, "", ""},
+        PageCase{"program_icon", "/favicon.ico", 200, "image/x-icon", ""},
         PageCase{"no_climbing_out", "/../../etc/passwd", 404, "", ""}),
     [](const auto& info) { return info.param.name; });
 

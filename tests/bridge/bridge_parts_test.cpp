@@ -1,5 +1,5 @@
 // Small parts of the bridge: the token comparison, the depth scan and the page files'
-// content types.
+// content types, and the icon served for the browser's tab.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -70,6 +70,21 @@ TEST(PageFiles, TheBuildEmbedsAnIndex) {
   auto index = findPageFile(files, "index.html");
   ASSERT_NE(index, nullptr);
   EXPECT_NE(index->data.find("<html"), std::string_view::npos);
+}
+
+TEST(PageFiles, TheProgramIconIsTheFaviconUnlessThePageBringsOne) {
+  static constexpr PageFile without[] = {{"index.html", "<html>"}};
+  const PageFile* icon = findPageFile(without, "favicon.ico");
+  ASSERT_NE(icon, nullptr);
+  // An ICO file: reserved 0, type 1 (icon), one image.
+  EXPECT_EQ(icon->data.substr(0, 6), std::string_view("\0\0\1\0\1\0", 6));
+  EXPECT_EQ(icon->data.size(), 766u);
+  EXPECT_EQ(contentTypeFor(icon->path), "image/x-icon");
+
+  static constexpr PageFile with[] = {{"favicon.ico", "own"}, {"index.html", "<html>"}};
+  ASSERT_NE(findPageFile(with, "favicon.ico"), nullptr);
+  EXPECT_EQ(findPageFile(with, "favicon.ico")->data, "own");
+  EXPECT_EQ(findPageFile(without, "assets/favicon.ico"), nullptr);
 }
 
 }  // namespace
