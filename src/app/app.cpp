@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "app/notice.hpp"
 #include "app/texts.hpp"
 #include "model/task_json.hpp"
 #include "platform/autostart.hpp"
@@ -115,7 +116,8 @@ void App::DomReady() {
     link_->emitEncoded("app:recover", std::move(json));
   }
 
-  raiseWindow(ForegroundDelay, true);
+  // In browser mode there is no window to raise, by design: not worth a diagnostic line.
+  raiseWindow(ForegroundDelay, host_->Mode() != "browser");
 }
 
 void App::raiseWindow(std::chrono::milliseconds delay, bool report) {
@@ -171,6 +173,9 @@ void App::Shutdown() {
 }
 
 void App::emit(std::string_view name, const scheduler::EventPayload& payload) {
+  if (auto* status = std::get_if<const scheduler::StatusPayload*>(&payload)) {
+    noticeTaskEnd(*host_, *store_, *settings_, **status);
+  }
   std::string json;
   scheduler::appendPayloadJson(json, payload);
   link_->emitEncoded(name, std::move(json));

@@ -88,6 +88,8 @@ class App final : public shell::Application {
   Status ResumeTask(std::string_view id);
   Status CancelTask(std::string_view id);
   Status RestartTask(std::string_view id);
+  // Runs a "done" task again over its failed files only; what is done stays done.
+  Status RetryFailedTask(std::string_view id);
   // A failed write of the task file leaves the deletion in memory, written later.
   Status DeleteTask(std::string_view id);
   // Empty when the task has no records in memory (JSON null for the page).

@@ -107,6 +107,8 @@ void App::registerMethods() {
   m.Add("ResumeTask", method<string>([this](string id) { return reply(ResumeTask(id)); }));
   m.Add("CancelTask", method<string>([this](string id) { return reply(CancelTask(id)); }));
   m.Add("RestartTask", method<string>([this](string id) { return reply(RestartTask(id)); }));
+  m.Add("RetryFailedTask",
+        method<string>([this](string id) { return reply(RetryFailedTask(id)); }));
   m.Add("DeleteTask", method<string>([this](string id) { return reply(DeleteTask(id)); }));
   m.Add("GetTaskFileLog", method<string>([this](string id) {
           return CallReply::OkEncoded(fileLogJson(GetTaskFileLog(id)));

@@ -101,6 +101,7 @@ Result<settings::Settings> readSettings(const nlohmann::json& v) {
   settings::Settings s{.AutoStart = false, .AutoRunPlans = false};
   r.flag("autoStart", s.AutoStart);
   r.flag("autoRunPlans", s.AutoRunPlans);
+  r.flag("notifyOnFinish", s.NotifyOnFinish);
   return r.result(s);
 }
 
@@ -109,6 +110,8 @@ std::string settingsJson(const settings::Settings& s) {
   out += s.AutoStart ? "true" : "false";
   out += ",\"autoRunPlans\":";
   out += s.AutoRunPlans ? "true" : "false";
+  // Left out when off, as in the settings file: a page that does not know it sees no change.
+  if (s.NotifyOnFinish) out += ",\"notifyOnFinish\":true";
   out += '}';
   return out;
 }

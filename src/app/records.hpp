@@ -18,7 +18,7 @@ Result<model::CopyOptions> readCopyOptions(const nlohmann::json& v);
 Result<std::vector<model::FileItem>> readFileItems(const nlohmann::json& v);
 Result<settings::Settings> readSettings(const nlohmann::json& v);
 
-// {"autoStart":..,"autoRunPlans":..}
+// {"autoStart":..,"autoRunPlans":..}, then "notifyOnFinish":true when that is on
 std::string settingsJson(const settings::Settings& s);
 
 }  // namespace velmorin::app

@@ -176,6 +176,7 @@ Status App::PauseTask(std::string_view id) { return sched_->Pause(id); }
 Status App::ResumeTask(std::string_view id) { return sched_->Resume(id); }
 Status App::CancelTask(std::string_view id) { return sched_->Cancel(id); }
 Status App::RestartTask(std::string_view id) { return sched_->Restart(id); }
+Status App::RetryFailedTask(std::string_view id) { return sched_->RetryFailed(id); }
 
 Status App::DeleteTask(std::string_view id) {
   // Not running is fine: there is simply nothing to cancel.

@@ -27,6 +27,14 @@ inline constexpr std::string_view FilesTaskNameAfter = " 项";
 inline constexpr std::string_view NoSuchTask = "任务不存在";
 inline constexpr std::string_view BadTime = "时间格式错误: ";
 
+// The notice of a task's end: "任务「name」完成", "…」完成（n 个失败）", "…」失败".
+inline constexpr std::string_view NoticeTitle = "Velmorin";
+inline constexpr std::string_view NoticeTaskBefore = "任务「";
+inline constexpr std::string_view NoticeDone = "」完成";
+inline constexpr std::string_view NoticeDoneFailuresBefore = "」完成（";
+inline constexpr std::string_view NoticeDoneFailuresAfter = " 个失败）";
+inline constexpr std::string_view NoticeFailed = "」失败";
+
 // The picker of SelectFiles.
 inline constexpr std::string_view PickFilesTitle = "选择文件";
 

@@ -14,6 +14,9 @@ std::string encode(const Settings& s) {
   out += s.AutoStart ? "true" : "false";
   out += ",\n  \"autoRunPlans\": ";
   out += s.AutoRunPlans ? "true" : "false";
+  // Written only when on: off, the file stays the one that programs without the notice
+  // write and read.
+  if (s.NotifyOnFinish) out += ",\n  \"notifyOnFinish\": true";
   out += "\n}";
   return out;
 }
@@ -26,6 +29,9 @@ Settings decodeOver(Settings base, std::string_view text) {
   }
   if (auto it = json.find("autoRunPlans"); it != json.end() && it->is_boolean()) {
     base.AutoRunPlans = it->get<bool>();
+  }
+  if (auto it = json.find("notifyOnFinish"); it != json.end() && it->is_boolean()) {
+    base.NotifyOnFinish = it->get<bool>();
   }
   return base;
 }

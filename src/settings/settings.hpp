@@ -1,5 +1,5 @@
 #pragma once
-// The user's two settings, kept in memory and in "settings.json" in the data folder. A
+// The user's three settings, kept in memory and in "settings.json" in the data folder. A
 // missing, unreadable or broken file never stops the program: the defaults stand in for
 // whatever cannot be read. Every Set is written at once through "settings.json.tmp".
 // Nothing is waited on: a FIFO, socket or device in the file's place is unreadable (and
@@ -16,6 +16,7 @@ namespace velmorin::settings {
 struct Settings {
   bool AutoStart = true;
   bool AutoRunPlans = false;
+  bool NotifyOnFinish = false;  // a desktop notice when a task ends out of the user's sight
   bool operator==(const Settings&) const = default;
 };
 
@@ -43,7 +44,8 @@ class Store {
   Settings data_;
 };
 
-// The file's text: both members on lines of their own, two spaces in, no final newline.
+// The file's text: each member on a line of its own, two spaces in, no final newline;
+// "notifyOnFinish" only when it is on.
 std::string encode(const Settings& s);
 // `text` decoded over `base`: each present boolean member replaces its value; a member of
 // another type, or text that is not a JSON object, changes nothing.

@@ -47,6 +47,15 @@ class ShellHost {
   virtual void Show() = 0;
   virtual void Unminimise() = 0;
 
+  // Tells the user of something they wait for (a task's end) where they would otherwise
+  // miss it: the desktop shell shows a notification while its window is out of sight. Fire
+  // and forget, any thread. A shell without a way to do so does nothing; in browser mode
+  // the page tells the user itself.
+  virtual void Notify(std::string_view title, std::string_view body) {
+    (void)title;
+    (void)body;
+  }
+
   // What the running instance does when the program is started again (the new instance
   // hands over and ends). Runs on a bridge thread; the shell adds its own part (browser
   // mode opens the page again). Set it in Startup; before that a second start does only

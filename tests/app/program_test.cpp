@@ -4,7 +4,10 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
+#include "app/app.hpp"
+#include "app/texts.hpp"
 #include "program.hpp"
 #include "support.hpp"
 #include "support/fifo.hpp"
@@ -155,6 +158,18 @@ TEST_F(ProgramTest, ATaskLeftRunningIsOfferedAfterARestart) {
   EXPECT_EQ(program->terminate(), 0);
   EXPECT_EQ(json::parse(readFile(box_.dataDir() + "/tasks.json"))["tasks"][0]["status"],
             "interrupted");
+}
+
+TEST_F(ProgramTest, BrowserModeHasNoWindowToRaiseAndSaysNothingOfIt) {
+  auto program = launch();
+  ASSERT_TRUE(program->readListeningLine()) << program->firstLine();
+  // The first page to subscribe runs the page-ready step, which raises the window a little
+  // later where there is one.
+  ASSERT_TRUE(program->openEvents());
+  std::this_thread::sleep_for(ForegroundDelay + std::chrono::milliseconds(700));
+  EXPECT_EQ(program->terminate(), 0);
+  EXPECT_EQ(readFile(box_.path("stderr")).find(texts::DiagForeground), std::string::npos)
+      << readFile(box_.path("stderr"));
 }
 
 }  // namespace

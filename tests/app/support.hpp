@@ -131,6 +131,10 @@ class FakeHost final : public shell::ShellHost {
   void Show() override { ++shows; }
   void Unminimise() override {}
   void OnSecondInstance(std::function<void()>) override {}
+  void Notify(std::string_view title, std::string_view body) override {
+    std::lock_guard lock(mu_);
+    notices_.push_back(std::string(title) + "|" + std::string(body));
+  }
 
   void answer(std::optional<shell::Answer> a) {
     std::lock_guard lock(mu_);
@@ -143,6 +147,11 @@ class FakeHost final : public shell::ShellHost {
   std::vector<std::string> pickerTitles() {
     std::lock_guard lock(mu_);
     return pickerTitles_;
+  }
+  // The notices asked for, as "title|body".
+  std::vector<std::string> notices() {
+    std::lock_guard lock(mu_);
+    return notices_;
   }
   std::vector<Event> events() {
     std::lock_guard lock(mu_);
@@ -181,6 +190,7 @@ class FakeHost final : public shell::ShellHost {
   std::vector<Event> events_;
   std::vector<std::string> questions_;
   std::vector<std::string> pickerTitles_;
+  std::vector<std::string> notices_;
   std::optional<shell::Answer> answer_;
 };
 

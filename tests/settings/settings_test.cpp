@@ -54,7 +54,12 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"notJson", "autoStart=false", {true, false}},
         FileCase{"truncated", R"({"autoStart":false,"autoRun)", {true, false}},
         FileCase{"notAnObject", "[false,true]", {true, false}},
-        FileCase{"empty", "", {true, false}}),
+        FileCase{"empty", "", {true, false}},
+        FileCase{"withoutNoticeItIsOff", R"({"autoStart":false,"autoRunPlans":true})",
+                 {false, true, false}},
+        FileCase{"noticeOn", R"({"autoStart":true,"autoRunPlans":false,"notifyOnFinish":true})",
+                 {true, false, true}},
+        FileCase{"noticeOfAnotherTypeIsOff", R"({"notifyOnFinish":"yes"})", {true, false, false}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Settings, SetWritesAtOnce) {
@@ -67,6 +72,22 @@ TEST(Settings, SetWritesAtOnce) {
   auto again = Store::Open(dir.path());
   ASSERT_TRUE(again.has_value());
   EXPECT_EQ((*again)->Get(), (Settings{false, true}));
+}
+
+TEST(Settings, TheNoticeIsWrittenWhenOnAndLeftOutWhenOff) {
+  TempDir dir;
+  auto s = Store::Open(dir.path());
+  ASSERT_TRUE(s.has_value());
+  ASSERT_TRUE((*s)->Set({true, false, true}).has_value());
+  EXPECT_EQ(slurp(dir / "settings.json"),
+            "{\n  \"autoStart\": true,\n  \"autoRunPlans\": false,\n  \"notifyOnFinish\": true\n}");
+  auto again = Store::Open(dir.path());
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ((*again)->Get(), (Settings{true, false, true}));
+
+  // Off, the file is the one a program without the notice writes and reads.
+  ASSERT_TRUE((*again)->Set({true, false, false}).has_value());
+  EXPECT_EQ(slurp(dir / "settings.json"), kDefaultsFile);
 }
 
 TEST(Settings, AFailedSetKeepsTheValuesInMemoryAndTheOldFile) {

@@ -15,6 +15,7 @@
 #include "platform/process.hpp"
 #include "shell/desktop/dialogs.hpp"
 #include "shell/desktop/main_thread.hpp"
+#include "shell/desktop/notices.hpp"
 #include "shell/desktop/tray_backend.hpp"
 #include "shell/desktop/web_policy.hpp"
 #include "shell/diagnostics.hpp"
@@ -114,9 +115,23 @@ struct DesktopShell::Impl final : public ShellHost {
     std::lock_guard lock(mu);
     secondInstance = std::move(handler);
   }
+  void Notify(std::string_view title, std::string_view body) override {
+    main.post([this, t = std::string(title), b = std::string(body)] { notices.TaskEnded(t, b); });
+  }
+
+  // Main thread: shown, not minimised, and the window the user works in.
+  bool windowInSight() const {
+    if (!window || !window->visible()) return false;
+    GtkWindow* w = window->window();
+    if (!gtk_window_is_active(w)) return false;
+    GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(w));
+    return surface == nullptr || (gdk_window_get_state(surface) & GDK_WINDOW_STATE_ICONIFIED) == 0;
+  }
 
   DesktopShellOptions options;
   MainThread main;
+  std::unique_ptr<Notifier> notifier = makeDesktopNotifier();
+  Notices notices{*notifier, [this] { return windowInSight(); }};
   std::string iconFolder;
   IndicatorTrayBackend tray;
 
