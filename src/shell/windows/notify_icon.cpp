@@ -166,7 +166,10 @@ void NotifyIconBackend::sync() {
   nid.hIcon = iconFor(icon);
   const size_t tipChars = std::min(tooltip.size(), std::size(nid.szTip) - 1);
   std::memcpy(nid.szTip, tooltip.data(), tipChars * sizeof(wchar_t));
-  if (!Shell_NotifyIconW(shown ? NIM_MODIFY : NIM_ADD, &nid)) return;  // TaskbarCreated retries
+  // An icon the area still holds (TaskbarCreated without a restart) takes a modify instead.
+  const bool done = shown ? Shell_NotifyIconW(NIM_MODIFY, &nid)
+                          : Shell_NotifyIconW(NIM_ADD, &nid) || Shell_NotifyIconW(NIM_MODIFY, &nid);
+  if (!done) return;  // TaskbarCreated retries
   {
     std::lock_guard lock(mu_);
     shown_ = true;

@@ -24,7 +24,12 @@ bool eventually(F done) {
 // Needs a notification area: Wine's null display driver has none (its X11 driver under Xvfb
 // has one).
 TEST(NotifyIcon, TheTrayAddsChangesAndRemovesTheIcon) {
-  if (FindWindowW(L"Shell_TrayWnd", nullptr) == nullptr) GTEST_SKIP() << "no notification area";
+  bool area = false;  // Wine's explorer may still be starting
+  for (int i = 0; i < 50 && !area; ++i) {
+    area = FindWindowW(L"Shell_TrayWnd", nullptr) != nullptr;
+    if (!area) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  if (!area) GTEST_SKIP() << "no notification area";
   NotifyIconBackend backend;
   ASSERT_NE(backend.window(), nullptr);
   auto* ticker = new tray::testing::ManualTicker;
@@ -42,6 +47,10 @@ TEST(NotifyIcon, TheTrayAddsChangesAndRemovesTheIcon) {
     ticker->tick();  // normal again: nothing new for the system
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(backend.iconChanges(), 3);
+    // Explorer started again: the icon is added anew.
+    SendMessageW(backend.window(), RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+    EXPECT_TRUE(eventually([&] { return backend.iconChanges() == 4; }));
+    EXPECT_TRUE(backend.iconShown());
   }
   EXPECT_TRUE(eventually([&] { return !backend.iconShown(); }));
 }
