@@ -1,8 +1,8 @@
 // The two task forms: local checks, creation through the real backend, its rejections, the
-// copy options panel, the page's own pickers and drops.
+// copy options panel, the page's own pickers and drops, and refusals shown at their fields.
 import { test, after } from 'node:test'
 import assert from 'node:assert/strict'
-import { mkdirSync, existsSync } from 'node:fs'
+import { mkdirSync, existsSync, rmSync } from 'node:fs'
 import { join } from 'node:path'
 import { closeBrowser, startSession } from '../lib/session.mjs'
 import { readTree, writeTree } from '../lib/tree.mjs'
@@ -26,6 +26,14 @@ const sourceInput = (page) => folderPane(page).getByPlaceholder('可手动输入
 const targetInput = (page) => folderPane(page).getByPlaceholder('可手动输入复制到的目的地')
 const nameInput = (page) => folderPane(page).getByPlaceholder('选填，默认取源目录名')
 const fileRows = (page) => filesPane(page).locator('.el-table__body-wrapper tr.el-table__row')
+
+/** The folder form's item labelled `label`, and the refusal shown under it ('' for none). */
+const folderItem = (page, label) =>
+  folderPane(page).locator('.el-form-item').filter({ has: page.locator('.el-form-item__label').getByText(`${label}：`, { exact: true }) })
+async function fieldError(item) {
+  const error = item.locator('.el-form-item__error, .field-error')
+  return (await error.count()) === 0 ? '' : ((await error.first().textContent()) ?? '').trim()
+}
 
 async function isTabActive(page, label) {
   return (await page.getByRole('tab', { name: label, exact: true }).getAttribute('aria-selected')) === 'true'
@@ -348,4 +356,72 @@ test('the first steps of a submission stay done when a later one fails', async (
   // The form keeps what was typed and the list is not shown.
   assert.equal(await targetInput(page).inputValue(), join(s.sandbox.work, 'dst'))
   assert.ok(await isTabActive(page, '复制文件夹'))
+})
+
+test('a refusal stays at the field it concerns, naming the path, until that field changes', async (t) => {
+  const s = await startSession(t)
+  const { page, app } = s
+  const work = s.sandbox.work
+  const src = writeTree(join(work, 'data'), { 'x.txt': 'x' })
+  const missing = join(work, 'missing', 'x', 'y')
+  const inside = join(src, 'inner')
+  const cases = [
+    // [source, target, the toast, its kind, the field, the text at the field]
+    ['', join(work, 'out'), '请输入或选择源目录', 'warning', '源目录', '请输入或选择源目录'],
+    [missing, join(work, 'out'), '源目录不存在', 'error', '源目录', `源目录不存在: ${missing}`],
+    [src, inside, '目标目录不能是源目录本身或其子目录', 'error', '目标目录', `目标目录不能是源目录本身或其子目录: ${inside}`],
+    [src, 'relative/out', '路径必须是绝对路径', 'error', '目标目录', '路径必须是绝对路径: relative/out'],
+  ]
+  for (const [source, target, toast, kind, field, text] of cases) {
+    await sourceInput(page).fill(source)
+    await targetInput(page).fill(target)
+    await folderPane(page).getByRole('button', { name: '加入计划任务', exact: true }).click()
+    assert.equal(await waitMessage(page, toast), kind, toast)
+    const other = field === '源目录' ? '目标目录' : '源目录'
+    // The kit shows a field's error a moment after it is set.
+    await until(async () => (await fieldError(folderItem(page, field))) === text, { timeout: 5000, what: `${text} at ${field}` })
+    assert.equal(await fieldError(folderItem(page, other)), '', `${other} is not marked for ${toast}`)
+    // Still there once the toast has gone.
+    await page.waitForTimeout(3500)
+    assert.equal(await fieldError(folderItem(page, field)), text)
+    if (toast === '源目录不存在') await s.shot('form-refused')
+    // Another field's change leaves it; its own change clears it.
+    await nameInput(page).fill('改名')
+    assert.equal(await fieldError(folderItem(page, field)), text)
+    const input = field === '源目录' ? sourceInput(page) : targetInput(page)
+    await input.press('End')
+    await input.type('z')
+    await until(async () => (await fieldError(folderItem(page, field))) === '', { what: `${field} to be cleared` })
+  }
+  assert.deepEqual(await app.call('ListTasks'), [])
+
+  // A file-list entry: the refusal stands in its row.
+  await showTab(page, '复制文件')
+  const inDir = writeTree(join(work, 'in'), { 'one.txt': '1', 'two.txt': '2' })
+  const paths = [join(inDir, 'one.txt'), join(inDir, 'two.txt')]
+  await dropUris(page, filesPane(page).locator('.el-table'), paths.map(fileUri))
+  await until(async () => (await fileRows(page).count()) === 2, { what: 'two rows' })
+  await fileRows(page).nth(0).getByPlaceholder('可手动输入或浏览选择').fill(join(work, 'out'))
+  const run = filesPane(page).getByRole('button', { name: '加入计划任务', exact: true })
+  await run.click()
+  assert.equal(await waitMessage(page, `请为 ${paths[1]} 输入或选择目标目录`), 'warning')
+  assert.equal(await fieldError(fileRows(page).nth(0)), '')
+  assert.equal(await fieldError(fileRows(page).nth(1)), `请为 ${paths[1]} 输入或选择目标目录`)
+  await fileRows(page).nth(1).getByPlaceholder('可手动输入或浏览选择').fill(join(work, 'out2'))
+  await until(async () => (await fieldError(fileRows(page).nth(1))) === '', { what: 'the row to be cleared' })
+
+  rmSync(paths[1])
+  await run.click()
+  assert.equal(await waitMessage(page, `文件不存在: ${paths[1]}`), 'error')
+  assert.equal(await fieldError(fileRows(page).nth(0)), '')
+  assert.equal(await fieldError(fileRows(page).nth(1)), `文件不存在: ${paths[1]}`)
+  await fileRows(page).nth(0).getByPlaceholder('留空=原名覆盖').fill('a:b')
+  await run.click()
+  assert.equal(await waitMessage(page, '新文件名含非法字符: a:b'), 'error')
+  assert.equal(await fieldError(fileRows(page).nth(0)), '新文件名含非法字符: a:b')
+  assert.equal(await fieldError(fileRows(page).nth(1)), `文件不存在: ${paths[1]}`)
+  await fileRows(page).nth(1).getByRole('button', { name: '删除', exact: true }).click()
+  await fileRows(page).nth(0).getByPlaceholder('留空=原名覆盖').fill('ab')
+  await until(async () => (await fieldError(fileRows(page).nth(0))) === '', { what: 'the renamed row to be cleared' })
+  assert.deepEqual(await app.call('ListTasks'), [])
 })

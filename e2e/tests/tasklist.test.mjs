@@ -1,12 +1,13 @@
 // The task list: groups, the commands each status offers, run controls on a large task, the
-// detail drawer with its live log, the schedule dialog, deletion and the shutdown box.
+// detail drawer with its live log, the schedule dialog, deletion and the shutdown box; a run
+// finished with failed files and their retry, and the bar drawn at its number with the counts.
 import { test, after } from 'node:test'
 import assert from 'node:assert/strict'
 import { mkdirSync, rmSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { closeBrowser, startSession } from '../lib/session.mjs'
 import { largeTask, smallTask, storedTask, waitStored } from '../lib/tasks.mjs'
-import { countFiles, writeTree } from '../lib/tree.mjs'
+import { countFiles, readTree, writeTree } from '../lib/tree.mjs'
 import {
   boxMessage,
   clickBoxButton,
@@ -70,8 +71,8 @@ test('status groups show their tasks and each status offers its commands', async
 
   const expected = {
     待执行的: ['待执行', '0%', ['详情', '立即执行', '重新执行', '定时', '删除']],
-    // One byte of six failed to copy.
-    完成的: ['已完成', '83%', ['详情', '立即执行', '重新执行', '定时', '删除']],
+    // One byte of six failed to copy: the run ended done, with its failure in sight.
+    完成的: ['已完成（1 个失败）', '83%', ['详情', '立即执行', '重试失败文件', '重新执行', '定时', '删除']],
     失败的: ['失败', '0%', ['详情', '立即执行', '重新执行', '定时', '删除']],
     暂停的: ['已暂停', null, ['详情', '继续执行', '重新执行', '定时', '删除']],
     中断的: ['已中断', null, ['详情', '继续执行', '重新执行', '定时', '删除']],
@@ -85,7 +86,7 @@ test('status groups show their tasks and each status offers its commands', async
     assert.equal((await row.locator('.schedule').textContent()).trim(), '手动')
   }
   // The progress bar's colour follows the status.
-  assert.match(await taskRow(page, '完成的').locator('.el-progress').getAttribute('class'), /is-success/)
+  assert.match(await taskRow(page, '完成的').locator('.el-progress').getAttribute('class'), /is-warning/)
   assert.match(await taskRow(page, '失败的').locator('.el-progress').getAttribute('class'), /is-exception/)
 
   // The failed file's count, with its error on hover.
@@ -257,7 +258,7 @@ test('the schedule dialog sets and clears the start moment', async (t) => {
   await until(async () => (await row.locator('.schedule').textContent()).trim() === '手动', { what: '手动 in the row' })
 })
 
-test('deleting asks first, with the kit\'s own "OK" and "Cancel"', async (t) => {
+test('deleting asks first, with the kit\'s own buttons in Chinese', async (t) => {
   const s = await startSession(t)
   const { app, page, sandbox } = s
   const task = await smallTask(app, sandbox.work, '要删的')
@@ -267,9 +268,9 @@ test('deleting asks first, with the kit\'s own "OK" and "Cancel"', async (t) => 
   await row.getByRole('button', { name: '删除', exact: true }).click()
   let box = await waitBox(page, '删除确认')
   assert.equal(await boxMessage(box), '确定删除任务「要删的」吗？')
-  assert.equal(await box.getByRole('button', { name: 'OK', exact: true }).count(), 1)
+  assert.equal(await box.getByRole('button', { name: '确定', exact: true }).count(), 1)
   await s.shot('dialog-delete')
-  await clickBoxButton(box, 'Cancel')
+  await clickBoxButton(box, '取消')
   await row.getByRole('button', { name: '删除', exact: true }).click()
   box = await waitBox(page, '删除确认')
   await page.keyboard.press('Escape')
@@ -278,7 +279,7 @@ test('deleting asks first, with the kit\'s own "OK" and "Cancel"', async (t) => 
 
   await row.getByRole('button', { name: '删除', exact: true }).click()
   box = await waitBox(page, '删除确认')
-  await clickBoxButton(box, 'OK')
+  await clickBoxButton(box, '确定')
   await until(async () => (await taskRow(page, '要删的').count()) === 0, { what: 'the row to go' })
   assert.equal(await storedTask(app, task.id), undefined)
   await tasksPane(page).getByText('暂无任务', { exact: true }).waitFor()
@@ -331,4 +332,78 @@ test('the event stream comes back after the connection drops', async (t) => {
   // Only events fill the live log of an open drawer, so records mean the stream is back.
   await app.call('RunTaskNow', task.id)
   await drawer.locator('.live-log .log-row').first().waitFor({ timeout: 30000 })
+})
+
+test('a finished run with failed files shows them, and the retry handles only those', async (t) => {
+  const s = await startSession(t)
+  const { app, page, sandbox } = s
+  const work = sandbox.work
+  const task = await smallTask(app, work, '有失败的')
+  const dst = join(work, '有失败的-dst')
+  // Folders where two of the three files should go: those two fail, the run still ends done.
+  for (const rel of ['a.txt', 'sub/b.txt']) writeTree(join(dst, rel), { keep: 'k' })
+  await app.call('RunTaskNow', task.id)
+  await waitStored(app, task.id, 'done')
+
+  await showTab(page, '计划任务')
+  const row = await waitRowStatus(page, '有失败的', '已完成（2 个失败）')
+  assert.match(await row.locator('.status').getAttribute('class'), /el-tag--warning/)
+  assert.match(await row.locator('.el-progress').getAttribute('class'), /is-warning/)
+  assert.equal((await row.locator('.files-count').textContent()).trim(), '1 / 3')
+  assert.deepEqual(await rowButtons(row), ['详情', '立即执行', '重试失败文件', '重新执行', '定时', '删除'])
+  // Only the page shows it otherwise: the stored status stays "done".
+  assert.equal((await storedTask(app, task.id)).status, 'done')
+  await s.shot('tab-tasks-failures')
+
+  for (const rel of ['a.txt', 'sub/b.txt']) rmSync(join(dst, rel), { recursive: true })
+  writeFileSync(join(dst, 'sub/c.txt'), 'changed after the run')
+  await row.getByRole('button', { name: '重试失败文件', exact: true }).click()
+  await until(async () => (await storedTask(app, task.id)).stats?.filesDone === 3 && (await storedTask(app, task.id)).status === 'done', {
+    what: 'the retry to finish',
+  })
+  const again = await waitRowStatus(page, '有失败的', '已完成')
+  assert.match(await again.locator('.el-progress').getAttribute('class'), /is-success/)
+  assert.equal((await again.locator('.files-count').textContent()).trim(), '3 / 3')
+  assert.deepEqual(readTree(dst), { 'a.txt': 'a', 'sub/b.txt': 'bb', 'sub/c.txt': 'changed after the run' })
+  assert.deepEqual((await storedTask(app, task.id)).failedKeys ?? {}, {})
+})
+
+test('the bar\'s fill matches its number at every frame of a run, with the file counts beside it', async (t) => {
+  const s = await startSession(t)
+  const { app, page, sandbox } = s
+  const task = await largeTask(app, sandbox.work, '看进度')
+  await showTab(page, '计划任务')
+  const row = await waitRowStatus(page, '看进度', '待执行')
+  assert.equal((await row.locator('.files-count').textContent()).trim(), '0 / 0')
+  await app.call('RunTaskNow', task.id)
+  await waitRowStatus(page, '看进度', '执行中')
+
+  // Every animation frame for two seconds: the fill's drawn width against the bar's number.
+  const frames = await row.locator('.el-progress').evaluate(
+    (bar) =>
+      new Promise((done) => {
+        const seen = []
+        const end = performance.now() + 2000
+        const look = () => {
+          const inner = bar.querySelector('.el-progress-bar__inner')
+          const outer = bar.querySelector('.el-progress-bar__outer')
+          const drawn = (inner.getBoundingClientRect().width * 100) / outer.getBoundingClientRect().width
+          seen.push({ drawn, shown: Number(bar.getAttribute('aria-valuenow')) })
+          if (performance.now() < end) requestAnimationFrame(look)
+          else done(seen)
+        }
+        requestAnimationFrame(look)
+      }),
+  )
+  const moved = new Set(frames.map((f) => f.shown))
+  assert.ok(moved.size > 2, `the number moved during the sample: ${[...moved].join(',')}`)
+  const off = frames.filter((f) => Math.abs(f.drawn - f.shown) > 1)
+  assert.deepEqual(off, [], `${off.length} of ${frames.length} frames drew another width than their number`)
+
+  const counts = (await row.locator('.files-count').textContent()).trim()
+  assert.match(counts, /^\d+ \/ \d+$/)
+  await waitStored(app, task.id, 'done', 180000)
+  await until(async () => (await row.locator('.files-count').textContent()).trim() === `${task.count} / ${task.count}`, {
+    what: 'the final counts',
+  })
 })

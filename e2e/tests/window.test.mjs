@@ -1,5 +1,6 @@
 // The main window: settings, about, the update check, quitting, the banner, the recovery offer
-// after a restart and the shutdown notices.
+// after a restart (also for a task the scan has started), the shutdown notices, the kit's texts in
+// Chinese with the tab's icon, and the notice of a task's end while the page is in the background.
 import { test, after } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFileSync } from 'node:fs'
@@ -193,4 +194,93 @@ test('a finished task whose shutdown another unfinished task blocks shows the co
   assert.equal(await waitMessage(page, '存在其他勾选了完成后关机的未完成任务，已跳过自动关机', 60000), 'warning')
   await waitStored(app, running.id, 'done')
   assert.deepEqual(shutdownCalls(sandbox), [])
+})
+
+test('confirming the recovery offer for a task the scan has already started says it runs', async (t) => {
+  const s = await startSession(t, { open: false })
+  const { sandbox } = s
+  await s.app.call('SaveSettings', { autoStart: false, autoRunPlans: true })
+  const task = await largeTask(s.app, sandbox.work, '到点任务')
+  // Due a moment after this run ends, so the next start finds it both offered and due.
+  await s.app.call('ScheduleTask', task.id, new Date(Date.now() + 1500).toISOString())
+  await s.app.stop()
+  await new Promise((r) => setTimeout(r, 2500))
+  await s.restart()
+
+  const page = await s.open()
+  const box = await waitBox(page, '任务恢复', 20000)
+  assert.equal(await boxMessage(box), '检测到未完成的任务：到点任务。是否从断点继续执行？')
+  // The scan starts it about a second after the start, while the box waits for the user.
+  await waitStored(s.app, task.id, 'running', 20000)
+  await clickBoxButton(box, '继续执行')
+  assert.equal(await waitMessage(page, '任务 到点任务 已在执行中'), 'info')
+  await page.waitForTimeout(500)
+  assert.equal(await page.locator('.el-message--error').count(), 0, 'no failure is shown')
+})
+
+test('the page speaks Chinese throughout and the tab has the program\'s icon', async (t) => {
+  const s = await startSession(t)
+  const { page } = s
+  const failed = []
+  page.on('response', (r) => {
+    if (r.status() >= 400) failed.push(`${r.status()} ${r.url()}`)
+  })
+  page.on('console', (m) => {
+    if (m.type() === 'error') failed.push(m.text())
+  })
+  await page.reload()
+  await page.getByText('Velmorin 文件复制助手').first().waitFor()
+  const answer = await s.context.request.get(new URL('/favicon.ico', s.app.url).href)
+  const bytes = await answer.body()
+  assert.deepEqual(
+    { status: answer.status(), type: answer.headers()['content-type'], head: [...bytes.subarray(0, 4)], size: bytes.length },
+    { status: 200, type: 'image/x-icon', head: [0, 0, 1, 0], size: 766 },
+  )
+  await page.waitForTimeout(500)
+  assert.deepEqual(failed, [])
+
+  // The kit's own texts: a dialog's close button and a confirm box's buttons.
+  await header(page).getByRole('button', { name: '设置', exact: true }).click()
+  const dialog = page.locator('.settings-dialog')
+  await dialog.getByText('开机启动', { exact: true }).waitFor()
+  assert.equal(await dialog.locator('.el-dialog__headerbtn').getAttribute('aria-label'), '关闭此对话框')
+  await dialog.getByRole('button', { name: '取消', exact: true }).click()
+  await dialog.waitFor({ state: 'hidden' })
+})
+
+test('with "任务完成时通知" on, a task that ends while the page is in the background is told', async (t) => {
+  const s = await startSession(t)
+  const { app, page, sandbox } = s
+  // The browser's notifications, recorded instead of shown; the page has lost the focus.
+  await page.addInitScript(() => {
+    window.__notices = []
+    window.Notification = class {
+      static permission = 'granted'
+      static requestPermission() {
+        return Promise.resolve('granted')
+      }
+      constructor(title, options) {
+        window.__notices.push({ title, body: options?.body })
+      }
+    }
+    document.hasFocus = () => false
+  })
+  await page.reload()
+  await header(page).getByRole('button', { name: '设置', exact: true }).click()
+  const dialog = page.locator('.settings-dialog')
+  await dialog.getByText('任务完成时通知', { exact: true }).waitFor()
+  assert.equal(await switchOn(dialog, 'notify-on-finish'), false)
+  await dialog.locator('.notify-on-finish').click()
+  await dialog.getByRole('button', { name: '保存', exact: true }).click()
+  assert.equal(await waitMessage(page, '设置已保存'), 'success')
+  assert.deepEqual(await app.call('GetSettings'), { autoStart: true, autoRunPlans: false, notifyOnFinish: true })
+
+  const task = await smallTask(app, sandbox.work, '通知我')
+  await app.call('RunTaskNow', task.id)
+  await waitStored(app, task.id, 'done')
+  const notices = await until(async () => {
+    const list = await page.evaluate(() => window.__notices)
+    return list.length > 0 ? list : null
+  }, { what: 'a notice' })
+  assert.deepEqual(notices, [{ title: 'Velmorin', body: '任务「通知我」完成' }])
 })

@@ -1,5 +1,6 @@
 // How the page writes sizes, progress and moments. Moments arrive as RFC 3339 text with up to
 // nine fractional digits; the page shows them in local time.
+import { texts } from './texts'
 import type { Task } from './types'
 
 const units = ['B', 'KB', 'MB', 'GB', 'TB']
@@ -95,7 +96,9 @@ export function localToUtcText(local: string): string {
   return new Date(y, mo - 1, d, h, mi, s).toISOString()
 }
 
-export const statusTags: Record<string, { text: string; type: 'info' | 'primary' | 'warning' | 'danger' | 'success' }> = {
+type TagType = 'info' | 'primary' | 'warning' | 'danger' | 'success'
+
+export const statusTags: Record<string, { text: string; type: TagType }> = {
   pending: { text: '待执行', type: 'info' },
   running: { text: '执行中', type: 'primary' },
   paused: { text: '已暂停', type: 'warning' },
@@ -119,3 +122,12 @@ const modeLabels: Record<string, string> = {
 export const modeLabel = (mode: string) => modeLabels[mode] ?? mode
 export const typeLabel = (type: string) => (type === 'folder' ? '文件夹' : '文件')
 export const failedCount = (task: Pick<Task, 'failedKeys'>) => Object.keys(task.failedKeys ?? {}).length
+/** A run that ended "done" although some of its files failed. */
+export const finishedWithFailures = (task: Pick<Task, 'status' | 'failedKeys'>) =>
+  task.status === 'done' && failedCount(task) > 0
+
+/** The status tag; a "done" run with failed files keeps its status and says what is missing. */
+export function statusTag(task: Pick<Task, 'status' | 'failedKeys'>): { text: string; type?: TagType } {
+  if (finishedWithFailures(task)) return { text: texts.doneWithFailures(failedCount(task)), type: 'warning' }
+  return statusTags[task.status] ?? { text: task.status, type: undefined }
+}

@@ -3,6 +3,7 @@
 // is shown and ends the submission; what was done before it stays done.
 import { call } from './bridge'
 import { confirmShutdownReminder } from './boxes'
+import { errorText } from './errors'
 import { localToUtcText } from './format'
 import { notify } from './messages'
 import { texts } from './texts'
@@ -15,10 +16,24 @@ export interface SubmitPlan {
   startNow: boolean
 }
 
-/** True when every step succeeded; the form then resets itself and announces the task. */
-export async function submitTask(create: () => Promise<Task>, plan: SubmitPlan): Promise<boolean> {
+/**
+ * True when every step succeeded; the form then resets itself and announces the task. A
+ * refused creation is also handed to `refused` (its text), so the form can mark the field.
+ */
+export async function submitTask(
+  create: () => Promise<Task>,
+  plan: SubmitPlan,
+  refused: (text: string) => void = () => {},
+): Promise<boolean> {
+  let task: Task
   try {
-    const task = await create()
+    task = await create()
+  } catch (e) {
+    notify.failure(e)
+    refused(errorText(e))
+    return false
+  }
+  try {
     if (plan.scheduleAt) {
       await call('ScheduleTask', task.id, localToUtcText(plan.scheduleAt))
     }

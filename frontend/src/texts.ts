@@ -28,6 +28,8 @@ export const texts = {
   recoverConfirm: '继续执行',
   recoverCancel: '暂不处理',
   recoverFailed: (name: string) => `任务 ${name} 启动失败: `,
+  // The run the user confirms was started a moment before by the due-time scan.
+  recoverRunning: (name: string) => `任务 ${name} 已在执行中`,
   shutdownTitle: '自动关机倒计时',
   shutdownMessage: (sec: number) => `任务已完成，系统将在 ${sec} 秒后自动关机。`,
   shutdownCancel: '取消关机',
@@ -52,6 +54,13 @@ export const texts = {
   reminderDrop: '不开启',
 
   // task list
+  doneWithFailures: (n: number) => `已完成（${n} 个失败）`,
+
+  // the notice when a task ends out of sight (browser mode; the desktop shell has its own)
+  noticeTitle: 'Velmorin',
+  noticeDone: (name: string) => `任务「${name}」完成`,
+  noticeDoneWithFailures: (name: string, n: number) => `任务「${name}」完成（${n} 个失败）`,
+  noticeFailed: (name: string) => `任务「${name}」失败`,
   deleteTitle: '删除确认',
   deleteMessage: (name: string) => `确定删除任务「${name}」吗？`,
   scheduleSet: '定时已设置',
@@ -68,4 +77,7 @@ export const texts = {
 
   // bridge
   backendUnreachable: '无法连接 Velmorin 后台',
+
+  // the backend's refusals that the page tells apart
+  backendTaskRunning: '任务正在执行中',
 } as const

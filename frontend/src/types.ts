@@ -83,6 +83,8 @@ export interface DropResult {
 export interface Settings {
   autoStart: boolean
   autoRunPlans: boolean
+  /** Absent from older backends: off. */
+  notifyOnFinish?: boolean
 }
 
 export interface UpdateInfo {
