@@ -21,8 +21,8 @@ log "55-windows: cross build (test folders: $FOLDERS)"
 
 WINE_TMP="$(mktemp -d)"
 export WINEPREFIX="$WINE_TMP/wine" WINEDEBUG=-all
-# No Mono or Gecko install offered: the tests need neither.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No Mono or Gecko install offered (the tests need neither), and no desktop entries made.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 cleanup() {
   wineserver -k >/dev/null 2>&1 </dev/null || true
   wineserver -w >/dev/null 2>&1 </dev/null || true
