@@ -7,13 +7,13 @@
 # get Wine's null display driver, so no display is needed.
 #
 # VELMORIN_WINDOWS_TEST_FOLDERS (";"-separated) names the test folders built and run; by
-# default those known to pass under Wine. Not tray yet: its waits on std::stop_token can hang
-# with mingw's GCC 12 library (one run in about twenty), as the store's did before it moved to
-# a plain flag and condition variable; the tray's Windows side is still to come.
+# default every folder that builds for Windows (support holds the Linux tests' helpers). The
+# tray icon's own test needs a notification area, which the null display driver has not: it
+# skips here.
 set -euo pipefail
 source "$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/lib.sh"
 
-FOLDERS="${VELMORIN_WINDOWS_TEST_FOLDERS:-model;store;settings;platform;scheduler;app;copier;bridge;shell;updater}"
+FOLDERS="${VELMORIN_WINDOWS_TEST_FOLDERS:-model;store;settings;platform;scheduler;app;copier;bridge;shell;updater;tray}"
 
 ensure_packages "$ROOT"/scripts/deps/optional/windows.txt
 log "55-windows: cross build (test folders: $FOLDERS)"
