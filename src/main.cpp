@@ -19,6 +19,7 @@
 #include "shell/desktop/desktop_shell.hpp"
 #elif defined(_WIN32)
 #include "shell/windows/desktop_shell.hpp"
+#include "shell/windows/own_console.hpp"
 #else
 #include "shell/desktop_handoff.hpp"
 #endif
@@ -47,6 +48,8 @@ int main(int argc, char** argv) {
   }
 #elif defined(_WIN32)
   if (!cl->headless) {
+    // Started from the Start menu, no console window stays open beside the tray.
+    shell::windows::releaseOwnConsole();
     shell::windows::DesktopShellOptions desktopOptions;
     if (auto dir = store::DefaultDir()) desktopOptions.dataDir = *dir;
     shell::windows::DesktopShell desktop(desktopOptions);
