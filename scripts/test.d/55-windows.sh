@@ -9,7 +9,7 @@
 # VELMORIN_WINDOWS_TEST_FOLDERS (";"-separated) names the test folders built and run; by
 # default every folder that builds for Windows (support holds the Linux tests' helpers). The
 # tray icon's own test needs a notification area, which the null display driver has not: it
-# skips here.
+# skips in the main run and runs after it in a Wine desktop on a virtual display.
 set -euo pipefail
 source "$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/lib.sh"
 
@@ -39,6 +39,29 @@ wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
 log "55-windows: tests under Wine"
 ctest --test-dir "$ROOT/build-windows" -j "$JOBS" --no-tests=error --timeout 120 \
   --output-on-failure </dev/null
+
+# The tray icon's own test needs a notification area: the taskbar of a Wine desktop on a
+# virtual display, with Wine's X11 driver. It must pass there, not skip.
+if command -v Xvfb >/dev/null; then
+  log "55-windows: the tray icon in a Wine desktop's notification area"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WINE_TMP/display" \
+    >"$WINE_TMP/xvfb.log" 2>&1 </dev/null &
+  xvfb_pid=$!
+  for _ in $(seq 100); do [ -s "$WINE_TMP/display" ] && break; sleep 0.1; done
+  [ -s "$WINE_TMP/display" ] || { cat "$WINE_TMP/xvfb.log" >&2; exit 1; }
+  wine reg delete 'HKCU\Software\Wine\Drivers' /v Graphics /f >/dev/null 2>&1 </dev/null
+  DISPLAY=":$(cat "$WINE_TMP/display")" wine explorer /desktop=velmorin,1024x768 \
+    "$ROOT/build-windows/tests/shell/shell_windows_tests.exe" \
+    --gtest_filter='NotifyIcon.TheTrayAddsChangesAndRemovesTheIcon' \
+    "--gtest_output=xml:Z:$WINE_TMP/tray.xml" >"$WINE_TMP/tray.log" 2>&1 </dev/null || true
+  kill "$xvfb_pid" 2>/dev/null || true
+  if ! grep -q 'tests="1" failures="0" disabled="0" skipped="0"' "$WINE_TMP/tray.xml" 2>/dev/null; then
+    echo "55-windows: the tray icon test did not pass in a Wine desktop:" >&2
+    cat "$WINE_TMP/tray.log" >&2
+    exit 1
+  fi
+  wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1 </dev/null
+fi
 
 # The real program under Wine, driven from Linux over its bridge (a test of the Linux build).
 log "55-windows: velmorin.exe under Wine"
