@@ -197,3 +197,45 @@ test('a broken event stream comes back and the list is reloaded at once', async 
   await app.call('RunTaskNow', task.id)
   await until(() => page.evaluate(() => window.__liveMost > 0), { what: 'file events in the live log' })
 })
+
+/**
+ * Counts the turns of the page's event loop (a timer that sets itself again) and notes the
+ * turn in which each message of the event stream was read.
+ */
+function countTurns() {
+  window.__turns = { now: 0, messages: [] }
+  const tick = () => {
+    window.__turns.now++
+    setTimeout(tick, 0)
+  }
+  setTimeout(tick, 0)
+  const parse = JSON.parse
+  JSON.parse = function (text, reviver) {
+    const value = parse.call(this, text, reviver)
+    if (Array.isArray(value) && value[0]?.[0] === 'task:progress') window.__turns.messages.push(window.__turns.now)
+    return value
+  }
+}
+
+test('a backlog on the event stream is read over several turns of the page, not in one long task', async (t) => {
+  const s = await startSession(t, { open: false })
+  // The page fell behind: 10 MB of progress events wait at once (a page starved of CPU during
+  // a run of a million files finds the same).
+  const messages = 200
+  const batch = Array.from({ length: 500 }, (_, i) => [
+    'task:progress',
+    { taskId: 'nobody', filesDone: i, filesTotal: 500, bytesDone: i, bytesTotal: 500, speedBps: 0, currentFile: `d/f${i}.txt` },
+  ])
+  const body = `data: ${JSON.stringify(batch)}\n\n`.repeat(messages)
+  let served = false
+  await s.context.route('**/api/events', (route) => {
+    if (served) return route.continue()
+    served = true
+    return route.fulfill({ status: 200, headers: { 'Content-Type': 'text/event-stream' }, body })
+  })
+  await s.context.addInitScript(countTurns)
+  const page = await s.open()
+  await until(() => page.evaluate((n) => window.__turns.messages.length >= n, messages), { what: 'every message read' })
+  const turns = new Set(await page.evaluate(() => window.__turns.messages))
+  assert.ok(turns.size >= 4, `${messages} messages read in ${turns.size} turns of the page`)
+})

@@ -222,15 +222,50 @@ function openStream(): Promise<Response> {
   return fetch('/api/events', { headers: withToken({ Accept: 'text/event-stream' }), cache: 'no-store' })
 }
 
+// A page that fell behind (a busy machine, a run of a million files) finds many messages
+// waiting at once, and reading them would all happen in one turn of its event loop: a read
+// of data already there continues without yielding. So the messages are handled for at most
+// this long at a time; then the page draws and runs its timers before the next ones.
+const HANDLE_SLICE_MS = 8
+
+// A turn of the event loop. A message to a channel, unlike a timer, is not slowed down while
+// the page is in the background, where the events must still be read as they come.
+const turnChannel = new MessageChannel()
+const turnWaiters: (() => void)[] = []
+turnChannel.port1.onmessage = () => turnWaiters.shift()?.()
+function nextTurn(): Promise<void> {
+  return new Promise((resolve) => {
+    turnWaiters.push(resolve)
+    turnChannel.port2.postMessage(null)
+  })
+}
+
 /** Reads an open stream until it ends or breaks (the promise then rejects). */
 async function readStream(body: ReadableStream<Uint8Array>) {
   const reader = body.getReader()
   const decoder = new TextDecoder()
-  const parser = new EventStreamParser(handleMessage)
+  const waiting: string[] = []
+  const parser = new EventStreamParser((data) => waiting.push(data))
+  let sliceStart = performance.now()
   for (;;) {
+    const asked = performance.now()
     const { value, done } = await reader.read()
     if (done) return
+    // A read that had to wait for data ends in a turn of its own.
+    if (performance.now() - asked > 1) sliceStart = performance.now()
     parser.push(decoder.decode(value, { stream: true }))
+    for (let i = 0; i < waiting.length; i++) {
+      if (performance.now() - sliceStart > HANDLE_SLICE_MS) {
+        await nextTurn()
+        sliceStart = performance.now()
+      }
+      handleMessage(waiting[i])
+    }
+    waiting.length = 0
+    if (performance.now() - sliceStart > HANDLE_SLICE_MS) {
+      await nextTurn()
+      sliceStart = performance.now()
+    }
   }
 }
 
