@@ -30,10 +30,13 @@ ensure_packages() {
 }
 
 # Builds the page into frontend/dist when the page exists (the program embeds it).
+# Makes frontend/dist when it is missing or older than its sources (the check the CMake build
+# makes too): a page already built is left alone, so the program is not embedded and linked
+# again for nothing.
 build_frontend() {
   if [ -f "$ROOT/frontend/package.json" ]; then
-    log "building the page"
-    (cd "$ROOT/frontend" && { [ -d node_modules ] || npm ci --no-audit --no-fund --loglevel=error; } && npm run build --silent)
+    log "building the page (where it is older than its sources)"
+    cmake -DPAGE_DIR="$ROOT/frontend" -DNPM="$(command -v npm || true)" -P "$ROOT/cmake/build_page.cmake"
   fi
 }
 
