@@ -127,7 +127,7 @@ test('after a reload without the token in its address, calls and events still wo
 
   // A command from the row.
   await row.getByRole('button', { name: '删除', exact: true }).click()
-  await clickBoxButton(await waitBox(page, '删除确认'), 'OK')
+  await clickBoxButton(await waitBox(page, '删除确认'), '确定')
   await row.waitFor({ state: 'detached' })
   assert.deepEqual(await app.call('ListTasks'), [])
   await assertTokenInHeaderOnly(requests, app)
