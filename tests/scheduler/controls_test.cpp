@@ -190,7 +190,9 @@ TEST_P(RetryFailedRefusalTest, ChangesNothing) {
   ASSERT_FALSE(st);
   EXPECT_EQ(st.error().message(), c.message);
   EXPECT_FALSE(sched->IsRunning());
-  if (!c.status.empty()) EXPECT_EQ(stored("t").Status, c.status);
+  if (!c.status.empty()) {
+    EXPECT_EQ(stored("t").Status, c.status);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
