@@ -52,4 +52,25 @@ Error winError(std::string_view what, DWORD code) {
   return Error(std::move(message));
 }
 
+std::wstring quoteArgument(std::wstring_view arg) {
+  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring_view::npos) {
+    return std::wstring(arg);
+  }
+  std::wstring out = L"\"";
+  size_t backslashes = 0;
+  for (wchar_t c : arg) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == L'"') backslashes = backslashes * 2 + 1;
+    out.append(backslashes, L'\\');
+    backslashes = 0;
+    out += c;
+  }
+  out.append(backslashes * 2, L'\\');  // before the closing quote
+  out += L'"';
+  return out;
+}
+
 }  // namespace velmorin::win

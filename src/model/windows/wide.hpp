@@ -25,4 +25,8 @@ Result<std::wstring> toWidePath(std::string_view utf8);
 // "<what>: <the system's message for code>".
 Error winError(std::string_view what, DWORD code);
 
+// One argument of a command line as CommandLineToArgvW and the C runtime read it back:
+// quoted when it holds white space or a quote, backslashes doubled where they precede a quote.
+std::wstring quoteArgument(std::wstring_view arg);
+
 }  // namespace velmorin::win

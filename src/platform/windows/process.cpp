@@ -5,36 +5,13 @@
 namespace velmorin::platform {
 namespace {
 
-// One argument as the C runtime's command-line parser reads it back: quoted when it holds
-// white space or a quote, backslashes doubled where they precede a quote.
-void appendQuoted(std::wstring& line, const std::wstring& arg) {
-  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
-    line += arg;
-    return;
-  }
-  line += L'"';
-  size_t backslashes = 0;
-  for (wchar_t c : arg) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    if (c == L'"') backslashes = backslashes * 2 + 1;
-    line.append(backslashes, L'\\');
-    backslashes = 0;
-    line += c;
-  }
-  line.append(backslashes * 2, L'\\');
-  line += L'"';
-}
-
 Result<std::wstring> commandLine(const std::vector<std::string>& argv) {
   std::wstring line;
   for (const auto& arg : argv) {
     auto wide = win::toWide(arg);
     if (!wide) return fail(wide.error());
     if (!line.empty()) line += L' ';
-    appendQuoted(line, *wide);
+    line += win::quoteArgument(*wide);
   }
   return line;
 }

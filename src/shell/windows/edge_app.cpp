@@ -43,36 +43,14 @@ std::optional<std::wstring> findEdge() {
   return findEdgeUnder(roots);
 }
 
-std::wstring quoteArgument(std::wstring_view arg) {
-  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring_view::npos) {
-    return std::wstring(arg);
-  }
-  std::wstring out = L"\"";
-  size_t backslashes = 0;
-  for (wchar_t c : arg) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    // Backslashes before a quote are doubled, and the quote gets one of its own.
-    if (c == L'"') backslashes = backslashes * 2 + 1;
-    out.append(backslashes, L'\\');
-    backslashes = 0;
-    out += c;
-  }
-  out.append(backslashes * 2, L'\\');  // before the closing quote
-  out += L'"';
-  return out;
-}
-
 std::wstring edgeCommandLine(const std::wstring& edge, std::string_view address,
                              const std::wstring& profile) {
   // The address is ASCII: the loopback address, a port and a token of hex digits.
   std::wstring app = L"--app=" + std::wstring(address.begin(), address.end());
   // The program's own name is read up to its closing quote, with no escapes: a path holds
   // no quote.
-  return L"\"" + edge + L"\" " + quoteArgument(app) + L" " +
-         quoteArgument(L"--user-data-dir=" + profile);
+  return L"\"" + edge + L"\" " + win::quoteArgument(app) + L" " +
+         win::quoteArgument(L"--user-data-dir=" + profile);
 }
 
 std::wstring edgeProfileFolder(std::string_view dataDir) {

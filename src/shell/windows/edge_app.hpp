@@ -24,9 +24,6 @@ std::optional<std::wstring> findEdgeUnder(std::span<const HKEY> roots);
 // findEdgeUnder HKEY_CURRENT_USER, then HKEY_LOCAL_MACHINE.
 std::optional<std::wstring> findEdge();
 
-// One argument as CommandLineToArgvW and the C runtime read it back.
-std::wstring quoteArgument(std::wstring_view arg);
-
 // "<edge>" --app=<address> --user-data-dir=<profile>, each part quoted as needed.
 std::wstring edgeCommandLine(const std::wstring& edge, std::string_view address,
                              const std::wstring& profile);
