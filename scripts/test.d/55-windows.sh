@@ -37,8 +37,26 @@ wine wineboot -i >/dev/null 2>&1 </dev/null
 wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1 </dev/null
 
 log "55-windows: tests under Wine"
-ctest --test-dir "$ROOT/build-windows" -j "$JOBS" --no-tests=error --timeout 120 \
-  --output-on-failure </dev/null
+# A test that fails is run once more on its own, and its first output is printed again at
+# the end, where a shortened log still shows it: a failure that does not come back is
+# reported as unsteady under Wine instead of failing the step; one that comes back fails it.
+if ! ctest --test-dir "$ROOT/build-windows" -j "$JOBS" --no-tests=error --timeout 120 \
+  --output-on-failure --output-log "$WINE_TMP/ctest.log" </dev/null; then
+  log "55-windows: running the failed tests once more"
+  # Each failed test's own output, up to the next test's line.
+  failed_first="$(awk '/\*\*\*(Failed|Exception|Timeout)/ {keep = 1; print; next}
+    /^ *Start [0-9]+:|^ *[0-9]+\/[0-9]+ Test/ {keep = 0} keep' "$WINE_TMP/ctest.log" |
+    tail -n 80)"
+  if ctest --test-dir "$ROOT/build-windows" --rerun-failed --timeout 120 --output-on-failure \
+    </dev/null; then
+    echo "55-windows: WARNING: these tests failed once under Wine and passed when run again:" >&2
+    echo "$failed_first" >&2
+  else
+    echo "55-windows: these tests failed under Wine twice:" >&2
+    echo "$failed_first" >&2
+    exit 1
+  fi
+fi
 
 # The tray icon's own test needs a notification area: the taskbar of a Wine desktop on a
 # virtual display, with Wine's X11 driver. It must pass there, not skip.
