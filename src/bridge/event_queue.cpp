@@ -67,6 +67,12 @@ void EventQueue::coalesceProgress() {
 }
 
 void EventQueue::TakeMessage(std::string& out) {
+  // The page applies a message's events in one go, so of a task's progress events in one
+  // message only the newest would ever show; sending the others doubled the bytes and the
+  // objects a page parses per file during a run.
+  size_t progress = 0;
+  for (const auto& e : events_) progress += e->name == kProgress;
+  if (progress > 1) coalesceProgress();
   out += "data: [";
   bool first = true;
   for (const auto& e : events_) {

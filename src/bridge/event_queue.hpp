@@ -2,7 +2,8 @@
 // The events waiting for one page connection, in emission order. The queue is bounded:
 // when it fills, the queued "task:progress" events are coalesced per task (only the newest
 // counter state of a task matters); other events are never dropped, so a queue that is
-// still full after coalescing overflows and its connection is to be closed.
+// still full after coalescing overflows and its connection is to be closed. A message
+// taken from the queue likewise carries only the newest progress event of each task.
 #include <cstddef>
 #include <deque>
 #include <memory>
@@ -30,8 +31,9 @@ class EventQueue {
   bool empty() const { return events_.empty(); }
   size_t size() const { return events_.size(); }
   size_t capacity() const { return capacity_; }
-  // Appends one Server-Sent Events message holding every queued event in order,
-  // `data: [frame,frame,...]` and a blank line, and empties the queue.
+  // Appends one Server-Sent Events message holding the queued events in order (of each
+  // task's progress events the newest, in its place), `data: [frame,frame,...]` and a blank
+  // line, and empties the queue.
   void TakeMessage(std::string& out);
   void Clear() { events_.clear(); }
 

@@ -1,5 +1,5 @@
-// The bounded queue of one page connection: coalescing of progress per task when full,
-// and refusal (overflow) when nothing can be coalesced.
+// The bounded queue of one page connection: coalescing of progress per task when full and
+// in each message taken, and refusal (overflow) when nothing can be coalesced.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -62,7 +62,12 @@ TEST_P(QueueTable, KeepsWhatMatters) {
 INSTANTIATE_TEST_SUITE_P(
     Shell, QueueTable,
     ::testing::Values(
-        QueueCase{"room_left_keeps_all", 8, {"P:A1", "P:A2", "S:1"}, {"P:A1", "P:A2", "S:1"}, true},
+        QueueCase{"room_left_keeps_every_status_and_file", 8,
+                  {"S:1", "P:A1", "F:2", "P:B1", "F:3"}, {"S:1", "P:A1", "F:2", "P:B1", "F:3"},
+                  true},
+        QueueCase{"a_message_carries_the_newest_progress_per_task", 8,
+                  {"P:A1", "F:1", "P:B1", "P:A2", "S:1", "P:B2", "P:A3"},
+                  {"F:1", "S:1", "P:B2", "P:A3"}, true},
         QueueCase{"full_keeps_newest_progress_per_task", 4,
                   {"P:A1", "P:B1", "P:A2", "S:1", "P:B2"}, {"P:A2", "S:1", "P:B2"}, true},
         QueueCase{"coalesced_progress_keeps_its_newest_place", 3,
@@ -70,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
         QueueCase{"status_and_file_are_never_dropped", 3,
                   {"S:1", "F:2", "S:3", "F:4"}, {"S:1", "F:2", "S:3"}, false},
         QueueCase{"progress_alone_never_overflows", 2,
-                  {"P:A1", "P:A2", "P:A3", "P:A4"}, {"P:A3", "P:A4"}, true},
+                  {"P:A1", "P:A2", "P:A3", "P:A4"}, {"P:A4"}, true},
         QueueCase{"one_per_task_survives", 2,
                   {"P:A1", "P:B1", "P:C1"}, {"P:A1", "P:B1"}, false}),
     [](const auto& info) { return info.param.name; });
