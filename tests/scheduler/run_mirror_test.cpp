@@ -139,6 +139,25 @@ TEST_P(RunMirrorTest, EveryApplyEqualsAFullCopy) {
   check("end");
 }
 
+// A run makes room in its own list for every key it can add; the stored list takes the same
+// room at once instead of growing by doubling (at a million keys a doubling's spare room and
+// the moment both arrays live cost tens of megabytes).
+TEST(RunMirror, StoredKeysTakeTheRoomTheRunMade) {
+  model::Task stored = folderTask();
+  stored.DoneKeys = model::KeyList{"a", "b"};
+  model::Task copy = stored;
+  RunMirror mirror(copy);
+  mirror.Apply(copy, stored);
+  constexpr size_t kRoom = 1000;
+  copy.DoneKeys->reserve(kRoom);
+  for (size_t i = copy.DoneKeys->size(); i < kRoom; ++i) {
+    copy.DoneKeys->push_back("k" + std::to_string(i));
+    mirror.Apply(copy, stored);
+  }
+  EXPECT_EQ(*stored.DoneKeys, *copy.DoneKeys);
+  EXPECT_EQ(stored.DoneKeys->keys().capacity(), kRoom);
+}
+
 model::Task resumedFolder() {
   model::Task t = folderTask();
   t.DoneKeys = model::KeyList{"a", "b"};
