@@ -139,7 +139,7 @@ Status RunFolder(const RunContext& ctx, model::Task& task, Control& ctrl, const 
       reporter.report(e.RelPath, ActionFailed, e.Size, st.error().message());
     } else {
       if (!task.DoneKeys) task.DoneKeys.emplace();
-      if (task.DoneKeys->keys().capacity() == task.DoneKeys->size()) {
+      if (task.DoneKeys->capacity() == task.DoneKeys->size()) {
         task.DoneKeys->reserve(task.DoneKeys->size() + left);
       }
       task.DoneKeys->push_back(e.RelPath);

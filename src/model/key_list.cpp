@@ -1,6 +1,8 @@
 #include "model/key_list.hpp"
 
+#include <algorithm>
 #include <atomic>
+#include <stdexcept>
 
 namespace velmorin::model {
 namespace {
@@ -16,21 +18,32 @@ uint64_t nextLineage() noexcept {
 
 KeyList::KeyList() noexcept : lineage_(nextLineage()) {}
 
-KeyList::KeyList(std::initializer_list<std::string> keys) : keys_(keys), lineage_(nextLineage()) {}
+KeyList::KeyList(std::initializer_list<std::string_view> keys) : KeyList() {
+  append(keys.begin(), keys.end());
+}
 
-KeyList::KeyList(std::vector<std::string> keys) : keys_(std::move(keys)), lineage_(nextLineage()) {}
+KeyList::KeyList(const std::vector<std::string>& keys) : KeyList() {
+  size_t chars = 0;
+  for (const auto& k : keys) chars += k.size();
+  chars_.reserve(chars);
+  ends_.reserve(keys.size());
+  append(keys.begin(), keys.end());
+}
 
-KeyList::KeyList(const KeyList& other) : keys_(other.keys_), lineage_(nextLineage()) {}
+KeyList::KeyList(const KeyList& other)
+    : chars_(other.chars_), ends_(other.ends_), lineage_(nextLineage()) {}
 
 KeyList::KeyList(KeyList&& other) noexcept
-    : keys_(std::move(other.keys_)), lineage_(other.lineage_) {
-  other.keys_.clear();
+    : chars_(std::move(other.chars_)), ends_(std::move(other.ends_)), lineage_(other.lineage_) {
+  other.chars_.clear();
+  other.ends_.clear();
   other.renew();
 }
 
 KeyList& KeyList::operator=(const KeyList& other) {
   if (this != &other) {
-    keys_ = other.keys_;
+    chars_ = other.chars_;
+    ends_ = other.ends_;
     renew();
   }
   return *this;
@@ -38,17 +51,49 @@ KeyList& KeyList::operator=(const KeyList& other) {
 
 KeyList& KeyList::operator=(KeyList&& other) noexcept {
   if (this != &other) {
-    keys_ = std::move(other.keys_);
+    chars_ = std::move(other.chars_);
+    ends_ = std::move(other.ends_);
     lineage_ = other.lineage_;
-    other.keys_.clear();
+    other.chars_.clear();
+    other.ends_.clear();
     other.renew();
   }
   return *this;
 }
 
+std::string_view KeyList::at(size_type i) const {
+  if (i >= size()) throw std::out_of_range("KeyList::at");
+  return (*this)[i];
+}
+
+std::vector<std::string> KeyList::keys() const { return {begin(), end()}; }
+
+void KeyList::reserve(size_type n) {
+  if (n <= ends_.capacity()) return;
+  ends_.reserve(n);
+  if (!ends_.empty()) {
+    const size_t perKey = chars_.size() / ends_.size() + 1;
+    chars_.reserve(std::max(chars_.capacity(), perKey * n));
+  }
+}
+
+void KeyList::shrink_to_fit() {
+  chars_.shrink_to_fit();
+  ends_.shrink_to_fit();
+}
+
 void KeyList::clear() noexcept {
-  keys_.clear();
+  chars_.clear();
+  ends_.clear();
   renew();
+}
+
+bool operator==(const KeyList& a, const std::vector<std::string>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < b.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
 }
 
 void KeyList::renew() noexcept { lineage_ = nextLineage(); }

@@ -28,7 +28,7 @@ void appendList(const std::optional<model::KeyList>& from, std::optional<model::
   if (!to) to.emplace();
   // The run made room for every key it may add; taking the same room at once spares the
   // stored list a doubling's spare room and the moments when both its arrays live.
-  if (to->keys().capacity() < from->keys().capacity()) to->reserve(from->keys().capacity());
+  if (to->capacity() < from->capacity()) to->reserve(from->capacity());
   to->insert(to->end(), from->begin() + static_cast<std::ptrdiff_t>(synced), from->end());
 }
 

@@ -62,7 +62,7 @@ void TaskFileWriter::write(std::string& out, const std::optional<model::KeyList>
 
 void TaskFileWriter::extend(Cached& c, const model::KeyList& keys) {
   for (; c.count < keys.size(); ++c.count) {
-    const std::string& key = keys[c.count];
+    const std::string_view key = keys[c.count];
     const size_t bound = model::keyElementBound(key.size(), c.level);
     if (bound > kMaxBlock) {  // a key too long for any block goes in pieces
       scratch_.clear();

@@ -155,7 +155,7 @@ TEST(RunMirror, StoredKeysTakeTheRoomTheRunMade) {
     mirror.Apply(copy, stored);
   }
   EXPECT_EQ(*stored.DoneKeys, *copy.DoneKeys);
-  EXPECT_EQ(stored.DoneKeys->keys().capacity(), kRoom);
+  EXPECT_EQ(stored.DoneKeys->capacity(), kRoom);
 }
 
 model::Task resumedFolder() {
