@@ -61,6 +61,27 @@ TEST(KeyList, AMoveTakesTheLineageAndLeavesAnEmptyListWithANewOne) {
   EXPECT_NE(moved.lineage(), lineage);
 }
 
+// Keys are packed end to end: empty keys, long ones and multi-byte text read back as they
+// went in, also after the buffer grew, a reserve and an insert in the middle.
+TEST(KeyList, KeysReadBackAsTheyWentIn) {
+  const std::vector<std::string> keys{"", "a", "", "目录/文件.txt", std::string(5000, 'x'), "b"};
+  KeyList l;
+  for (const auto& k : keys) l.push_back(k);
+  l.reserve(1000);
+  EXPECT_EQ(l, keys);
+  ASSERT_EQ(l.size(), keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(l[i], keys[i]) << i;
+  EXPECT_EQ(l.front(), "");
+  EXPECT_EQ(l.back(), "b");
+  EXPECT_EQ(std::vector<std::string>(l.begin() + 3, l.end() - 2), std::vector<std::string>{"目录/文件.txt"});
+
+  const std::vector<std::string> middle{"m", ""};
+  l.insert(l.begin() + 2, middle.begin(), middle.end());
+  EXPECT_EQ(l, (std::vector<std::string>{"", "a", "m", "", "", "目录/文件.txt",
+                                         std::string(5000, 'x'), "b"}));
+  EXPECT_EQ(KeyList(l.keys()), l);
+}
+
 TEST(KeyList, EqualityIgnoresTheLineage) {
   EXPECT_EQ(KeyList({"a", "b"}), KeyList({"a", "b"}));
   EXPECT_NE(KeyList({"a", "b"}), KeyList({"b", "a"}));
