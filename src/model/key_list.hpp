@@ -53,8 +53,6 @@ class KeyList {
     friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.i_ == b.i_; }
     friend auto operator<=>(const const_iterator& a, const const_iterator& b) { return a.i_ <=> b.i_; }
 
-    size_t index() const { return i_; }
-
    private:
     const KeyList* list_ = nullptr;
     size_t i_ = 0;
