@@ -88,7 +88,7 @@ class KeyList {
   const_iterator cend() const noexcept { return end(); }
   std::string_view operator[](size_type i) const {
     const size_t from = i == 0 ? 0 : ends_[i - 1];
-    return std::string_view(chars_).substr(from, ends_[i] - from);
+    return std::string_view(chars_.data() + from, ends_[i] - from);
   }
   std::string_view at(size_type i) const;
   std::string_view front() const { return (*this)[0]; }
