@@ -3,6 +3,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "copier/copy_pipeline.hpp"
 #include "copier/decide.hpp"
 #include "copier/filter.hpp"
 #include "copier/fs.hpp"
@@ -15,6 +16,10 @@
 
 namespace velmorin::copier {
 namespace {
+
+// Files up to this size are copied on the pipeline's workers; a larger one is copied on
+// the run's own thread with nothing beside it, its bytes counted as they move.
+constexpr int64_t kPipelinedSize = 256 << 10;
 
 // Marks the entries whose keys the task already lists as done (the done set is fixed for
 // the whole run) and returns their number and total size. One hashed lookup per entry.
@@ -82,59 +87,14 @@ Status RunFolder(const RunContext& ctx, model::Task& task, Control& ctrl, const 
   const ByteFunc onBytes = byteCounter(tracker);
   const std::string_view mode = task.Options.Mode;
   std::string src, dst;
-  // Whether the folder of the last file looked at was made by this run (then empty of
-  // anything but this run's own files, whose names differ).
-  std::string lastFolder;
-  bool lastFolderMade = false;
-  for (size_t i = 0; i < entries.size(); ++i) {
-    if (auto err = ctrl.waitWhilePaused(ctx)) return fail(std::move(*err));
-    if (done[i]) continue;
+
+  // Records the outcome of entry i, in scan order. A copy that failed because the run was
+  // cancelled is not recorded: its error comes back.
+  auto record = [&](size_t i, Decision d, Status st) -> std::optional<Error> {
     const Entry& e = entries[i];
-    Status st;
-    Decision d = actCopy;
-    if (!model::isValidUtf8(e.RelPath)) {
-      // Its key could not be written as it is: recorded under a readable stand-in.
-      const std::string key = model::toValidUtf8(e.RelPath);
-      (*task.FailedKeys)[key] = texts::NameNotUtf8;
-      reporter.report(key, ActionFailed, e.Size, texts::NameNotUtf8);
-      tracker.force();
-      if (onFileDone) onFileDone();
-      continue;
-    }
-    joinPath(dst, task.TargetDir, e.RelPath);
     p.CurrentFile.assign(e.RelPath);
-
-    const size_t slash = e.RelPath.rfind('/');
-    const std::string_view folder =
-        slash == std::string::npos ? std::string_view() : std::string_view(e.RelPath).substr(0, slash);
-    const char* leaf = e.RelPath.c_str() + (slash == std::string::npos ? 0 : slash + 1);
-    if (auto dir = tree.openDir(folder); !dir) {
-      st = fail(std::move(dir.error()));
-    } else {
-      const FileAt target{*dir, leaf, dst};
-      if (folder != lastFolder) {
-        lastFolder.assign(folder);
-        lastFolderMade = tree.made(folder);
-      }
-      const TargetState state = lastFolderMade ? TargetState{} : lookTarget(target);
-      if (state.link) {
-        st = fail(errLinkInTarget());
-      } else {
-        d = decide(mode, e.ModTime, state.time, state.exists);
-        if (d == actSkip) {
-          if (!task.SkippedKeys) task.SkippedKeys.emplace();
-          task.SkippedKeys->push_back(e.RelPath);
-          reporter.report(e.RelPath, ActionSkipped, e.Size);
-        } else {
-          scan->absPath(e, src);
-          st = carryOut(d, ctx, FileAt{kWholePath, src.c_str(), src}, false, target, e.ModTime,
-                        state, onBytes);
-        }
-      }
-    }
-
     if (!st) {
-      if (auto err = ctx.Err()) return fail(std::move(*err));
+      if (auto err = ctx.Err()) return err;
       (*task.FailedKeys)[e.RelPath] = st.error().message();
       reporter.report(e.RelPath, ActionFailed, e.Size, st.error().message());
     } else {
@@ -151,7 +111,113 @@ Status RunFolder(const RunContext& ctx, model::Task& task, Control& ctrl, const 
     }
     tracker.force();
     if (onFileDone) onFileDone();
+    return std::nullopt;
+  };
+
+  // Small files are copied on worker threads while this thread decides on the next ones.
+  copyPipeline pipeline(ctx, copyPipeline::defaultWorkers(), 2 * copyPipeline::defaultWorkers());
+  // Takes back and records every copy in flight; the first cancellation met comes back
+  // after all of them are in.
+  auto drain = [&]() -> std::optional<Error> {
+    std::optional<Error> first;
+    while (!pipeline.empty()) {
+      auto job = pipeline.takeOldest();
+      p.BytesDone += job.moved;
+      auto err = record(job.entry, actCopy, std::move(job.result));
+      if (err && !first) first = std::move(err);
+    }
+    return first;
+  };
+  // Ends the run on err once the copies in flight are in; a cancellation among them wins.
+  auto stop = [&](Error err) -> Status {
+    auto cancelled = drain();
+    return fail(std::move(cancelled ? *cancelled : err));
+  };
+  // Takes back the copies in flight, then asks whether the next file may start: their
+  // cancellation, else a pause asked for while they were recorded.
+  auto settle = [&]() -> std::optional<Error> {
+    if (auto err = drain()) return err;
+    return ctrl.waitWhilePaused(ctx);
+  };
+
+  // Whether the folder of the last file looked at was made by this run (then empty of
+  // anything but this run's own files, whose names differ).
+  std::string lastFolder;
+  bool lastFolderMade = false;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (auto err = ctrl.waitWhilePaused(ctx)) return stop(std::move(*err));
+    if (done[i]) continue;
+    const Entry& e = entries[i];
+    if (!model::isValidUtf8(e.RelPath)) {
+      if (auto err = drain()) return fail(std::move(*err));
+      // Its key could not be written as it is: recorded under a readable stand-in.
+      const std::string key = model::toValidUtf8(e.RelPath);
+      (*task.FailedKeys)[key] = texts::NameNotUtf8;
+      reporter.report(key, ActionFailed, e.Size, texts::NameNotUtf8);
+      tracker.force();
+      if (onFileDone) onFileDone();
+      continue;
+    }
+    joinPath(dst, task.TargetDir, e.RelPath);
+
+    const size_t slash = e.RelPath.rfind('/');
+    const std::string_view folder =
+        slash == std::string::npos ? std::string_view() : std::string_view(e.RelPath).substr(0, slash);
+    const char* leaf = e.RelPath.c_str() + (slash == std::string::npos ? 0 : slash + 1);
+    // Opening another folder may close the one the copies in flight write into.
+    if (folder != lastFolder) {
+      if (auto err = settle()) return fail(std::move(*err));
+    }
+    Status st;
+    Decision d = actCopy;
+    if (auto dir = tree.openDir(folder); !dir) {
+      st = fail(std::move(dir.error()));
+    } else {
+      const FileAt target{*dir, leaf, dst};
+      if (folder != lastFolder) {
+        lastFolder.assign(folder);
+        lastFolderMade = tree.made(folder);
+      }
+      const TargetState state = lastFolderMade ? TargetState{} : lookTarget(target);
+      if (!state.link) d = decide(mode, e.ModTime, state.time, state.exists);
+      if (!state.link && d == actCopy && e.Size <= kPipelinedSize) {
+        if (pipeline.full()) {
+          auto job = pipeline.takeOldest();
+          p.BytesDone += job.moved;
+          auto err = record(job.entry, actCopy, std::move(job.result));
+          if (!err) err = ctrl.waitWhilePaused(ctx);
+          if (err) return stop(std::move(*err));
+        }
+        copyPipeline::Job job;
+        job.entry = i;
+        scan->absPath(e, job.src);
+        job.dir = *dir;
+        job.leaf = leaf;
+        job.dst = dst;
+        job.srcTime = e.ModTime;
+        pipeline.push(std::move(job));
+        continue;
+      }
+      // Anything else waits for the files ahead to be recorded, and a large copy has the
+      // run's thread to itself, its bytes counted as they move.
+      if (auto err = settle()) return fail(std::move(*err));
+      p.CurrentFile.assign(e.RelPath);
+      if (state.link) {
+        st = fail(errLinkInTarget());
+      } else if (d == actSkip) {
+        if (!task.SkippedKeys) task.SkippedKeys.emplace();
+        task.SkippedKeys->push_back(e.RelPath);
+        reporter.report(e.RelPath, ActionSkipped, e.Size);
+      } else {
+        scan->absPath(e, src);
+        st = carryOut(d, ctx, FileAt{kWholePath, src.c_str(), src}, false, target, e.ModTime,
+                      state, onBytes);
+      }
+    }
+    if (auto err = drain()) return fail(std::move(*err));
+    if (auto err = record(i, d, std::move(st))) return fail(std::move(*err));
   }
+  if (auto err = drain()) return fail(std::move(*err));
   p.CurrentFile.clear();
   tracker.force();
   return {};

@@ -121,7 +121,9 @@ INSTANTIATE_TEST_SUITE_P(Modes, RunFolderSecondPass,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RunFolderTest, SourceDeletedAfterTheScanFailsThatFileOnly) {
-  writeFile(sub(src, "a"), "a");
+  // A large first file is copied with nothing beside it, so "b" is not yet begun when the
+  // run reports "a" (small files may be copied before the file ahead of them is recorded).
+  writeFile(sub(src, "a"), pattern(2 << 20));
   writeFile(sub(src, "b"), "b");
   writeFile(sub(src, "c"), "c");
   rec.onFile = [&, inner = rec.onFile](const FileEvent& e) {

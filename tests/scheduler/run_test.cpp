@@ -236,9 +236,11 @@ TEST_F(RunTest, FileLogKeepsTheNewest2000) {
   char name[16];
   for (int i = 0; i < 2002; ++i) {
     std::snprintf(name, sizeof name, "f%04d", i);
-    writeFile(t.SourceDir + "/" + name, "");
+    writeFile(t.SourceDir + "/" + name, i == 2001 ? bigContent() : std::string());
   }
-  // Pause as the 2001st file is reported, so that the run ends keeping its log.
+  // Pause as the 2001st file is reported, so that the run ends keeping its log. The last
+  // file is large: it waits for every file ahead of it to be recorded (small files are
+  // copied while earlier ones are still being recorded), so the pause comes before it starts.
   int seen = 0;
   engine.afterFile = [&](const copier::FileEvent&) {
     if (++seen == 2001) (void)sched->Pause("t");
