@@ -1,12 +1,14 @@
 #include "copier/copy_pipeline.hpp"
 
+#include "copier/fs.hpp"
+
 #include <algorithm>
 #include <system_error>
 
 namespace velmorin::copier {
 
 copyPipeline::copyPipeline(const RunContext& ctx, size_t workers, size_t window)
-    : ctx_(ctx), workers_(std::max<size_t>(workers, 1)), window_(std::max<size_t>(window, 1)) {}
+    : ctx_(ctx), workers_(workers), window_(std::max<size_t>(window, 1)) {}
 
 copyPipeline::~copyPipeline() {
   {
@@ -16,6 +18,10 @@ copyPipeline::~copyPipeline() {
                           [](const Slot& s) { return s.state == State::copying; });
     });
     closing_ = true;
+    // Jobs never begun let go of their folders.
+    for (auto& s : jobs_) {
+      if (s.state == State::waiting) releaseDir(s.job.dir);
+    }
   }
   started_.notify_all();
   for (auto& t : threads_) t.join();
@@ -23,13 +29,22 @@ copyPipeline::~copyPipeline() {
 
 size_t copyPipeline::defaultWorkers() {
   const unsigned cores = std::thread::hardware_concurrency();
-  return std::clamp<size_t>(cores, 1, 4);
+  return cores < 2 ? 0 : std::min<size_t>(cores, 4);
+}
+
+size_t copyPipeline::defaultWindow() {
+  const size_t workers = defaultWorkers();
+  return workers == 0 ? 1 : 8 * workers;
 }
 
 void copyPipeline::push(Job job) {
   {
     std::lock_guard lock(mu_);
     jobs_.push_back({std::move(job), State::waiting});
+  }
+  if (workers_ == 0) {
+    copy(jobs_.back());
+    return;
   }
   // One worker more for each job that may wait, up to the set number.
   if (threads_.size() < workers_ && threads_.size() < jobs_.size()) {
@@ -61,6 +76,7 @@ void copyPipeline::copy(Slot& slot) {
   const ByteFunc onBytes = [&moved = job.moved](int64_t n) { moved += n; };
   Status result = copyFileAt(ctx_, FileAt{kWholePath, job.src.c_str(), job.src}, false,
                              FileAt{job.dir, job.leaf.c_str(), job.dst}, job.srcTime, onBytes);
+  releaseDir(job.dir);
   std::lock_guard lock(mu_);
   job.result = std::move(result);
   slot.state = State::ended;

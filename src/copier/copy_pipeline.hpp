@@ -21,7 +21,8 @@ namespace velmorin::copier {
 class copyPipeline {
  public:
   // What one worker copies: src (a whole path) over the target `leaf` in the open folder
-  // `dir`, whose whole path is `dst`. The folder must stay open until the job is taken back.
+  // `dir` (from holdDir, handed over to the job and let go once its copy ends), whose whole
+  // path is `dst`.
   struct Job {
     size_t entry = 0;  // the run's own index, handed back untouched
     std::string src;
@@ -33,7 +34,8 @@ class copyPipeline {
     int64_t moved = 0;  // bytes the copy moved, also when it then failed
   };
 
-  // At most `window` jobs in flight, copied by up to `workers` threads.
+  // At most `window` jobs in flight, copied by up to `workers` threads; with none, each job
+  // is copied at once on the thread that pushes it.
   copyPipeline(const RunContext& ctx, size_t workers, size_t window);
   ~copyPipeline();  // waits for the jobs in flight, then ends the workers
   copyPipeline(const copyPipeline&) = delete;
@@ -46,8 +48,11 @@ class copyPipeline {
   // Waits for the oldest job in flight to end and hands it back; the pipeline must not be empty.
   Job takeOldest();
 
-  // Workers for this machine: one per core beside the run's thread, at most four.
+  // Workers for this machine: one per core, at most four; none on a single core, where
+  // handing each file to another thread only adds the switches between them.
   static size_t defaultWorkers();
+  // Jobs in flight for that many workers: enough that none waits for the run's thread.
+  static size_t defaultWindow();
 
  private:
   enum class State { waiting, copying, ended };

@@ -37,6 +37,13 @@ Status makeDirs(const std::string& path);
 // out's storage.
 void joinPath(std::string& out, std::string_view dir, std::string_view rel);
 
+// A descriptor of the same open folder as dir that stays open after dir is closed (a
+// duplicate on Linux), for a copy that outlives the target tree's hold on the folder; -1 when
+// none can be had. Windows reaches files by whole paths: dir comes back as it is.
+int holdDir(int dir);
+// Lets go of what holdDir returned.
+void releaseDir(int held);
+
 // The last element of a path, trailing separators ignored ("/a/b/" gives "b").
 std::string_view baseName(std::string_view path);
 

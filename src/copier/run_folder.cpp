@@ -115,7 +115,7 @@ Status RunFolder(const RunContext& ctx, model::Task& task, Control& ctrl, const 
   };
 
   // Small files are copied on worker threads while this thread decides on the next ones.
-  copyPipeline pipeline(ctx, copyPipeline::defaultWorkers(), 2 * copyPipeline::defaultWorkers());
+  copyPipeline pipeline(ctx, copyPipeline::defaultWorkers(), copyPipeline::defaultWindow());
   // Takes back and records every copy in flight; the first cancellation met comes back
   // after all of them are in.
   auto drain = [&]() -> std::optional<Error> {
@@ -164,10 +164,6 @@ Status RunFolder(const RunContext& ctx, model::Task& task, Control& ctrl, const 
     const std::string_view folder =
         slash == std::string::npos ? std::string_view() : std::string_view(e.RelPath).substr(0, slash);
     const char* leaf = e.RelPath.c_str() + (slash == std::string::npos ? 0 : slash + 1);
-    // Opening another folder may close the one the copies in flight write into.
-    if (folder != lastFolder) {
-      if (auto err = settle()) return fail(std::move(*err));
-    }
     Status st;
     Decision d = actCopy;
     if (auto dir = tree.openDir(folder); !dir) {
@@ -180,18 +176,21 @@ Status RunFolder(const RunContext& ctx, model::Task& task, Control& ctrl, const 
       }
       const TargetState state = lastFolderMade ? TargetState{} : lookTarget(target);
       if (!state.link) d = decide(mode, e.ModTime, state.time, state.exists);
-      if (!state.link && d == actCopy && e.Size <= kPipelinedSize) {
-        if (pipeline.full()) {
-          auto job = pipeline.takeOldest();
-          p.BytesDone += job.moved;
-          auto err = record(job.entry, actCopy, std::move(job.result));
-          if (!err) err = ctrl.waitWhilePaused(ctx);
-          if (err) return stop(std::move(*err));
-        }
+      const bool small = !state.link && d == actCopy && e.Size <= kPipelinedSize;
+      if (small && pipeline.full()) {
+        auto job = pipeline.takeOldest();
+        p.BytesDone += job.moved;
+        auto err = record(job.entry, actCopy, std::move(job.result));
+        if (!err) err = ctrl.waitWhilePaused(ctx);
+        if (err) return stop(std::move(*err));
+      }
+      // The copy holds its folder open itself: the tree may move on to the next folder
+      // while it runs. Without a descriptor to spare, the file is copied here.
+      if (const int held = small ? holdDir(*dir) : -1; held >= 0) {
         copyPipeline::Job job;
         job.entry = i;
         scan->absPath(e, job.src);
-        job.dir = *dir;
+        job.dir = held;
         job.leaf = leaf;
         job.dst = dst;
         job.srcTime = e.ModTime;

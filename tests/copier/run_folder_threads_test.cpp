@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <set>
 
 #include "copier/copy_pipeline.hpp"
@@ -17,7 +18,9 @@ using Strings = std::vector<std::string>;
 
 // Names in scan order: folders and files sorted by name.
 std::string nameOf(int folder, int file) {
-  return "d" + std::to_string(folder) + "/f" + std::string(file < 10 ? "0" : "") + std::to_string(file);
+  char name[32];
+  std::snprintf(name, sizeof name, "d%d/f%02d", folder, file);
+  return name;
 }
 
 // What the target holds, as relative paths; temporaries included.
@@ -104,7 +107,7 @@ TEST_F(PipelinedRunTest, StopsWithCopiesInFlight) {
     ASSERT_TRUE(task.DoneKeys.has_value());
     // No more than the copies already in flight were added after the stop.
     EXPECT_GE(task.DoneKeys->size(), c.at);
-    EXPECT_LE(task.DoneKeys->size(), c.at + 2 * copyPipeline::defaultWorkers());
+    EXPECT_LE(task.DoneKeys->size(), c.at + copyPipeline::defaultWindow());
     EXPECT_LT(task.DoneKeys->size(), names.size());
     // In scan order; after a cancel a copy cut short may be missing between finished ones.
     const auto keys = task.DoneKeys->keys();
@@ -120,13 +123,18 @@ TEST_F(PipelinedRunTest, StopsWithCopiesInFlight) {
   }
 }
 
-TEST(CopyPipeline, HandsResultsBackInPushOrder) {
+class CopyPipeline : public ::testing::TestWithParam<size_t> {};
+
+// With workers, and with none (each job copied as it is pushed).
+INSTANTIATE_TEST_SUITE_P(Workers, CopyPipeline, ::testing::Values(size_t{0}, size_t{3}));
+
+TEST_P(CopyPipeline, HandsResultsBackInPushOrder) {
   TempTree tree;
   auto ctx = RunContext::Background().Derive();
-  copyPipeline pipeline(ctx, 3, 5);
+  copyPipeline pipeline(ctx, GetParam(), 5);
   std::vector<size_t> back;
   for (size_t i = 0; i < 40; ++i) {
-    const std::string name = "f" + std::to_string(i);
+    const std::string name = nameOf(0, static_cast<int>(i)).substr(3);
     writeFile(tree.path(name), pattern(i * 1000 + 1));
     if (pipeline.full()) back.push_back(pipeline.takeOldest().entry);
     // No open folder: the target is named by its whole path.
@@ -145,7 +153,7 @@ TEST(CopyPipeline, HandsResultsBackInPushOrder) {
   ASSERT_EQ(back.size(), 40u);
   for (size_t i = 0; i < back.size(); ++i) EXPECT_EQ(back[i], i);
   for (size_t i = 0; i < 40; ++i) {
-    const std::string name = "f" + std::to_string(i);
+    const std::string name = nameOf(0, static_cast<int>(i)).substr(3);
     EXPECT_EQ(readFile(tree.path(name + ".copy")), readFile(tree.path(name)));
   }
 }

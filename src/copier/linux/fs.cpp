@@ -1,6 +1,8 @@
 #include "copier/fs.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -60,6 +62,12 @@ std::string_view baseName(std::string_view path) {
   const size_t slash = path.rfind('/');
   if (slash == std::string_view::npos || path.size() == 1) return path;
   return path.substr(slash + 1);
+}
+
+int holdDir(int dir) { return ::fcntl(dir, F_DUPFD_CLOEXEC, 0); }
+
+void releaseDir(int held) {
+  if (held >= 0) ::close(held);
 }
 
 }  // namespace velmorin::copier

@@ -112,4 +112,8 @@ std::string_view baseName(std::string_view path) {
   return path.substr(sep + 1);
 }
 
+int holdDir(int dir) { return dir; }
+
+void releaseDir(int) {}
+
 }  // namespace velmorin::copier
