@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <numeric>
+#include <vector>
+
 #include "copy_file_fixture.hpp"
 
 namespace velmorin::copier {
@@ -13,19 +16,24 @@ TEST_F(CopyFileSafe, CopiesContentAndBothTimes) {
   const std::string content = pattern(3 * kChunkSize + 123);
   writeFile(src, content);
   const auto when = at(1'600'000'000, 123'456'789);
-  int64_t told = 0;
-  int calls = 0;
-  ByteFunc onBytes = [&](int64_t n) {
-    EXPECT_LE(n, static_cast<int64_t>(kChunkSize));
-    told += n;
-    ++calls;
-  };
+  std::vector<int64_t> pieces;
+  ByteFunc onBytes = [&](int64_t n) { pieces.push_back(n); };
   ASSERT_TRUE(copyFileSafe(ctx, src, dst, when, onBytes).has_value());
   EXPECT_EQ(atimeOf(dst), onDisk(when));  // before reading, which may move the access time
   EXPECT_EQ(mtimeOf(dst), onDisk(when));
   EXPECT_EQ(readFile(dst), content);
-  EXPECT_EQ(told, static_cast<int64_t>(content.size()));
-  EXPECT_EQ(calls, 4);
+  EXPECT_EQ(std::accumulate(pieces.begin(), pieces.end(), int64_t{0}),
+            static_cast<int64_t>(content.size()));
+#ifdef _WIN32
+  // Read and written in pieces of kChunkSize.
+  EXPECT_EQ(pieces, (std::vector<int64_t>{kChunkSize, kChunkSize, kChunkSize, 123}));
+#else
+  // The kernel's pieces start at kChunkSize and may grow once the copy has lasted a
+  // millisecond (a busy machine), so the later ones may come together.
+  ASSERT_GE(pieces.size(), 2u);
+  EXPECT_LE(pieces.size(), 4u);
+  EXPECT_EQ(pieces[0], int64_t{kChunkSize});
+#endif
   EXPECT_FALSE(fs::exists(tmp));
 }
 
