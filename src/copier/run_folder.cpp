@@ -116,14 +116,18 @@ Status RunFolder(const RunContext& ctx, model::Task& task, Control& ctrl, const 
 
   // Small files are copied on worker threads while this thread decides on the next ones.
   copyPipeline pipeline(ctx, copyPipeline::defaultWorkers(), copyPipeline::defaultWindow());
+  // Takes back the oldest copy in flight and records it.
+  auto takeBack = [&]() -> std::optional<Error> {
+    auto job = pipeline.takeOldest();
+    p.BytesDone += job.moved;
+    return record(job.entry, actCopy, std::move(job.result));
+  };
   // Takes back and records every copy in flight; the first cancellation met comes back
   // after all of them are in.
   auto drain = [&]() -> std::optional<Error> {
     std::optional<Error> first;
     while (!pipeline.empty()) {
-      auto job = pipeline.takeOldest();
-      p.BytesDone += job.moved;
-      auto err = record(job.entry, actCopy, std::move(job.result));
+      auto err = takeBack();
       if (err && !first) first = std::move(err);
     }
     return first;
@@ -178,9 +182,7 @@ Status RunFolder(const RunContext& ctx, model::Task& task, Control& ctrl, const 
       if (!state.link) d = decide(mode, e.ModTime, state.time, state.exists);
       const bool small = !state.link && d == actCopy && e.Size <= kPipelinedSize;
       if (small && pipeline.full()) {
-        auto job = pipeline.takeOldest();
-        p.BytesDone += job.moved;
-        auto err = record(job.entry, actCopy, std::move(job.result));
+        auto err = takeBack();
         if (!err) err = ctrl.waitWhilePaused(ctx);
         if (err) return stop(std::move(*err));
       }
