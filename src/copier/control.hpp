@@ -15,6 +15,10 @@ const Error& errPaused();
 struct Control {
   std::function<void()> Cancel;  // cancels the run context; any thread, more than once
   std::atomic<bool> paused{false};
+  // Set before the run starts when the task was cut off by a stop under a run (stored
+  // "interrupted"): what it recorded as done may not have reached the disk, so each recorded
+  // file's target is compared with its source before it is skipped.
+  bool recheckDone = false;
 
   void SetPaused(bool p) { paused.store(p, std::memory_order_release); }
   bool Paused() const { return paused.load(std::memory_order_acquire); }

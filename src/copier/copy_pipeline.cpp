@@ -20,7 +20,10 @@ copyPipeline::~copyPipeline() {
     closing_ = true;
     // Jobs never begun let go of their folders.
     for (auto& s : jobs_) {
-      if (s.state == State::waiting) releaseDir(s.job.dir);
+      if (s.state == State::waiting) {
+        releaseDir(s.job.srcDir);
+        releaseDir(s.job.dir);
+      }
     }
   }
   started_.notify_all();
@@ -74,8 +77,11 @@ void copyPipeline::copy(Slot& slot) {
   Job& job = slot.job;
   // The bytes are counted into the job alone and reach the run when it takes the job back.
   const ByteFunc onBytes = [&moved = job.moved](int64_t n) { moved += n; };
-  Status result = copyFileAt(ctx_, FileAt{kWholePath, job.src.c_str(), job.src}, false,
-                             FileAt{job.dir, job.leaf.c_str(), job.dst}, job.srcTime, onBytes);
+  const char* srcName = job.srcDir == kWholePath ? job.src.c_str() : job.leaf.c_str();
+  Status result = copyFileAt(ctx_, FileAt{job.srcDir, srcName, job.src}, false,
+                             FileAt{job.dir, job.leaf.c_str(), job.dst}, job.srcTime, onBytes,
+                             {job.srcSize, TempSide::target});
+  releaseDir(job.srcDir);
   releaseDir(job.dir);
   std::lock_guard lock(mu_);
   job.result = std::move(result);

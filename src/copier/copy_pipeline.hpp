@@ -20,16 +20,19 @@ namespace velmorin::copier {
 
 class copyPipeline {
  public:
-  // What one worker copies: src (a whole path) over the target `leaf` in the open folder
-  // `dir` (from holdDir, handed over to the job and let go once its copy ends), whose whole
-  // path is `dst`.
+  // What one worker copies: the source `leaf` in the open folder `srcDir` (kWholePath: the
+  // source is reached by its whole path `src`) over the target `leaf` in the open folder
+  // `dir` (both from holdDir, handed over to the job and let go once its copy ends); `src`
+  // and `dst` are their whole paths. The source must still be srcSize bytes long (-1: any).
   struct Job {
     size_t entry = 0;  // the run's own index, handed back untouched
     std::string src;
+    int srcDir = kWholePath;
     int dir = kWholePath;
     std::string leaf;
     std::string dst;
     model::Moment srcTime;
+    int64_t srcSize = -1;
     Status result;
     int64_t moved = 0;  // bytes the copy moved, also when it then failed
   };

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/error.hpp"
 #include "model/moment.hpp"
@@ -23,8 +24,13 @@ struct FileInfo {
 inline bool hasNul(std::string_view s) { return s.find('\0') != std::string_view::npos; }
 
 // "<op> <path>: <reason>", the shape of every system error the engine passes on. err is
-// errno on Linux, GetLastError() on Windows.
+// errno on Linux, GetLastError() on Windows. A full disk or quota carries errTargetFull()'s
+// identity beside the system's text.
 Error pathError(std::string_view op, std::string_view path, int err);
+
+// The identity of a write that found no space left (the text is the system's own); a run
+// stops on it, since every later file would fail the same way.
+const Error& errTargetFull();
 
 // The file's details, following links. Fails with "stat <path>: <reason>".
 Result<FileInfo> lookup(const std::string& path);
@@ -43,6 +49,16 @@ void joinPath(std::string& out, std::string_view dir, std::string_view rel);
 int holdDir(int dir);
 // Lets go of what holdDir returned.
 void releaseDir(int held);
+
+// Whether the folder open as dir treats names that differ only in letter case as one name.
+// Windows: always. Linux: a probe file made there and looked up under its upper-case name
+// (false when none can be made).
+bool foldsCase(int dir, const std::string& path);
+
+// Writes out what is cached for the volumes holding these folders, each volume once, so
+// that files a run recorded as done are on the disk when it says so (Linux syncfs; nothing
+// on Windows, where that needs rights a user lacks). Failures are ignored.
+void flushVolumes(const std::vector<std::string>& folders);
 
 // The last element of a path, trailing separators ignored ("/a/b/" gives "b").
 std::string_view baseName(std::string_view path);

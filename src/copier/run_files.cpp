@@ -1,11 +1,13 @@
 // The file-list run: each item is copied into its own folder, under a new name if it has
 // one, and marked done in the task the moment it is finished.
+#include <algorithm>
+
 #include "copier/decide.hpp"
 #include "copier/filter.hpp"
 #include "copier/fs.hpp"
 #include "copier/run.hpp"
 #include "copier/run_support.hpp"
-#include "copier/target_tree.hpp"
+#include "copier/folder_tree.hpp"
 #include "copier/texts.hpp"
 
 namespace velmorin::copier {
@@ -35,23 +37,53 @@ Status RunFiles(const RunContext& ctx, model::Task& task, Control& ctrl, const E
   const ByteFunc onBytes = byteCounter(tracker);
   const std::string_view mode = task.Options.Mode;
   std::string dst;
+  // The folders written to, for the flush before "done" (a copy back writes its source's).
+  std::vector<std::string> written;
+  auto wrote = [&written](std::string_view folder) {
+    if (std::find(written.begin(), written.end(), folder) == written.end()) {
+      written.emplace_back(folder);
+    }
+  };
   for (size_t i = 0; i < count; ++i) {
     if (auto err = ctrl.waitWhilePaused(ctx)) return fail(std::move(*err));
     model::FileItem& item = (*task.Items)[i];
     const std::string& key = item.SourcePath;
-    if (item.Done) {
-      if (auto info = lookup(key)) {
-        p.BytesTotal += info->size;
-        p.BytesDone += info->size;
-      }
-      ++p.FilesDone;
-      continue;
-    }
     const std::string_view name = baseName(key);
+    const std::string_view targetName = trimSpace(item.NewName).empty() ? name : item.NewName;
+    bool again = false;  // done before, handled again: its keys are recorded already
+    if (item.Done) {
+      auto info = lookup(key);
+      // After a stop under a run, an item done by a copy is handled again unless its target
+      // is a whole copy of the source (what was recorded may not have reached the disk).
+      bool whole = true;
+      if (ctrl.recheckDone && info && !hasNul(key) && !hasNul(item.TargetDir) &&
+          Match(&*filter, key)) {
+        joinPath(dst, item.TargetDir, targetName);
+        whole = lookTarget(FileAt{kWholePath, dst.c_str(), dst}).holdsCopyOf(info->size,
+                                                                            info->modTime);
+      }
+      if (whole) {
+        if (info) {
+          p.BytesTotal += info->size;
+          p.BytesDone += info->size;
+        }
+        ++p.FilesDone;
+        continue;
+      }
+      item.Done = false;
+      again = true;
+    }
     if (hasNul(key) || hasNul(item.TargetDir) || hasNul(item.NewName)) {
       failed[key] = texts::BadPathChar;
       ++p.FilesDone;
       reporter.report(name, ActionFailed, 0, texts::BadPathChar);
+      continue;
+    }
+    // A copy's temporary is never copied, nor is anything copied under such a name.
+    if (isTempName(name) || isTempName(targetName)) {
+      failed[key] = texts::TempName;
+      ++p.FilesDone;
+      reporter.report(name, ActionFailed, 0, texts::TempName);
       continue;
     }
     if (!Match(&*filter, key)) {
@@ -82,7 +114,6 @@ Status RunFiles(const RunContext& ctx, model::Task& task, Control& ctrl, const E
       continue;
     }
 
-    const std::string_view targetName = trimSpace(item.NewName).empty() ? name : item.NewName;
     joinPath(dst, item.TargetDir, targetName);
     p.CurrentFile.assign(targetName);
     const FileAt target{kWholePath, dst.c_str(), dst};
@@ -94,26 +125,34 @@ Status RunFiles(const RunContext& ctx, model::Task& task, Control& ctrl, const E
     } else {
       d = decide(mode, source->modTime, state.time, state.exists);
       if (d == actSkip) {
-        skip(key);
+        if (!again) skip(key);
         reporter.report(name, ActionSkipped, source->size);
       } else {
         st = carryOut(d, ctx, FileAt{kWholePath, key.c_str(), key}, true, target, source->modTime,
-                      state, onBytes);
+                      source->size, state, onBytes);
       }
     }
 
     if (!st) {
       if (auto err = ctx.Err()) return fail(std::move(*err));
+      // Every later file would fail the same way: the run stops, keeping what it recorded.
+      if (st.error().is(errTargetFull())) return fail(std::string(texts::TargetFull));
       failed[key] = st.error().message();
       reporter.report(name, ActionFailed, source->size, st.error().message());
     } else {
       item.Done = true;
-      if (d != actSkip) reporter.report(name, ActionCopied, source->size);
+      if (d != actSkip) {
+        reporter.report(name, ActionCopied, source->size);
+        wrote(d == actCopyBack ? std::string_view(key).substr(0, key.size() - name.size())
+                               : std::string_view(item.TargetDir));
+      }
     }
     ++p.FilesDone;
     tracker.force();
     if (onFileDone) onFileDone();
   }
+  // "done" is said only once what the run copied is on the disk.
+  flushVolumes(written);
   p.CurrentFile.clear();
   tracker.force();
   return {};

@@ -2,7 +2,9 @@
 // scan order, recording each outcome in the task before telling anyone about it.
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 
+#include "copier/case_twins.hpp"
 #include "copier/copy_pipeline.hpp"
 #include "copier/decide.hpp"
 #include "copier/filter.hpp"
@@ -10,7 +12,7 @@
 #include "copier/run.hpp"
 #include "copier/run_support.hpp"
 #include "copier/scan.hpp"
-#include "copier/target_tree.hpp"
+#include "copier/folder_tree.hpp"
 #include "copier/texts.hpp"
 #include "model/utf8.hpp"
 
@@ -20,6 +22,10 @@ namespace {
 // Files up to this size are copied on the pipeline's workers; a larger one is copied on
 // the run's own thread with nothing beside it, its bytes counted as they move.
 constexpr int64_t kPipelinedSize = 256 << 10;
+
+// The marks of markDone: 1 done before this run; kRecordedAgain recorded as done before but
+// to be handled again (its target is not a whole copy), without recording its key twice.
+constexpr char kRecordedAgain = 2;
 
 // Marks the entries whose keys the task already lists as done (the done set is fixed for
 // the whole run) and returns their number and total size. One hashed lookup per entry.
@@ -49,6 +55,11 @@ Status RunFolder(const RunContext& ctx, model::Task& task, Control& ctrl, const 
 
 Status RunFolder(const RunContext& ctx, model::Task& task, Control& ctrl, const EmitFunc& emit,
                  const FileDoneFunc& onFileDone, const FileFunc& onFile, const NanoClock& clock) {
+  return RunFolder(ctx, task, ctrl, emit, onFileDone, onFile, RunSeams{clock, std::nullopt});
+}
+
+Status RunFolder(const RunContext& ctx, model::Task& task, Control& ctrl, const EmitFunc& emit,
+                 const FileDoneFunc& onFileDone, const FileFunc& onFile, const RunSeams& seams) {
   auto filter = ParseFilter(task.Options.IncludeExt, task.Options.ExcludeExt);
   if (!filter) return fail(std::move(filter.error()));
   if (hasNul(task.SourceDir) || hasNul(task.TargetDir)) return fail(std::string(texts::BadPathChar));
@@ -58,14 +69,14 @@ Status RunFolder(const RunContext& ctx, model::Task& task, Control& ctrl, const 
 
   std::vector<char> done;
   auto [doneFiles, doneBytes] = markDone(*scan, task, done);
-  progressTracker tracker(task.ID, emit, clock);
+  progressTracker tracker(task.ID, emit, seams.clock);
   auto& p = tracker.p;
   p.FilesTotal = static_cast<int64_t>(entries.size());
   for (const auto& e : entries) p.BytesTotal += e.Size;
   p.FilesDone = doneFiles;
   p.BytesDone = doneBytes;
 
-  targetTree tree(task.TargetDir);
+  folderTree tree(task.TargetDir);
   for (const auto& rel : scan->dirs) {
     if (auto err = ctrl.waitWhilePaused(ctx)) return fail(std::move(*err));
     // The files below a folder with an unusable name, or below a link, fail one by one.
@@ -79,7 +90,39 @@ Status RunFolder(const RunContext& ctx, model::Task& task, Control& ctrl, const 
     }
   }
 
+  // Where the target folds letter case, the later of two names that fold alike is not
+  // copied: both would land on one file.
+  std::vector<char> twins;
+  if (auto root = tree.openDir("");
+      root && (seams.targetFoldsCase ? *seams.targetFoldsCase : foldsCase(*root, task.TargetDir))) {
+    twins = markCaseTwins(entries);
+  }
+  // Sources are opened through their held folders, as targets are: a folder swapped for a
+  // link since the scan leads nowhere outside the source.
+  folderTree sources(task.SourceDir, TempSide::source);
+
   if (!task.FailedKeys) task.FailedKeys.emplace();
+  // A run cut off by a stop under it (a crash, a power cut) recorded files whose data may
+  // not have reached the disk: each recorded file is handled again unless its target is a
+  // whole copy of the source as scanned. Its key stays recorded once.
+  if (ctrl.recheckDone) {
+    std::string path;
+    for (size_t i = 0; i < entries.size(); ++i) {
+      if (done[i] != 1) continue;
+      const Entry& e = entries[i];
+      const size_t slash = e.RelPath.rfind('/');
+      const std::string_view folder = slash == std::string::npos
+                                          ? std::string_view()
+                                          : std::string_view(e.RelPath).substr(0, slash);
+      const char* leaf = e.RelPath.c_str() + (slash == std::string::npos ? 0 : slash + 1);
+      auto dir = tree.openDir(folder);
+      if (dir) joinPath(path, task.TargetDir, e.RelPath);
+      if (dir && lookTarget(FileAt{*dir, leaf, path}).holdsCopyOf(e.Size, e.ModTime)) continue;
+      done[i] = kRecordedAgain;
+      p.FilesDone = --doneFiles;
+      p.BytesDone = doneBytes -= e.Size;
+    }
+  }
   // Room for every key this run can add, made at the first one (an untouched list stays
   // absent), so appending never moves the recorded keys.
   const size_t left = entries.size() - static_cast<size_t>(doneFiles);
@@ -87,27 +130,35 @@ Status RunFolder(const RunContext& ctx, model::Task& task, Control& ctrl, const 
   const ByteFunc onBytes = byteCounter(tracker);
   const std::string_view mode = task.Options.Mode;
   std::string src, dst;
+  bool copied = false, copiedBack = false;
 
   // Records the outcome of entry i, in scan order. A copy that failed because the run was
-  // cancelled is not recorded: its error comes back.
+  // cancelled, or found the disk full, is not recorded: the run ends on its error.
   auto record = [&](size_t i, Decision d, Status st) -> std::optional<Error> {
     const Entry& e = entries[i];
     p.CurrentFile.assign(e.RelPath);
     if (!st) {
       if (auto err = ctx.Err()) return err;
+      if (st.error().is(errTargetFull())) return Error(std::string(texts::TargetFull));
       (*task.FailedKeys)[e.RelPath] = st.error().message();
       reporter.report(e.RelPath, ActionFailed, e.Size, st.error().message());
     } else {
-      if (!task.DoneKeys) task.DoneKeys.emplace();
-      if (task.DoneKeys->capacity() == task.DoneKeys->size()) {
-        task.DoneKeys->reserve(task.DoneKeys->size() + left);
+      if (done[i] != kRecordedAgain) {
+        if (!task.DoneKeys) task.DoneKeys.emplace();
+        if (task.DoneKeys->capacity() == task.DoneKeys->size()) {
+          task.DoneKeys->reserve(task.DoneKeys->size() + left);
+        }
+        task.DoneKeys->push_back(e.RelPath);
       }
-      task.DoneKeys->push_back(e.RelPath);
       // The done total grows by this file alone, which also drops the bytes counted for
       // earlier failed attempts: no sum over the recorded keys per file.
       p.FilesDone = ++doneFiles;
       p.BytesDone = doneBytes += e.Size;
-      if (d != actSkip) reporter.report(e.RelPath, ActionCopied, e.Size);
+      if (d != actSkip) {
+        reporter.report(e.RelPath, ActionCopied, e.Size);
+        copied = true;
+        copiedBack |= d == actCopyBack;
+      }
     }
     tracker.force();
     if (onFileDone) onFileDone();
@@ -122,8 +173,8 @@ Status RunFolder(const RunContext& ctx, model::Task& task, Control& ctrl, const 
     p.BytesDone += job.moved;
     return record(job.entry, actCopy, std::move(job.result));
   };
-  // Takes back and records every copy in flight; the first cancellation met comes back
-  // after all of them are in.
+  // Takes back and records every copy in flight; the first error that ends the run comes
+  // back after all of them are in.
   auto drain = [&]() -> std::optional<Error> {
     std::optional<Error> first;
     while (!pipeline.empty()) {
@@ -132,16 +183,25 @@ Status RunFolder(const RunContext& ctx, model::Task& task, Control& ctrl, const 
     }
     return first;
   };
-  // Ends the run on err once the copies in flight are in; a cancellation among them wins.
+  // Ends the run on err once the copies in flight are in; an error among them wins.
   auto stop = [&](Error err) -> Status {
-    auto cancelled = drain();
-    return fail(std::move(cancelled ? *cancelled : err));
+    auto ended = drain();
+    return fail(std::move(ended ? *ended : err));
   };
   // Takes back the copies in flight, then asks whether the next file may start: their
-  // cancellation, else a pause asked for while they were recorded.
+  // error, else a pause asked for while they were recorded.
   auto settle = [&]() -> std::optional<Error> {
     if (auto err = drain()) return err;
     return ctrl.waitWhilePaused(ctx);
+  };
+  // Records a file that fails before anything is copied, once the files ahead are in.
+  auto failEarly = [&](size_t i, std::string_view key, std::string_view why) -> std::optional<Error> {
+    if (auto err = drain()) return err;
+    (*task.FailedKeys)[std::string(key)] = why;
+    reporter.report(key, ActionFailed, entries[i].Size, why);
+    tracker.force();
+    if (onFileDone) onFileDone();
+    return std::nullopt;
   };
 
   // Whether the folder of the last file looked at was made by this run (then empty of
@@ -150,19 +210,23 @@ Status RunFolder(const RunContext& ctx, model::Task& task, Control& ctrl, const 
   bool lastFolderMade = false;
   for (size_t i = 0; i < entries.size(); ++i) {
     if (auto err = ctrl.waitWhilePaused(ctx)) return stop(std::move(*err));
-    if (done[i]) continue;
+    if (done[i] == 1) continue;
     const Entry& e = entries[i];
     if (!model::isValidUtf8(e.RelPath)) {
-      if (auto err = drain()) return fail(std::move(*err));
       // Its key could not be written as it is: recorded under a readable stand-in.
-      const std::string key = model::toValidUtf8(e.RelPath);
-      (*task.FailedKeys)[key] = texts::NameNotUtf8;
-      reporter.report(key, ActionFailed, e.Size, texts::NameNotUtf8);
-      tracker.force();
-      if (onFileDone) onFileDone();
+      if (auto err = failEarly(i, model::toValidUtf8(e.RelPath), texts::NameNotUtf8)) {
+        return fail(std::move(*err));
+      }
+      continue;
+    }
+    if (!twins.empty() && twins[i]) {
+      std::string why(texts::CaseOnlyTwin);
+      why += e.RelPath;
+      if (auto err = failEarly(i, e.RelPath, why)) return fail(std::move(*err));
       continue;
     }
     joinPath(dst, task.TargetDir, e.RelPath);
+    scan->absPath(e, src);
 
     const size_t slash = e.RelPath.rfind('/');
     const std::string_view folder =
@@ -170,9 +234,12 @@ Status RunFolder(const RunContext& ctx, model::Task& task, Control& ctrl, const 
     const char* leaf = e.RelPath.c_str() + (slash == std::string::npos ? 0 : slash + 1);
     Status st;
     Decision d = actCopy;
-    if (auto dir = tree.openDir(folder); !dir) {
+    auto srcDir = sources.openDir(folder);
+    Result<int> dir = srcDir ? tree.openDir(folder) : Result<int>(fail(std::move(srcDir.error())));
+    if (!dir) {
       st = fail(std::move(dir.error()));
     } else {
+      const FileAt source{*srcDir, leaf, src};
       const FileAt target{*dir, leaf, dst};
       if (folder != lastFolder) {
         lastFolder.assign(folder);
@@ -186,16 +253,21 @@ Status RunFolder(const RunContext& ctx, model::Task& task, Control& ctrl, const 
         if (!err) err = ctrl.waitWhilePaused(ctx);
         if (err) return stop(std::move(*err));
       }
-      // The copy holds its folder open itself: the tree may move on to the next folder
-      // while it runs. Without a descriptor to spare, the file is copied here.
-      if (const int held = small ? holdDir(*dir) : -1; held >= 0) {
+      // The copy holds both its folders open itself: the trees may move on to the next
+      // folder while it runs. Without descriptors to spare, the file is copied here.
+      int heldSrc = small ? holdDir(*srcDir) : -1;
+      const int held = heldSrc >= 0 ? holdDir(*dir) : -1;
+      if (held < 0 && heldSrc >= 0) releaseDir(std::exchange(heldSrc, -1));
+      if (held >= 0) {
         copyPipeline::Job job;
         job.entry = i;
-        scan->absPath(e, job.src);
+        job.src = src;
+        job.srcDir = heldSrc;
         job.dir = held;
         job.leaf = leaf;
         job.dst = dst;
         job.srcTime = e.ModTime;
+        job.srcSize = e.Size;
         pipeline.push(std::move(job));
         continue;
       }
@@ -206,19 +278,25 @@ Status RunFolder(const RunContext& ctx, model::Task& task, Control& ctrl, const 
       if (state.link) {
         st = fail(errLinkInTarget());
       } else if (d == actSkip) {
-        if (!task.SkippedKeys) task.SkippedKeys.emplace();
-        task.SkippedKeys->push_back(e.RelPath);
+        if (done[i] != kRecordedAgain) {
+          if (!task.SkippedKeys) task.SkippedKeys.emplace();
+          task.SkippedKeys->push_back(e.RelPath);
+        }
         reporter.report(e.RelPath, ActionSkipped, e.Size);
       } else {
-        scan->absPath(e, src);
-        st = carryOut(d, ctx, FileAt{kWholePath, src.c_str(), src}, false, target, e.ModTime,
-                      state, onBytes);
+        st = carryOut(d, ctx, source, false, target, e.ModTime, e.Size, state, onBytes);
       }
     }
     if (auto err = drain()) return fail(std::move(*err));
     if (auto err = record(i, d, std::move(st))) return fail(std::move(*err));
   }
   if (auto err = drain()) return fail(std::move(*err));
+  // "done" is said only once what the run copied is on the disk.
+  if (copied) {
+    std::vector<std::string> written{task.TargetDir};
+    if (copiedBack) written.push_back(task.SourceDir);
+    flushVolumes(written);
+  }
   p.CurrentFile.clear();
   tracker.force();
   return {};

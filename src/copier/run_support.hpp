@@ -42,15 +42,25 @@ struct TargetState {
   bool exists = false;
   bool link = false;
   model::Moment time;
+  bool regular = false;
+  int64_t size = 0;
+
+  // Whether this is a whole copy of a source file of that size and time, as a finished
+  // copy leaves it.
+  bool holdsCopyOf(int64_t srcSize, const model::Moment& srcTime) const {
+    return regular && size == srcSize && time.unixSeconds == srcTime.unixSeconds &&
+           time.nanos == srcTime.nanos;
+  }
 };
 TargetState lookTarget(const FileAt& target);
 
-// Carries out actCopy (src over dst, with srcTime) or actCopyBack (dst over src, with the
-// target's time). dst is on the target side, where no link is opened; the source side
-// follows links only with followSrcLinks. Leaves what copyFileAt leaves.
+// Carries out actCopy (src over dst, with srcTime; src must still be srcSize bytes long
+// unless that is -1) or actCopyBack (dst over src, with the target's time). dst is on the
+// target side, where no link is opened; the source side follows links only with
+// followSrcLinks. Leaves what copyFileAt leaves.
 Status carryOut(Decision d, const RunContext& ctx, const FileAt& src, bool followSrcLinks,
-                const FileAt& dst, const model::Moment& srcTime, const TargetState& target,
-                const ByteFunc& onBytes);
+                const FileAt& dst, const model::Moment& srcTime, int64_t srcSize,
+                const TargetState& target, const ByteFunc& onBytes);
 
 // The run's byte callback: counts the bytes into BytesDone and emits when due.
 inline ByteFunc byteCounter(progressTracker& tracker) {

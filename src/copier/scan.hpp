@@ -1,12 +1,14 @@
 #pragma once
 // ScanFolder lists a source tree the way a folder run handles it: depth first, the entries
 // of each folder in byte order of their names, a folder before its contents, symbolic
-// links never followed, relative paths joined by "/".
+// links never followed, relative paths joined by "/". Files named like a copy's temporary
+// are left out.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "copier/filter.hpp"
+#include "copier/temp_file.hpp"
 #include "model/moment.hpp"
 
 namespace velmorin::copier {

@@ -17,5 +17,12 @@ inline constexpr std::string_view NotRegular = "不是普通文件: ";
 inline constexpr std::string_view SourceChanged = "源文件在复制过程中被修改";
 inline constexpr std::string_view BadPathChar = "路径包含非法字符";
 inline constexpr std::string_view NameNotUtf8 = "文件名不是有效的 UTF-8";
+inline constexpr std::string_view TempHeld = "目标文件正在被另一个任务写入";
+inline constexpr std::string_view TempName = "文件名不能以 .velmorin-tmp 结尾";
+// Followed by the file's relative path.
+inline constexpr std::string_view CaseOnlyTwin = "目标中已有仅大小写不同的同名文件: ";
+
+// Why a whole run stopped.
+inline constexpr std::string_view TargetFull = "目标磁盘空间不足";
 
 }  // namespace velmorin::copier::texts

@@ -10,6 +10,7 @@
 
 #include "copier/fs.hpp"
 #include "copier/kernel_chunk.hpp"
+#include "copier/linux/held_temp.hpp"
 #include "copier/progress.hpp"
 #include "copier/texts.hpp"
 
@@ -88,22 +89,10 @@ bool sameTime(const struct stat& a, const struct stat& b) {
   return a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
-// Creates the temporary file afresh. Whatever an earlier copy left under its name (a file,
-// a link, a second name of another file) is removed rather than opened, so the copy never
-// writes into anything but a new file; it is private until the copy is complete.
-int createTmp(int dir, const char* name) {
-  constexpr int kFlags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-  int fd = ::openat(dir, name, kFlags, 0600);
-  if (fd < 0 && errno == EEXIST && ::unlinkat(dir, name, 0) == 0) {
-    fd = ::openat(dir, name, kFlags, 0600);
-  }
-  return fd;
-}
-
 }  // namespace
 
 Status copyFileAt(const RunContext& ctx, const FileAt& src, bool followSrcLinks, const FileAt& dst,
-                  const model::Moment& modTime, const ByteFunc& onBytes) {
+                  const model::Moment& modTime, const ByteFunc& onBytes, const CopyTerms& terms) {
   // Non-blocking: opening a FIFO for reading would otherwise wait for a writer forever.
   const int inFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followSrcLinks ? 0 : O_NOFOLLOW);
   Fd in{::openat(src.dir, src.name, inFlags)};
@@ -114,6 +103,11 @@ Status copyFileAt(const RunContext& ctx, const FileAt& src, bool followSrcLinks,
     std::string text(texts::NotRegular);
     text += src.path;
     return fail(std::move(text));
+  }
+  // Another file than the one scanned (replaced, or written to since) is not copied under
+  // the scanned file's name and time.
+  if (terms.scannedSize >= 0 && before.st_size != terms.scannedSize) {
+    return fail(std::string(texts::SourceChanged));
   }
 
   char tmpName[PATH_MAX + TmpSuffix.size() + 1];
@@ -129,8 +123,11 @@ Status copyFileAt(const RunContext& ctx, const FileAt& src, bool followSrcLinks,
   tmpPath += dst.path;
   tmpPath += TmpSuffix;
 
-  Fd out{createTmp(dst.dir, tmpName)};
-  if (out.fd < 0) return fail(pathError("open", tmpPath, errno));
+  Fd out{linuxfs::createHeldTemp(dst.dir, tmpName, terms.side)};
+  if (out.fd < 0) {
+    if (errno == EBUSY) return fail(std::string(texts::TempHeld));
+    return fail(pathError("open", tmpPath, errno));
+  }
   int64_t moved = 0;
   auto discard = [&](Error e) {
     ::unlinkat(dst.dir, tmpName, 0);
@@ -161,8 +158,14 @@ Status copyFileAt(const RunContext& ctx, const FileAt& src, bool followSrcLinks,
   if (::futimens(out.fd, times) != 0) {
     return discard(Error::wrap("chtimes tmp: ", pathError("chtimes", tmpPath, errno)));
   }
+  // The close reports a failed write-back (network file systems do so there), but the lock
+  // goes with the last descriptor of the file: a second one holds it until the rename is
+  // done, so no one can take the finished temporary for a leftover in between.
+  Fd held{::fcntl(out.fd, F_DUPFD_CLOEXEC, 0)};
+  if (held.fd < 0) return discard(pathError("open", tmpPath, errno));
   const int closed = ::close(out.fd);
-  out.fd = -1;
+  out.fd = held.fd;
+  held.fd = -1;
   if (closed != 0 && errno != EINTR) return discard(pathError("close", tmpPath, errno));
 
   // A regular file at dst is replaced by the rename in one step, so there is never a

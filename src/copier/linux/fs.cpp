@@ -4,7 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cctype>
 #include <cerrno>
+
+#include "copier/temp_file.hpp"
 
 namespace velmorin::copier {
 namespace {
@@ -20,6 +25,9 @@ Error pathError(std::string_view op, std::string_view path, int err) {
   std::string what(op);
   what += ' ';
   what += path;
+  if (err == ENOSPC || err == EDQUOT) {
+    return Error::sentinel(&errTargetFull(), sysError(what, err).message());
+  }
   return sysError(what, err);
 }
 
@@ -62,6 +70,39 @@ std::string_view baseName(std::string_view path) {
   const size_t slash = path.rfind('/');
   if (slash == std::string_view::npos || path.size() == 1) return path;
   return path.substr(slash + 1);
+}
+
+bool foldsCase(int dir, const std::string&) {
+  static std::atomic<unsigned> probes{0};
+  // Named as a temporary, so that one left by a crash is cleaned up like any other.
+  const std::string name = "velmorin-case-" + std::to_string(::getpid()) + "-" +
+                           std::to_string(probes.fetch_add(1)) + std::string(TmpSuffix);
+  std::string upper = name;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0);
+  if (fd < 0) return false;
+  struct stat made {}, other {};
+  const bool folds = ::fstat(fd, &made) == 0 &&
+                     ::fstatat(dir, upper.c_str(), &other, AT_SYMLINK_NOFOLLOW) == 0 &&
+                     made.st_dev == other.st_dev && made.st_ino == other.st_ino;
+  ::close(fd);
+  ::unlinkat(dir, name.c_str(), 0);
+  return folds;
+}
+
+void flushVolumes(const std::vector<std::string>& folders) {
+  std::vector<dev_t> done;
+  for (const auto& folder : folders) {
+    if (hasNul(folder)) continue;
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && std::find(done.begin(), done.end(), st.st_dev) == done.end()) {
+      done.push_back(st.st_dev);
+      ::syncfs(fd);
+    }
+    ::close(fd);
+  }
 }
 
 int holdDir(int dir) { return ::fcntl(dir, F_DUPFD_CLOEXEC, 0); }

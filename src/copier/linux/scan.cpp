@@ -37,7 +37,9 @@ class Walker {
       rel_.resize(base);
       rel_ += n.name;
       unsigned char type = n.type;
-      const bool wanted = (type == DT_REG || type == DT_UNKNOWN) && Match(filter_, n.name);
+      // A copy's temporary (a leftover in a folder that became a source) is never copied.
+      const bool wanted = (type == DT_REG || type == DT_UNKNOWN) && !isTempName(n.name) &&
+                          Match(filter_, n.name);
       struct stat st {};
       if (type == DT_UNKNOWN || wanted) {
         if (::fstatat(dfd, n.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {

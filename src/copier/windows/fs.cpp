@@ -43,7 +43,11 @@ Error pathError(std::string_view op, std::string_view path, int err) {
   std::string what(op);
   what += ' ';
   what += path;
-  return win::winError(what, static_cast<DWORD>(err));
+  Error e = win::winError(what, static_cast<DWORD>(err));
+  if (err == ERROR_DISK_FULL || err == ERROR_HANDLE_DISK_FULL || err == ERROR_DISK_QUOTA_EXCEEDED) {
+    return Error::sentinel(&errTargetFull(), e.message());
+  }
+  return e;
 }
 
 Result<FileInfo> lookup(const std::string& path) {
@@ -111,6 +115,10 @@ std::string_view baseName(std::string_view path) {
   if (sep == std::string_view::npos || path.size() == 1) return path;
   return path.substr(sep + 1);
 }
+
+bool foldsCase(int, const std::string&) { return true; }
+
+void flushVolumes(const std::vector<std::string>&) {}
 
 int holdDir(int dir) { return dir; }
 

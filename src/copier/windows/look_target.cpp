@@ -10,7 +10,7 @@ TargetState lookTarget(const FileAt& target) {
   const winfs::Entry e = winfs::lookEntry(*wide);
   if (e.err != 0) return {};
   if (e.link) return {true, true, {}};
-  return {true, false, e.modTime};
+  return {true, false, e.modTime, !e.isDir(), e.size};
 }
 
 }  // namespace velmorin::copier

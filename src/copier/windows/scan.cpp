@@ -46,7 +46,7 @@ class Walker {
         result = walk(dir);
         dir.resize(wideBase);
         if (!result) break;
-      } else if (Match(filter_, n.name)) {
+      } else if (!isTempName(n.name) && Match(filter_, n.name)) {
         out_.entries.push_back(Entry{rel_, n.size, winfs::momentOf(n.modTime)});
       }
     }

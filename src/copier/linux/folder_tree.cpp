@@ -1,4 +1,4 @@
-#include "copier/target_tree.hpp"
+#include "copier/folder_tree.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,14 +22,14 @@ bool isLink(int dir, const std::string& name) {
 
 }  // namespace
 
-targetTree::~targetTree() {
+folderTree::~folderTree() {
   for (const auto& l : open_) ::close(l.fd);
 }
 
-Status targetTree::openRoot() {
+Status folderTree::openRoot() {
   if (!open_.empty()) return {};
   int fd = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0 && errno == ENOENT) {
+  if (fd < 0 && errno == ENOENT && side_ == TempSide::target) {
     // Deleted since the task was made: made again, as the user named it.
     if (auto st = makeDirs(root_); !st) return st;
     fd = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -39,7 +39,7 @@ Status targetTree::openRoot() {
   return {};
 }
 
-Result<int> targetTree::walkTo(std::string_view rel, bool make) {
+Result<int> folderTree::walkTo(std::string_view rel, bool make) {
   if (auto st = openRoot(); !st) return fail(std::move(st.error()));
   // How many open levels below the root rel shares with the open path.
   size_t keep = 1, pos = 0;
@@ -71,7 +71,7 @@ Result<int> targetTree::walkTo(std::string_view rel, bool make) {
     const int fd = ::openat(parent, name.c_str(), kDirFlags);
     if (fd < 0) {
       const int err = errno;
-      if ((err == ELOOP || err == ENOTDIR) && isLink(parent, name)) return fail(errLinkInTarget());
+      if ((err == ELOOP || err == ENOTDIR) && isLink(parent, name)) return fail(linkError());
       return fail(errorAt(make ? "mkdir" : "open", rel.substr(0, end),
                           make && err == ELOOP ? ENOTDIR : err));
     }

@@ -1,4 +1,4 @@
-#include "copier/target_tree.hpp"
+#include "copier/folder_tree.hpp"
 
 #include <windows.h>
 
@@ -10,14 +10,14 @@
 // checked by its whole path, once per run for each open path, and then reached by that path.
 namespace velmorin::copier {
 
-targetTree::~targetTree() = default;
+folderTree::~folderTree() = default;
 
-Status targetTree::openRoot() {
+Status folderTree::openRoot() {
   if (!open_.empty()) return {};
   auto wide = winfs::widePath("open", root_);
   if (!wide) return fail(std::move(wide.error()));
   DWORD attrs = GetFileAttributesW(wide->c_str());
-  if (attrs == INVALID_FILE_ATTRIBUTES &&
+  if (attrs == INVALID_FILE_ATTRIBUTES && side_ == TempSide::target &&
       (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND)) {
     // Deleted since the task was made: made again, as the user named it.
     if (auto st = makeDirs(root_); !st) return st;
@@ -29,7 +29,7 @@ Status targetTree::openRoot() {
   return {};
 }
 
-Result<int> targetTree::walkTo(std::string_view rel, bool make) {
+Result<int> folderTree::walkTo(std::string_view rel, bool make) {
   if (auto st = openRoot(); !st) return fail(std::move(st.error()));
   size_t keep = 1, pos = 0;
   while (keep < open_.size() && pos < rel.size()) {
@@ -55,7 +55,7 @@ Result<int> targetTree::walkTo(std::string_view rel, bool make) {
     }
     const winfs::Entry e = winfs::lookEntry(*wide);
     if (e.err != 0) return fail(errorAt(make ? "mkdir" : "open", upTo, static_cast<int>(e.err)));
-    if (e.link) return fail(errLinkInTarget());
+    if (e.link) return fail(linkError());
     if (!e.isDir()) return fail(errorAt(make ? "mkdir" : "open", upTo, ERROR_DIRECTORY));
     open_.push_back({std::string(rel.substr(pos, end - pos)), 0});
     pos = end + 1;

@@ -1,15 +1,18 @@
 #pragma once
-// targetTree opens and makes the folders below a run's target folder without ever
-// following a symbolic link below it: a link standing where a folder is expected stops
-// that path with errLinkInTarget(), so nothing a run writes or reads on the target side
-// can land outside the target folder. The target folder itself is the user's choice and
-// is opened as named, links included.
+// folderTree holds open the folders below one of a run's two folders without ever
+// following a symbolic link below it: on the target side it also makes them, and a link
+// standing where a folder is expected stops that path with errLinkInTarget(); on the source
+// side a link there (a folder swapped for one since the scan) stops it with
+// "源文件在复制过程中被修改". So nothing a run reads or writes, a copy back included, can
+// land outside its folders. The folder itself is the user's choice and is opened as named,
+// links included.
 #include <functional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "copier/temp_file.hpp"
 #include "model/error.hpp"
 
 namespace velmorin::copier {
@@ -17,23 +20,26 @@ namespace velmorin::copier {
 // "目标路径包含符号链接"; recognise it with err.is(errLinkInTarget()).
 const Error& errLinkInTarget();
 
-class targetTree {
+class folderTree {
  public:
-  explicit targetTree(std::string root) : root_(std::move(root)) {}
-  ~targetTree();
-  targetTree(const targetTree&) = delete;
-  targetTree& operator=(const targetTree&) = delete;
+  explicit folderTree(std::string root, TempSide side = TempSide::target)
+      : root_(std::move(root)), side_(side) {}
+  ~folderTree();
+  folderTree(const folderTree&) = delete;
+  folderTree& operator=(const folderTree&) = delete;
 
   // Makes the folder at rel ("/"-separated, below the root; "" is the root), whose parent
   // must already be there; an existing folder is fine. The root is made with every
-  // missing parent. Fails with errLinkInTarget() when a link stands anywhere on the way,
-  // or with "mkdir <path>: <reason>".
+  // missing parent. Target side only. Fails with errLinkInTarget() when a link stands
+  // anywhere on the way, or with "mkdir <path>: <reason>".
   Status makeDir(std::string_view rel);
 
   // An open descriptor of the folder at rel, owned by the tree and valid until the next
   // call (on Windows, where files are reached by their whole path, 0 once every folder on
-  // the way has been checked). The folders of the last path asked for stay open, so files of one folder cost
-  // no lookup of their folder. Fails with errLinkInTarget() or "open <path>: <reason>".
+  // the way has been checked). The folders of the last path asked for stay open, so files
+  // of one folder cost no lookup of their folder. Fails with the side's link error or
+  // "open <path>: <reason>". A missing target root is made again; a missing source root is
+  // an error.
   Result<int> openDir(std::string_view rel);
 
   const std::string& root() const { return root_; }
@@ -49,8 +55,11 @@ class targetTree {
   // With make, missing folders are made on the way.
   Result<int> walkTo(std::string_view rel, bool make);
   Error errorAt(std::string_view op, std::string_view rel, int err) const;
+  // What a link where a folder belongs means on this side.
+  Error linkError() const;
 
   std::string root_;
+  TempSide side_;
   struct Level {
     std::string name;
     int fd;
