@@ -1,6 +1,7 @@
 // A folder run whose target file system runs out of space part-way, with the task file on
-// that same file system: the file that does not fit fails with the system's own text, leaves
-// nothing under its name, and the run and the task file carry on.
+// that same file system: the run stops at the file that does not fit, which leaves nothing
+// under its name, instead of walking every later file into the same failure; what it
+// recorded stays, the task file is still written, and the next run goes on from there.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ using namespace copier::testing;
 using ::testing::HasSubstr;
 using Strings = std::vector<std::string>;
 
-TEST(DiskFullCopy, FileThatDoesNotFitFailsAndTheRunGoesOn) {
+TEST(DiskFullCopy, TheRunStopsAtTheFileThatDoesNotFitAndGoesOnFromThereLater) {
   testing::SmallFs small(1 << 20);
   if (!small.skipReason().empty()) GTEST_SKIP() << small.skipReason();
 
@@ -53,36 +54,39 @@ TEST(DiskFullCopy, FileThatDoesNotFitFailsAndTheRunGoesOn) {
   };
   auto ctx = copier::RunContext::Background().Derive();
   copier::Control ctrl;
-  ASSERT_TRUE(copier::RunFolder(ctx, task, ctrl, rec.emit, persist, rec.onFile).has_value());
+  const Status st = copier::RunFolder(ctx, task, ctrl, rec.emit, persist, rec.onFile);
+  ASSERT_FALSE(st.has_value());
+  EXPECT_EQ(st.error().message(), "目标磁盘空间不足");
 
-  const std::string noSpace = std::strerror(ENOSPC);
-  ASSERT_EQ(rec.events.size(), 3u);
+  // The file that did not fit is not recorded as failed: it is copied again once there is room.
+  ASSERT_EQ(rec.events.size(), 1u);
   EXPECT_EQ(rec.events[0].Action, "copied");
-  EXPECT_EQ(rec.events[1].Action, "failed");
-  EXPECT_THAT(rec.events[1].Error, HasSubstr(noSpace));
-  EXPECT_EQ(rec.events[2].Action, "copied");
-  EXPECT_EQ(task.DoneKeys, (Strings{"a.txt", "c.txt"}));
+  EXPECT_EQ(task.DoneKeys, (Strings{"a.txt"}));
   ASSERT_TRUE(task.FailedKeys.has_value());
-  EXPECT_EQ(task.FailedKeys->size(), 1u);
-  EXPECT_EQ(task.FailedKeys->at("b big.bin"), rec.events[1].Error);
-
+  EXPECT_TRUE(task.FailedKeys->empty());
   EXPECT_EQ(readFile(dst + "/a.txt"), a);
-  EXPECT_EQ(readFile(dst + "/c.txt"), c);
-  EXPECT_EQ(mtimeOf(dst + "/c.txt"), at(3'000));
   EXPECT_FALSE(fs::exists(dst + "/b big.bin"));
   EXPECT_FALSE(fs::exists(dst + "/b big.bin" + std::string(copier::TmpSuffix)));
+  EXPECT_FALSE(fs::exists(dst + "/c.txt"));
 
-  // The failed copy gave its space back, so every write of the task file went through.
-  ASSERT_EQ(flushes.size(), 3u);
-  for (const auto& st : flushes) EXPECT_TRUE(st.has_value()) << st.error().message();
+  // The failed copy gave its space back, so the write of the task file went through.
+  ASSERT_EQ(flushes.size(), 1u);
+  EXPECT_TRUE(flushes[0].has_value()) << flushes[0].error().message();
   (*store)->Close();
   auto reopened = store::Store::Open(small.path("data"));
   ASSERT_TRUE(reopened.has_value()) << reopened.error().message();
   EXPECT_FALSE(fs::exists(small.path("data/tasks.json.bak")));
   const auto stored = (*reopened)->Get(task.ID);
   ASSERT_TRUE(stored.has_value());
-  EXPECT_EQ(stored->DoneKeys, (Strings{"a.txt", "c.txt"}));
-  EXPECT_EQ(stored->FailedKeys, task.FailedKeys);
+  EXPECT_EQ(stored->DoneKeys, (Strings{"a.txt"}));
+
+  // Once the big file is out of the way the next run goes on from there.
+  fs::remove(src + "/b big.bin");
+  rec.clear();
+  ASSERT_TRUE(copier::RunFolder(ctx, task, ctrl, rec.emit, nullptr, rec.onFile).has_value());
+  EXPECT_EQ(task.DoneKeys, (Strings{"a.txt", "c.txt"}));
+  EXPECT_EQ(readFile(dst + "/c.txt"), c);
+  EXPECT_EQ(mtimeOf(dst + "/c.txt"), at(3'000));
 }
 
 }  // namespace

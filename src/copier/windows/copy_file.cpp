@@ -4,6 +4,7 @@
 
 #include "copier/fs.hpp"
 #include "copier/texts.hpp"
+#include "copier/windows/held_temp.hpp"
 #include "copier/windows/win_file.hpp"
 
 namespace velmorin::copier {
@@ -17,26 +18,6 @@ int64_t sizeOf(const BY_HANDLE_FILE_INFORMATION& i) {
 
 bool sameTime(const FILETIME& a, const FILETIME& b) {
   return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
-}
-
-// Creates the temporary file afresh (CREATE_NEW). Whatever an earlier copy left under its
-// name is deleted rather than opened (a read-only leftover made writable first; a link is
-// deleted itself), so the copy never writes into anything but a new file. Not shared with
-// anyone until it is complete.
-HANDLE createTmp(const std::wstring& tmp) {
-  constexpr DWORD kAccess = GENERIC_READ | GENERIC_WRITE | DELETE;
-  constexpr DWORD kFlags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN;
-  HANDLE h = CreateFileW(tmp.c_str(), kAccess, 0, nullptr, CREATE_NEW, kFlags, nullptr);
-  if (h != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return h;
-  const DWORD attrs = GetFileAttributesW(tmp.c_str());
-  if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY)) {
-    SetFileAttributesW(tmp.c_str(), attrs & ~FILE_ATTRIBUTE_READONLY);
-  }
-  if (!DeleteFileW(tmp.c_str())) {
-    SetLastError(ERROR_FILE_EXISTS);
-    return INVALID_HANDLE_VALUE;
-  }
-  return CreateFileW(tmp.c_str(), kAccess, 0, nullptr, CREATE_NEW, kFlags, nullptr);
 }
 
 Status copyData(ctxReader& in, HANDLE out, const std::string& outPath, int64_t& moved) {
@@ -56,7 +37,7 @@ Status copyData(ctxReader& in, HANDLE out, const std::string& outPath, int64_t& 
 }  // namespace
 
 Status copyFileAt(const RunContext& ctx, const FileAt& src, bool followSrcLinks, const FileAt& dst,
-                  const model::Moment& modTime, const ByteFunc& onBytes) {
+                  const model::Moment& modTime, const ByteFunc& onBytes, const CopyTerms& terms) {
   auto srcWide = winfs::widePath("open", src.path);
   if (!srcWide) return fail(std::move(srcWide.error()));
   // Others may go on reading, writing or renaming the source: a change is caught below.
@@ -98,6 +79,11 @@ Status copyFileAt(const RunContext& ctx, const FileAt& src, bool followSrcLinks,
     text += src.path;
     return fail(std::move(text));
   }
+  // Another file than the one scanned (replaced, or written to since) is not copied under
+  // the scanned file's name and time.
+  if (terms.scannedSize >= 0 && sizeOf(before) != terms.scannedSize) {
+    return fail(std::string(texts::SourceChanged));
+  }
 
   std::string tmpPath;
   tmpPath.reserve(dst.path.size() + TmpSuffix.size());
@@ -108,11 +94,24 @@ Status copyFileAt(const RunContext& ctx, const FileAt& src, bool followSrcLinks,
   std::wstring tmpWide = *dstWide;
   tmpWide.append(TmpSuffix.begin(), TmpSuffix.end());
 
-  winfs::Handle out(createTmp(tmpWide));
-  if (!out.ok()) return fail(pathError("open", tmpPath, lastError()));
+  winfs::Handle out(winfs::createHeldTemp(tmpWide, terms.side));
+  if (!out.ok()) {
+    if (GetLastError() == ERROR_SHARING_VIOLATION) return fail(std::string(texts::TempHeld));
+    return fail(pathError("open", tmpPath, lastError()));
+  }
+  // Deleted through the copy's own handle while it still holds it, or by name once it is
+  // closed (nobody else could have opened it in between: it was shared with no one).
   auto discard = [&](Error e) {
-    out.close();
-    DeleteFileW(tmpWide.c_str());
+    if (out.ok()) {
+      FILE_DISPOSITION_INFO gone{TRUE};
+      if (!SetFileInformationByHandle(out.get(), FileDispositionInfo, &gone, sizeof gone)) {
+        out.close();
+        DeleteFileW(tmpWide.c_str());
+      }
+      out.close();
+    } else {
+      DeleteFileW(tmpWide.c_str());
+    }
     return fail(std::move(e));
   };
 
@@ -132,15 +131,23 @@ Status copyFileAt(const RunContext& ctx, const FileAt& src, bool followSrcLinks,
   }
 
   // Set on the open file after the last write, which from then on leaves the times alone.
+  // The temporary's mark goes with the same call: the finished file is a plain one.
   const FILETIME t = winfs::fileTimeOf(modTime);
-  if (!SetFileTime(out.get(), nullptr, &t, &t)) {
+  FILE_BASIC_INFO basic{};
+  basic.LastAccessTime.LowPart = t.dwLowDateTime;
+  basic.LastAccessTime.HighPart = static_cast<LONG>(t.dwHighDateTime);
+  basic.LastWriteTime = basic.LastAccessTime;
+  basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+  if (!SetFileInformationByHandle(out.get(), FileBasicInfo, &basic, sizeof basic)) {
     return discard(Error::wrap("chtimes tmp: ", pathError("chtimes", tmpPath, lastError())));
   }
   if (!out.close()) return discard(pathError("close", tmpPath, lastError()));
 
   // A file at dst is replaced by the move in one step, so there is never a moment without
   // a target; a read-only one has to be made writable first, and a folder of that name has
-  // to go.
+  // to go. Between the close and the move the temporary is unheld: another writer may take
+  // it for a leftover and delete it (the move then fails), but never move or write into it,
+  // and a temporary made meanwhile under the name is held and so cannot be moved here.
   constexpr DWORD kMove = MOVEFILE_REPLACE_EXISTING;
   if (MoveFileExW(tmpWide.c_str(), dstWide->c_str(), kMove)) return {};
   DWORD err = GetLastError();
