@@ -78,9 +78,11 @@ void copyPipeline::copy(Slot& slot) {
   // The bytes are counted into the job alone and reach the run when it takes the job back.
   const ByteFunc onBytes = [&moved = job.moved](int64_t n) { moved += n; };
   const char* srcName = job.srcDir == kWholePath ? job.src.c_str() : job.leaf.c_str();
-  Status result = copyFileAt(ctx_, FileAt{job.srcDir, srcName, job.src}, false,
-                             FileAt{job.dir, job.leaf.c_str(), job.dst}, job.srcTime, onBytes,
-                             {job.srcSize, TempSide::target});
+  Status result = withRetries(ctx_, [&] {
+    return copyFileAt(ctx_, FileAt{job.srcDir, srcName, job.src}, false,
+                      FileAt{job.dir, job.leaf.c_str(), job.dst}, job.srcTime, onBytes,
+                      {job.srcSize, TempSide::target});
+  });
   releaseDir(job.srcDir);
   releaseDir(job.dir);
   std::lock_guard lock(mu_);

@@ -10,6 +10,11 @@ const Error& errTargetFull() {
   return e;
 }
 
+const Error& errTransient() {
+  static const Error e = Error::sentinel(&e, "transient");
+  return e;
+}
+
 const Error& errLinkInTarget() {
   static const Error e = Error::sentinel(&e, std::string(texts::LinkInTarget));
   return e;

@@ -25,12 +25,14 @@ inline bool hasNul(std::string_view s) { return s.find('\0') != std::string_view
 
 // "<op> <path>: <reason>", the shape of every system error the engine passes on. err is
 // errno on Linux, GetLastError() on Windows. A full disk or quota carries errTargetFull()'s
-// identity beside the system's text.
+// identity beside the system's text; too many open files or no memory errTransient()'s.
 Error pathError(std::string_view op, std::string_view path, int err);
 
 // The identity of a write that found no space left (the text is the system's own); a run
 // stops on it, since every later file would fail the same way.
 const Error& errTargetFull();
+// The identity of a failure that may pass by itself: too many open files, out of memory.
+const Error& errTransient();
 
 // The file's details, following links. Fails with "stat <path>: <reason>".
 Result<FileInfo> lookup(const std::string& path);

@@ -1,5 +1,6 @@
 #pragma once
 // Pieces both kinds of run share: the per-file report and the byte callback.
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -57,10 +58,16 @@ TargetState lookTarget(const FileAt& target);
 // Carries out actCopy (src over dst, with srcTime; src must still be srcSize bytes long
 // unless that is -1) or actCopyBack (dst over src, with the target's time). dst is on the
 // target side, where no link is opened; the source side follows links only with
-// followSrcLinks. Leaves what copyFileAt leaves.
+// followSrcLinks. A transient failure is tried again (withRetries). Leaves what copyFileAt
+// leaves.
 Status carryOut(Decision d, const RunContext& ctx, const FileAt& src, bool followSrcLinks,
                 const FileAt& dst, const model::Moment& srcTime, int64_t srcSize,
                 const TargetState& target, const ByteFunc& onBytes);
+
+// Runs copy, and again after a short wait (at most three times more) while it fails in a
+// way that may pass by itself (errTransient()) and the run is not cancelled. Each failed
+// attempt has left nothing behind (copyFileAt's promise).
+Status withRetries(const RunContext& ctx, const std::function<Status()>& copy);
 
 // The run's byte callback: counts the bytes into BytesDone and emits when due.
 inline ByteFunc byteCounter(progressTracker& tracker) {

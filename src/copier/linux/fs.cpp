@@ -28,6 +28,9 @@ Error pathError(std::string_view op, std::string_view path, int err) {
   if (err == ENOSPC || err == EDQUOT) {
     return Error::sentinel(&errTargetFull(), sysError(what, err).message());
   }
+  if (err == EMFILE || err == ENFILE || err == ENOMEM) {
+    return Error::sentinel(&errTransient(), sysError(what, err).message());
+  }
   return sysError(what, err);
 }
 

@@ -47,6 +47,10 @@ Error pathError(std::string_view op, std::string_view path, int err) {
   if (err == ERROR_DISK_FULL || err == ERROR_HANDLE_DISK_FULL || err == ERROR_DISK_QUOTA_EXCEEDED) {
     return Error::sentinel(&errTargetFull(), e.message());
   }
+  if (err == ERROR_TOO_MANY_OPEN_FILES || err == ERROR_NOT_ENOUGH_MEMORY ||
+      err == ERROR_OUTOFMEMORY || err == ERROR_NO_SYSTEM_RESOURCES) {
+    return Error::sentinel(&errTransient(), e.message());
+  }
   return e;
 }
 
