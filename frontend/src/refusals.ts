@@ -16,7 +16,11 @@ const backend = {
   entryTargetEmpty: '每个文件必须选择目标目录',
   badNewName: '新文件名含非法字符: ',
   sameTarget: '多个文件的目标路径相同: ',
+  tempName: '文件名不能以 .velmorin-tmp 结尾',
 } as const
+
+// The suffix of the copies' temporaries, which no copied name may end in.
+const tempSuffix = '.velmorin-tmp'
 
 export type FolderField = 'source' | 'target'
 export type RowField = 'sourcePath' | 'targetDir' | 'newName'
@@ -45,6 +49,11 @@ export function folderRefusal(message: string, source: string, target: string): 
     }
     case backend.pathHasNul:
       return { field: source.includes('\0') ? 'source' : 'target', text: message }
+    case backend.tempName: {
+      // The backend looks at the source first.
+      const field: FolderField = baseName(cleaned(source)).endsWith(tempSuffix) ? 'source' : 'target'
+      return { field, text: named(message, field === 'source' ? source : target) }
+    }
   }
   if (message.startsWith(backend.createTarget)) return { field: 'target', text: message }
   return null
@@ -78,6 +87,14 @@ export function rowRefusal(message: string, rows: FileItem[]): { row: FileItem; 
     const path = after(backend.sameTarget)
     const row = [...rows].reverse().find((r) => joined(r.targetDir, r.newName.trim() || baseName(r.sourcePath)) === path)
     return row ? { row, field: 'targetDir', text: message } : null
+  }
+  if (message === backend.tempName) {
+    // Row by row, the source before the new name, as the backend checks them.
+    for (const row of rows) {
+      if (baseName(cleaned(row.sourcePath)).endsWith(tempSuffix)) return { row, field: 'sourcePath', text: message }
+      if (row.newName.trim().endsWith(tempSuffix)) return { row, field: 'newName', text: message }
+    }
+    return null
   }
   if (message === backend.entryTargetEmpty) return at((r) => r.targetDir.trim() === '', 'targetDir')
   if (message === backend.notAbsolute) {

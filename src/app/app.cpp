@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "app/leftovers.hpp"
 #include "app/notice.hpp"
 #include "app/texts.hpp"
 #include "model/task_json.hpp"
@@ -76,6 +77,7 @@ void App::Startup(shell::ShellHost& host, copier::RunContext ctx) {
   };
   deps.setBusy = [this](bool busy) { setBusy(busy); };
   sched_ = std::make_unique<scheduler::Scheduler>(std::move(deps));
+  cleaner_ = std::make_unique<LeftoverCleaner>();
 
   host.OnSecondInstance([this] {
     host_->Unminimise();
@@ -164,6 +166,7 @@ void App::Shutdown() {
     // last write.
     sched_.reset();
   }
+  cleaner_.reset();
   trayRef_.store(nullptr, std::memory_order_release);
   trayStop_.request_stop();
   tray_.reset();

@@ -37,6 +37,8 @@
 
 namespace velmorin::app {
 
+class LeftoverCleaner;
+
 inline constexpr std::string_view Version = "0.1.0";
 inline constexpr std::string_view WindowTitle = "Velmorin - 文件/文件夹复制助手";
 // The autostart entry's name.
@@ -68,7 +70,8 @@ class App final : public shell::Application {
   // Asks before quitting while a task runs, unless a quit was already decided.
   bool BeforeClose() override;
   // Waits for the page calls in flight, refuses every later one, then stops the scheduler
-  // (every run ends and is written) and closes the task store.
+  // (every run ends and is written), finishes removing deleted tasks' leftover temporaries
+  // and closes the task store.
   void Shutdown() override;
   bridge::CallReply Call(std::string_view method, const nlohmann::json& args) override;
 
@@ -90,7 +93,9 @@ class App final : public shell::Application {
   Status RestartTask(std::string_view id);
   // Runs a "done" task again over its failed files only; what is done stays done.
   Status RetryFailedTask(std::string_view id);
-  // A failed write of the task file leaves the deletion in memory, written later.
+  // A failed write of the task file leaves the deletion in memory, written later. The
+  // task's leftover temporaries are removed afterwards in the background; Shutdown waits
+  // for that.
   Status DeleteTask(std::string_view id);
   // Empty when the task has no records in memory (JSON null for the page).
   std::vector<copier::FileEvent> GetTaskFileLog(std::string_view id) const;
@@ -142,6 +147,7 @@ class App final : public shell::Application {
   scheduler::PlatformShutdown shutdown_;
   std::unique_ptr<scheduler::Scheduler> sched_;
   std::unique_ptr<settings::Store> settings_;
+  std::unique_ptr<LeftoverCleaner> cleaner_;
 
   tray::NullTrayBackend nullTray_;
   std::unique_ptr<tray::Tray> tray_;

@@ -5,11 +5,13 @@
 
 #include "app/app.hpp"
 #include "app/ids.hpp"
+#include "app/leftovers.hpp"
 #include "app/options.hpp"
 #include "app/paths.hpp"
 #include "app/texts.hpp"
 #include "copier/filter.hpp"
 #include "copier/fs.hpp"
+#include "copier/temp_file.hpp"
 #include "model/task_json.hpp"
 #include "platform/shutdown.hpp"
 
@@ -61,6 +63,8 @@ Status prepareEntry(model::FileItem& item, std::unordered_set<std::string>& targ
   if (!info || info->isDir) return failWith(texts::FileMissing, item.SourcePath);
   // A FIFO or a device would hold the run up reading it, or never end.
   if (!info->isRegular) return failWith(texts::NotRegularFile, item.SourcePath);
+  // The copies' temporaries carry the suffix: such a file is one of them, never the user's.
+  if (copier::isTempName(baseName(item.SourcePath))) return fail(std::string(texts::TempName));
 
   std::string_view target = copier::trimSpace(item.TargetDir);
   if (target.empty()) return fail(std::string(texts::EntryTargetEmpty));
@@ -71,10 +75,12 @@ Status prepareEntry(model::FileItem& item, std::unordered_set<std::string>& targ
   if (item.NewName.find_first_of(kBadNameChars) != std::string::npos) {
     return failWith(texts::BadNewName, item.NewName);
   }
+  const std::string name = item.NewName.empty() ? baseName(item.SourcePath) : item.NewName;
+  // A target at a temporary's name would be taken for a leftover and removed.
+  if (copier::isTempName(name)) return fail(std::string(texts::TempName));
 
   // Two entries writing one file would leave only the last copy. The folder is resolved
   // through links; the file itself is replaced by the copy, never followed.
-  const std::string name = item.NewName.empty() ? baseName(item.SourcePath) : item.NewName;
   if (!targets.insert(pathKey(childPath(resolvedPath(item.TargetDir), name))).second) {
     return failWith(texts::SameTarget, childPath(item.TargetDir, name));
   }
@@ -99,11 +105,15 @@ Result<model::Task> App::AddFolderTask(std::string name, std::string_view source
   // What a relative path names depends on the program's working folder.
   if (!isAbsPath(source)) return fail(std::string(texts::NotAbsolute));
   if (!isDir(source)) return fail(std::string(texts::SourceMissing));
+  // Names with the temporaries' suffix are the copies' own: the scan leaves them out, so a
+  // folder of such a name is none to copy from or into.
+  if (copier::isTempName(baseName(source))) return fail(std::string(texts::TempName));
 
   std::string_view trimmedTarget = copier::trimSpace(targetDir);
   if (trimmedTarget.empty()) return fail(std::string(texts::TargetEmpty));
   std::string target = cleanPath(trimmedTarget);
   if (!isAbsPath(target)) return fail(std::string(texts::NotAbsolute));
+  if (copier::isTempName(baseName(target))) return fail(std::string(texts::TempName));
   if (targetInsideSource(source, target)) return fail(std::string(texts::TargetInsideSource));
   if (auto s = makeTarget(target); !s) return fail(s.error());
 
@@ -182,7 +192,14 @@ Status App::DeleteTask(std::string_view id) {
   // Not running is fine: there is simply nothing to cancel.
   (void)sched_->Cancel(id);
   sched_->ForgetFileLog(id);
+  // Only the places are read, not the task's key lists.
+  std::vector<LeftoverPlace> places;
+  store_->ForEach([&](const model::Task& t) {
+    if (t.ID == id) places = leftoverPlaces(t);
+  });
   if (!store_->Delete(id)) return fail(std::string(texts::NoSuchTask));
+  // The run cancelled above removes its own temporary; one it still holds is passed over.
+  cleaner_->Add(std::move(places));
   return store_->Flush();
 }
 

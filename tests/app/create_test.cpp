@@ -32,6 +32,7 @@ TEST_P(FolderRejects, WithTheExactText) {
   start();
   tree("src/sub", {{"a.txt", "a"}});
   writeFile(box_.path("plain"), "x");
+  std::filesystem::create_directories(box_.path("in.velmorin-tmp"));
   ASSERT_EQ(::symlink(box_.path("src").c_str(), box_.path("to-src").c_str()), 0);
   ASSERT_EQ(::symlink(box_.path("src/sub").c_str(), box_.path("to-sub").c_str()), 0);
   const auto& c = GetParam();
@@ -103,7 +104,16 @@ INSTANTIATE_TEST_SUITE_P(
         FolderReject{"targetALinkIntoTheSource", json::object(), "$/src", "$/to-sub/x",
                      "目标目录不能是源目录本身或其子目录"},
         FolderReject{"sourceALinkAboveTheTarget", json::object(), "$/to-src", "$/src/sub",
-                     "目标目录不能是源目录本身或其子目录"}),
+                     "目标目录不能是源目录本身或其子目录"},
+        // The copies' temporaries carry the suffix; the scan leaves such names out.
+        FolderReject{"sourceNamedLikeATemporary", json::object(), "$/in.velmorin-tmp",
+                     "$/dst", "文件名不能以 .velmorin-tmp 结尾"},
+        FolderReject{"targetNamedLikeATemporaryAfterCleaning", json::object(), "$/src",
+                     " $/dst.velmorin-tmp/ ", "文件名不能以 .velmorin-tmp 结尾"},
+        FolderReject{"missingSourceBeforeItsName", json::object(), "$/gone.velmorin-tmp",
+                     "$/dst", "源目录不存在"},
+        FolderReject{"temporaryNameBeforeTargetInsideSource", json::object(), "$/src",
+                     "$/src/sub.velmorin-tmp", "文件名不能以 .velmorin-tmp 结尾"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AppFixture, FolderTaskIsStoredPendingWithCleanedPathsAndDefaults) {
@@ -171,6 +181,7 @@ TEST_P(FilesRejects, WithTheExactText) {
   start();
   writeFile(box_.path("in/a.txt"), "a");
   writeFile(box_.path("in/b.txt"), "b");
+  writeFile(box_.path("in/x.velmorin-tmp"), "x");
   std::filesystem::create_directories(box_.path("in/dir"));
   std::filesystem::create_directories(box_.path("o"));
   ASSERT_EQ(::mkfifo(box_.path("in/pipe").c_str(), 0600), 0);
@@ -275,7 +286,45 @@ INSTANTIATE_TEST_SUITE_P(
         FilesReject{"sameTargetInAFolderMadeForTheFirst",
                     json::array({{{"sourcePath", "$/in/a.txt"}, {"targetDir", "$/to-o/new"}},
                                  {{"sourcePath", "$/in/a.txt"}, {"targetDir", "$/o/new"}}}),
-                    json::object(), "多个文件的目标路径相同: $/o/new/a.txt"}),
+                    json::object(), "多个文件的目标路径相同: $/o/new/a.txt"},
+        // The copies' temporaries carry the suffix: never copied, never written as a target.
+        FilesReject{"sourceNamedLikeATemporary",
+                    json::array({{{"sourcePath", "$/in/x.velmorin-tmp"}, {"targetDir", "$/o"}}}),
+                    json::object(), "文件名不能以 .velmorin-tmp 结尾"},
+        FilesReject{"sourceNamedLikeATemporaryEvenWhenRenamed",
+                    json::array({{{"sourcePath", "$/in/x.velmorin-tmp"},
+                                  {"targetDir", "$/o"},
+                                  {"newName", "x.txt"}}}),
+                    json::object(), "文件名不能以 .velmorin-tmp 结尾"},
+        FilesReject{"blankNewNameKeepsASourceNamedLikeATemporary",
+                    json::array({{{"sourcePath", "$/in/x.velmorin-tmp"},
+                                  {"targetDir", "$/o"},
+                                  {"newName", "   "}}}),
+                    json::object(), "文件名不能以 .velmorin-tmp 结尾"},
+        FilesReject{"newNameLikeATemporary",
+                    json::array({{{"sourcePath", "$/in/a.txt"},
+                                  {"targetDir", "$/o"},
+                                  {"newName", "y.velmorin-tmp"}}}),
+                    json::object(), "文件名不能以 .velmorin-tmp 结尾"},
+        FilesReject{"newNameLikeATemporaryAfterTrimming",
+                    json::array({{{"sourcePath", "$/in/a.txt"},
+                                  {"targetDir", "$/o"},
+                                  {"newName", " a.txt.velmorin-tmp\t"}}}),
+                    json::object(), "文件名不能以 .velmorin-tmp 结尾"},
+        FilesReject{"missingSourceBeforeItsName",
+                    json::array({{{"sourcePath", "$/in/gone.velmorin-tmp"}, {"targetDir", "$/o"}}}),
+                    json::object(), "文件不存在: $/in/gone.velmorin-tmp"},
+        FilesReject{"badCharactersBeforeTheTemporaryName",
+                    json::array({{{"sourcePath", "$/in/a.txt"},
+                                  {"targetDir", "$/o"},
+                                  {"newName", "a:b.velmorin-tmp"}}}),
+                    json::object(), "新文件名含非法字符: a:b.velmorin-tmp"},
+        FilesReject{"laterEntryNamedLikeATemporary",
+                    json::array({{{"sourcePath", "$/in/a.txt"}, {"targetDir", "$/o"}},
+                                 {{"sourcePath", "$/in/b.txt"},
+                                  {"targetDir", "$/o"},
+                                  {"newName", "b.velmorin-tmp"}}}),
+                    json::object(), "文件名不能以 .velmorin-tmp 结尾"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AppFixture, FilesTaskTargetUnderAFileIsACreateFailure) {
@@ -300,6 +349,23 @@ TEST_F(AppFixture, FilesTaskTargetsThatDifferInLetterCaseAreTwoFiles) {
                                 {"newName", "A.txt"}}},
                               json::object()}));
   EXPECT_EQ(task["items"].size(), 2u);
+}
+
+TEST_F(AppFixture, TheTemporarySuffixCountsOnlyAtTheEndOfAName) {
+  start();
+  writeFile(box_.path("in/a.velmorin-tmp.txt"), "a");
+  std::filesystem::create_directories(box_.path("src.velmorin-tmpx"));
+  auto task = ok("AddFilesTask",
+                 json::array({"",
+                              {{{"sourcePath", box_.path("in/a.velmorin-tmp.txt")},
+                                {"targetDir", box_.path("o")}},
+                               {{"sourcePath", box_.path("in/a.velmorin-tmp.txt")},
+                                {"targetDir", box_.path("o")},
+                                {"newName", "velmorin-tmp"}}},
+                              json::object()}));
+  EXPECT_EQ(task["items"].size(), 2u);
+  ok("AddFolderTask", json::array({"", box_.path("src.velmorin-tmpx"),
+                                   box_.path("dst.velmorin-tmp.d"), json::object()}));
 }
 
 TEST_F(AppFixture, FilesTaskGetsTheDefaultNameAndCleanedEntries) {
