@@ -18,8 +18,8 @@ inline bool isTempName(std::string_view name) { return name.ends_with(TmpSuffix)
 // Where a temporary lies. A task's target folder is the program's to write: whatever stands
 // unheld at a temporary's name there is a leftover. A source folder (a two-way copy back
 // writes there) is the user's: only a file this program's copy created is a leftover, since
-// the name may be a file of the user's own; the copy marks its temporaries (Linux: no
-// permission bits until it is complete; Windows: the temporary attribute).
+// the name may be a file of the user's own; the copy marks its temporaries (Linux: writable by
+// the owner alone until it is complete; Windows: the temporary attribute).
 enum class TempSide { target, source };
 
 // Removes the leftover temporary at path (a whole path) when no one holds it. A missing file

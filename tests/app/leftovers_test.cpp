@@ -1,6 +1,6 @@
 // Deleting a task removes the temporaries its copies left behind, in the background: on the
 // target side whatever stands unheld at a temporary's name, on the source side (two-way
-// copies back) only files marked as a copy's (no permission bits). Shutting the App down
+// copies back) only files marked as a copy's (writable by the owner alone). Shutting the App down
 // waits for that work, so the tests look after Shutdown.
 #include <fcntl.h>
 #include <sys/file.h>
@@ -45,13 +45,13 @@ TEST_P(FolderLeftovers, GoWithTheTaskWhileTheUsersFilesStay) {
   const std::string id = ok("AddFolderTask", json::array({"", src, box_.path("dst"),
                                                           {{"mode", c.mode}}}))["id"];
   place(box_.path("dst/big.bin.velmorin-tmp"), 0644);
-  place(box_.path("dst/sub/x.velmorin-tmp"), 0);
+  place(box_.path("dst/sub/x.velmorin-tmp"), 0200);
   place(box_.path("dst/keep.txt"), 0644);
   place(box_.path("dst/sub/keep.velmorin-tmp.txt"), 0);
   place(box_.path("src/a.velmorin-tmp"), 0644);      // the user's own, named alike
-  place(box_.path("src/d/b.txt.velmorin-tmp"), 0);  // a copy back's
+  place(box_.path("src/d/b.txt.velmorin-tmp"), 0200);  // a copy back's
   // Another task's target is not this task's to clean.
-  place(box_.path("elsewhere/y.velmorin-tmp"), 0);
+  place(box_.path("elsewhere/y.velmorin-tmp"), 0200);
 
   ok("DeleteTask", json::array({id}));
   app().Shutdown();
@@ -84,10 +84,10 @@ TEST_P(FileListLeftovers, AreThoseOfEachEntrysTargetAndSource) {
   });
   const std::string id = ok("AddFilesTask", json::array({"", items, {{"mode", c.mode}}}))["id"];
   place(box_.path("o1/a.txt.velmorin-tmp"), 0644);
-  place(box_.path("o2/renamed.txt.velmorin-tmp"), 0);
-  place(box_.path("o2/b.txt.velmorin-tmp"), 0);      // not a name this task writes
-  place(box_.path("o1/other.velmorin-tmp"), 0);      // nor this
-  place(box_.path("in/a.txt.velmorin-tmp"), 0);      // a copy back's
+  place(box_.path("o2/renamed.txt.velmorin-tmp"), 0200);
+  place(box_.path("o2/b.txt.velmorin-tmp"), 0200);      // not a name this task writes
+  place(box_.path("o1/other.velmorin-tmp"), 0200);      // nor this
+  place(box_.path("in/a.txt.velmorin-tmp"), 0200);      // a copy back's
   place(box_.path("in/b.txt.velmorin-tmp"), 0644);   // the user's own, named alike
 
   ok("DeleteTask", json::array({id}));
@@ -110,7 +110,7 @@ TEST_F(AppFixture, AHeldTemporaryIsACopyInProgressAndStays) {
   start();
   const std::string id = addFolderTask(tree("src", {}), box_.path("dst"));
   place(box_.path("dst/held.velmorin-tmp"), 0600);
-  place(box_.path("dst/left.velmorin-tmp"), 0);
+  place(box_.path("dst/left.velmorin-tmp"), 0200);
   // Held as a copy holds its temporary: an exclusive lock on its own open file.
   const int fd = ::open(box_.path("dst/held.velmorin-tmp").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);

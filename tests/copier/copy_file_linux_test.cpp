@@ -62,8 +62,8 @@ TEST_F(CopyFileSafe, TemporaryFileIsPrivateWhileWritten) {
   };
   ASSERT_TRUE(copyFileSafe(ctx, src, dst, at(2'000), onBytes).has_value());
   ::umask(old);
-  // No permission bits at all while it is written: private, and marked as a copy's own.
-  EXPECT_EQ(seen, 0u);
+  // Writable by its owner alone while it is written: private, and marked as a copy's own.
+  EXPECT_EQ(seen, 0200u);
 }
 
 // Opening a FIFO for reading waits for a writer; the copy must neither wait nor read it.

@@ -90,7 +90,7 @@ TEST_F(RunFolderTest, CopyBackLeavesTheUsersOwnFileUnderTheTemporarysName) {
   writeFile(src + "/b", "old", at(1'000));
   writeFile(dst + "/b", "newer b", at(2'000));
   writeFile(src + "/b.velmorin-tmp", "left by a copy back");
-  ::chmod((src + "/b.velmorin-tmp").c_str(), 0);
+  ::chmod((src + "/b.velmorin-tmp").c_str(), 0200);
 
   ASSERT_TRUE(run().has_value());
   EXPECT_EQ(readFile(src + "/a.velmorin-tmp"), "the user's own file");

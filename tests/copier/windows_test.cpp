@@ -166,6 +166,48 @@ TEST_F(RunFolderTest, TargetNameDifferingOnlyInCaseIsReplaced) {
   EXPECT_EQ(readFile(sub(dst, "readme.txt")), "new");
 }
 
+// A temporary another copy holds (open without sharing) is left alone and its file fails;
+// an unheld leftover is removed and the copy goes on; no temporary is ever copied, and a
+// finished copy keeps no temporary attribute.
+TEST_F(RunFolderTest, TemporariesBelongToTheirWriter) {
+  writeFile(sub(src, "a.txt"), "a", at(1'000));
+  writeFile(sub(src, "b.txt"), "b", at(1'000));
+  writeFile(sub(src, "c.txt.velmorin-tmp"), "a leftover in the source", at(1'000));
+  writeFile(sub(dst, "a.txt.velmorin-tmp"), "in progress");
+  writeFile(sub(dst, "b.txt.velmorin-tmp"), "left by a crash");
+  HANDLE held = CreateFileW(widePath(sub(dst, "a.txt.velmorin-tmp")).c_str(), GENERIC_READ, 0,
+                            nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(run().has_value());
+  CloseHandle(held);
+  EXPECT_EQ(*task.DoneKeys, model::KeyList{"b.txt"});
+  EXPECT_EQ(task.FailedKeys->at("a.txt"), "目标文件正在被另一个任务写入");
+  EXPECT_EQ(readFile(sub(dst, "a.txt.velmorin-tmp")), "in progress");
+  EXPECT_EQ(readFile(sub(dst, "b.txt")), "b");
+  EXPECT_FALSE(exists(sub(dst, "b.txt.velmorin-tmp")));
+  EXPECT_FALSE(exists(sub(dst, "c.txt.velmorin-tmp")));
+  EXPECT_EQ(attributes(sub(dst, "b.txt")) & FILE_ATTRIBUTE_TEMPORARY, 0u);
+}
+
+// A copy back writes its temporary into the user's source folder: a file of theirs under
+// that name stays (the copy fails), a leftover the copier marked goes.
+TEST_F(RunFolderTest, CopyBackLeavesTheUsersOwnFileUnderTheTemporarysName) {
+  task.Options.Mode = "twoway";
+  writeFile(sub(src, "a"), "old", at(1'000));
+  writeFile(sub(dst, "a"), "newer", at(2'000));
+  writeFile(sub(src, "a.velmorin-tmp"), "the user's own file");
+  writeFile(sub(src, "b"), "old", at(1'000));
+  writeFile(sub(dst, "b"), "newer b", at(2'000));
+  writeFile(sub(src, "b.velmorin-tmp"), "left by a copy back");
+  SetFileAttributesW(widePath(sub(src, "b.velmorin-tmp")).c_str(), FILE_ATTRIBUTE_TEMPORARY);
+  ASSERT_TRUE(run().has_value());
+  EXPECT_EQ(readFile(sub(src, "a.velmorin-tmp")), "the user's own file");
+  EXPECT_EQ(readFile(sub(src, "a")), "old");
+  EXPECT_TRUE(task.FailedKeys->contains("a"));
+  EXPECT_EQ(readFile(sub(src, "b")), "newer b");
+  EXPECT_FALSE(exists(sub(src, "b.velmorin-tmp")));
+}
+
 // Paths are joined and split by Windows rules: "\\" joins, "/" in a key becomes "\\", both
 // separate; drive roots and shares (UNC) keep their form.
 TEST(WindowsPaths, JoinAndBaseName) {

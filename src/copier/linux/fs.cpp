@@ -82,7 +82,8 @@ bool foldsCase(int dir, const std::string&) {
                            std::to_string(probes.fetch_add(1)) + std::string(TmpSuffix);
   std::string upper = name;
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0);
+  const int fd =
+      ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0200);
   if (fd < 0) return false;
   struct stat made {}, other {};
   const bool folds = ::fstat(fd, &made) == 0 &&

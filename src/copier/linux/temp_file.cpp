@@ -31,7 +31,11 @@ bool stillNamed(int dir, const char* name, int fd) {
 }  // namespace
 
 int removeLeftoverAt(int dir, const char* name, TempSide side) {
-  Fd fd{::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+  // A copy's temporary is writable by its owner while written, and has the source's bits
+  // once complete: one of the two opens reaches it without any rights beyond the owner's.
+  constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  Fd fd{::openat(dir, name, O_WRONLY | kFlags)};
+  if (fd.fd < 0 && (errno == EACCES || errno == EISDIR)) fd.fd = ::openat(dir, name, O_RDONLY | kFlags);
   if (fd.fd < 0) {
     if (errno == ENOENT) return 0;
     // A link is no one's temporary, and flock cannot be taken on it: on the target side it
@@ -45,7 +49,7 @@ int removeLeftoverAt(int dir, const char* name, TempSide side) {
   struct stat st {};
   if (::fstat(fd.fd, &st) != 0) return errno;
   if (!S_ISREG(st.st_mode)) return EEXIST;
-  if (side == TempSide::source && (st.st_mode & 07777) != 0) return EEXIST;
+  if (side == TempSide::source && (st.st_mode & 07777) != kTempMode) return EEXIST;
   if (::flock(fd.fd, LOCK_EX | LOCK_NB) != 0) return errno == EWOULDBLOCK ? EBUSY : errno;
   // Held now: the name is removed only if it still names this very file.
   if (!stillNamed(dir, name, fd.fd)) return EBUSY;
@@ -55,8 +59,7 @@ int removeLeftoverAt(int dir, const char* name, TempSide side) {
 int createHeldTemp(int dir, const char* name, TempSide side) {
   constexpr int kFlags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
   for (int attempt = 0; attempt < 2; ++attempt) {
-    // Mode 0 marks the file as a copy's temporary until it is complete.
-    int fd = ::openat(dir, name, kFlags, 0);
+    int fd = ::openat(dir, name, kFlags, kTempMode);
     if (fd < 0) {
       if (errno != EEXIST || attempt > 0) return -1;
       if (const int err = removeLeftoverAt(dir, name, side); err != 0) {

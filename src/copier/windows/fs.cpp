@@ -44,7 +44,7 @@ Error pathError(std::string_view op, std::string_view path, int err) {
   what += ' ';
   what += path;
   Error e = win::winError(what, static_cast<DWORD>(err));
-  if (err == ERROR_DISK_FULL || err == ERROR_HANDLE_DISK_FULL || err == ERROR_DISK_QUOTA_EXCEEDED) {
+  if (err == ERROR_DISK_FULL || err == ERROR_HANDLE_DISK_FULL) {
     return Error::sentinel(&errTargetFull(), e.message());
   }
   if (err == ERROR_TOO_MANY_OPEN_FILES || err == ERROR_NOT_ENOUGH_MEMORY ||
