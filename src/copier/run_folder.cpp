@@ -46,6 +46,13 @@ std::pair<int64_t, int64_t> markDone(const FolderScan& scan, const model::Task& 
   return {files, bytes};
 }
 
+// A relative path's folder ("" for the root) and its name in that folder.
+std::pair<std::string_view, const char*> folderAndLeaf(const std::string& rel) {
+  const size_t slash = rel.rfind('/');
+  if (slash == std::string::npos) return {std::string_view(), rel.c_str()};
+  return {std::string_view(rel).substr(0, slash), rel.c_str() + slash + 1};
+}
+
 }  // namespace
 
 Status RunFolder(const RunContext& ctx, model::Task& task, Control& ctrl, const EmitFunc& emit,
@@ -110,11 +117,7 @@ Status RunFolder(const RunContext& ctx, model::Task& task, Control& ctrl, const 
     for (size_t i = 0; i < entries.size(); ++i) {
       if (done[i] != 1) continue;
       const Entry& e = entries[i];
-      const size_t slash = e.RelPath.rfind('/');
-      const std::string_view folder = slash == std::string::npos
-                                          ? std::string_view()
-                                          : std::string_view(e.RelPath).substr(0, slash);
-      const char* leaf = e.RelPath.c_str() + (slash == std::string::npos ? 0 : slash + 1);
+      const auto [folder, leaf] = folderAndLeaf(e.RelPath);
       auto dir = tree.openDir(folder);
       if (dir) joinPath(path, task.TargetDir, e.RelPath);
       if (dir && lookTarget(FileAt{*dir, leaf, path}).holdsCopyOf(e.Size, e.ModTime)) continue;
@@ -228,10 +231,7 @@ Status RunFolder(const RunContext& ctx, model::Task& task, Control& ctrl, const 
     joinPath(dst, task.TargetDir, e.RelPath);
     scan->absPath(e, src);
 
-    const size_t slash = e.RelPath.rfind('/');
-    const std::string_view folder =
-        slash == std::string::npos ? std::string_view() : std::string_view(e.RelPath).substr(0, slash);
-    const char* leaf = e.RelPath.c_str() + (slash == std::string::npos ? 0 : slash + 1);
+    const auto [folder, leaf] = folderAndLeaf(e.RelPath);
     Status st;
     Decision d = actCopy;
     auto srcDir = sources.openDir(folder);

@@ -19,7 +19,7 @@ inline bool isTempName(std::string_view name) { return name.ends_with(TmpSuffix)
 // unheld at a temporary's name there is a leftover. A source folder (a two-way copy back
 // writes there) is the user's: only a file this program's copy created is a leftover, since
 // the name may be a file of the user's own; the copy marks its temporaries (Linux: writable by
-// the owner alone until it is complete; Windows: the temporary attribute).
+// the owner alone until it is complete; Windows: the temporary and hidden attributes).
 enum class TempSide { target, source };
 
 // Removes the leftover temporary at path (a whole path) when no one holds it. A missing file

@@ -186,7 +186,7 @@ TEST_F(RunFolderTest, TemporariesBelongToTheirWriter) {
   EXPECT_EQ(readFile(sub(dst, "b.txt")), "b");
   EXPECT_FALSE(exists(sub(dst, "b.txt.velmorin-tmp")));
   EXPECT_FALSE(exists(sub(dst, "c.txt.velmorin-tmp")));
-  EXPECT_EQ(attributes(sub(dst, "b.txt")) & FILE_ATTRIBUTE_TEMPORARY, 0u);
+  EXPECT_EQ(attributes(sub(dst, "b.txt")) & (FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN), 0u);
 }
 
 // A copy back writes its temporary into the user's source folder: a file of theirs under
@@ -199,7 +199,8 @@ TEST_F(RunFolderTest, CopyBackLeavesTheUsersOwnFileUnderTheTemporarysName) {
   writeFile(sub(src, "b"), "old", at(1'000));
   writeFile(sub(dst, "b"), "newer b", at(2'000));
   writeFile(sub(src, "b.velmorin-tmp"), "left by a copy back");
-  SetFileAttributesW(widePath(sub(src, "b.velmorin-tmp")).c_str(), FILE_ATTRIBUTE_TEMPORARY);
+  SetFileAttributesW(widePath(sub(src, "b.velmorin-tmp")).c_str(),
+                     FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN);
   ASSERT_TRUE(run().has_value());
   EXPECT_EQ(readFile(sub(src, "a.velmorin-tmp")), "the user's own file");
   EXPECT_EQ(readFile(sub(src, "a")), "old");

@@ -1,6 +1,7 @@
 #pragma once
 // The Windows side of a copy's temporary: made new (CREATE_NEW), marked with the temporary
-// attribute until it is complete, and opened without sharing anything, so no one else can
+// and hidden attributes until it is complete (file systems that keep only some attributes,
+// FAT and Wine's among them, keep the hidden one), and opened without sharing anything, so no one else can
 // open, rename or delete it while the copy holds it. Whoever meets one at the name deletes it
 // only through an open of its own, which fails while the copy holds it.
 #include <windows.h>
@@ -10,6 +11,9 @@
 #include "copier/temp_file.hpp"
 
 namespace velmorin::copier::winfs {
+
+// The attributes that mark a copy's temporary while it is written; either one is the mark.
+inline constexpr DWORD kTempMark = FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN;
 
 // Creates tmp as a new temporary held by the caller (read, write, delete access). An unheld
 // leftover there is deleted first. INVALID_HANDLE_VALUE with the last error set on failure:

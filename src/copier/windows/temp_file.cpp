@@ -26,9 +26,7 @@ DWORD removeLeftoverAt(const std::wstring& tmp, TempSide side) {
     return GetLastError();
   }
   if (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) return ERROR_FILE_EXISTS;
-  if (side == TempSide::source && !(info.FileAttributes & FILE_ATTRIBUTE_TEMPORARY)) {
-    return ERROR_FILE_EXISTS;
-  }
+  if (side == TempSide::source && !(info.FileAttributes & kTempMark)) return ERROR_FILE_EXISTS;
   if (info.FileAttributes & FILE_ATTRIBUTE_READONLY) {
     info.FileAttributes &= ~FILE_ATTRIBUTE_READONLY;
     if (info.FileAttributes == 0) info.FileAttributes = FILE_ATTRIBUTE_NORMAL;
@@ -43,7 +41,7 @@ DWORD removeLeftoverAt(const std::wstring& tmp, TempSide side) {
 
 HANDLE createHeldTemp(const std::wstring& tmp, TempSide side) {
   constexpr DWORD kAccess = GENERIC_READ | GENERIC_WRITE | DELETE;
-  constexpr DWORD kFlags = FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_SEQUENTIAL_SCAN;
+  constexpr DWORD kFlags = kTempMark | FILE_FLAG_SEQUENTIAL_SCAN;
   for (int attempt = 0; attempt < 2; ++attempt) {
     HANDLE h = CreateFileW(tmp.c_str(), kAccess, 0, nullptr, CREATE_NEW, kFlags, nullptr);
     if (h != INVALID_HANDLE_VALUE) return h;
