@@ -12,6 +12,7 @@
 #include "copier/run.hpp"
 #include "copier/temp_file.hpp"
 #include "recorder.hpp"
+#include "run_files_fixture.hpp"
 #include "run_folder_fixture.hpp"
 #include "temp_tree.hpp"
 
@@ -219,6 +220,41 @@ TEST_F(RunFolderTest, AfterAStopUnderTheRunRecordedTargetsAreCheckedAgain) {
   EXPECT_EQ(task.DoneKeys, (Strings{"a.txt", "b.txt", "c.txt"}));
   EXPECT_EQ(rec.emits.back().FilesDone, 3);
   EXPECT_EQ(rec.emits.back().BytesDone, 12);
+}
+
+// A stored list naming a file and a file named like its temporary (made before such names
+// were refused): the second is never copied, so the first arrives whole.
+TEST_F(RunFilesTest, AnEntryNamedLikeATemporaryFailsAndTheFileBesideItArrives) {
+  add("in/x", "x itself", "out");
+  add("in/x.velmorin-tmp", "not a temporary", "out");
+  add("in/y", "y", "out", "z.velmorin-tmp");
+  ASSERT_TRUE(run().has_value());
+  EXPECT_EQ(readFile(tree.path("out/x")), "x itself");
+  EXPECT_FALSE(fs::exists(tree.path("out/x.velmorin-tmp")));
+  EXPECT_FALSE(fs::exists(tree.path("out/z.velmorin-tmp")));
+  EXPECT_EQ(task.FailedKeys->at(tree.path("in/x.velmorin-tmp")), "文件名不能以 .velmorin-tmp 结尾");
+  EXPECT_EQ(task.FailedKeys->at(tree.path("in/y")), "文件名不能以 .velmorin-tmp 结尾");
+  EXPECT_TRUE((*task.Items)[0].Done);
+  EXPECT_FALSE((*task.Items)[1].Done);
+}
+
+TEST_F(RunFilesTest, AfterAStopUnderTheRunDoneEntriesAreCheckedAgain) {
+  add("in/a", "aaaa", "out");
+  add("in/b", "bbbb", "out");
+  ASSERT_TRUE(run().has_value());
+  writeFile(tree.path("out/b"), "", at(1'000));  // what a power cut may leave
+  rec.clear();
+  ASSERT_TRUE(run().has_value());
+  EXPECT_EQ(readFile(tree.path("out/b")), "");
+
+  ctrl.recheckDone = true;
+  ASSERT_TRUE(run().has_value());
+  EXPECT_EQ(readFile(tree.path("out/b")), "bbbb");
+  ASSERT_EQ(rec.events.size(), 1u);
+  EXPECT_EQ(rec.events[0].RelPath, "b");
+  EXPECT_EQ(rec.events[0].Action, "copied");
+  EXPECT_EQ(rec.emits.back().FilesDone, 2);
+  EXPECT_EQ(rec.emits.back().BytesDone, 8);
 }
 
 }  // namespace
