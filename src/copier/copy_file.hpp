@@ -26,8 +26,8 @@ inline constexpr int kWholePath = -100;  // AT_FDCWD
 
 // What a run knows of a copy beyond its two files.
 struct CopyTerms {
-  int64_t scannedSize = -1;           // the size the source had when scanned; -1: not known
-  TempSide side = TempSide::target;   // whose folder dst lies in (a copy back writes a source)
+  int64_t scannedSize = -1;          // the size the source had when scanned; -1: not known
+  TempSide side = TempSide::target;  // whose folder dst lies in (a copy back writes a source)
 };
 
 // Copies src to dst, gives the copy modTime as access and modification time and, on Linux,

@@ -22,8 +22,8 @@ Status RunFiles(const RunContext& ctx, model::Task& task, Control& ctrl, const E
 
 // What a test may set in place of the system's own answers.
 struct RunSeams {
-  NanoClock clock;                       // paces progress emissions; empty: the steady clock
-  std::optional<bool> targetFoldsCase;   // empty: probed on the target folder
+  NanoClock clock;                      // paces progress emissions; empty: the steady clock
+  std::optional<bool> targetFoldsCase;  // empty: probed on the target folder
 };
 Status RunFolder(const RunContext& ctx, model::Task& task, Control& ctrl, const EmitFunc& emit,
                  const FileDoneFunc& onFileDone, const FileFunc& onFile, const RunSeams& seams);

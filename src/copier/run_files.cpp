@@ -4,10 +4,10 @@
 
 #include "copier/decide.hpp"
 #include "copier/filter.hpp"
+#include "copier/folder_tree.hpp"
 #include "copier/fs.hpp"
 #include "copier/run.hpp"
 #include "copier/run_support.hpp"
-#include "copier/folder_tree.hpp"
 #include "copier/texts.hpp"
 
 namespace velmorin::copier {
@@ -59,8 +59,8 @@ Status RunFiles(const RunContext& ctx, model::Task& task, Control& ctrl, const E
       if (ctrl.recheckDone && info && !hasNul(key) && !hasNul(item.TargetDir) &&
           Match(&*filter, key)) {
         joinPath(dst, item.TargetDir, targetName);
-        whole = lookTarget(FileAt{kWholePath, dst.c_str(), dst}).holdsCopyOf(info->size,
-                                                                            info->modTime);
+        whole =
+            lookTarget(FileAt{kWholePath, dst.c_str(), dst}).holdsCopyOf(info->size, info->modTime);
       }
       if (whole) {
         if (info) {

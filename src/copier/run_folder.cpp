@@ -8,11 +8,11 @@
 #include "copier/copy_pipeline.hpp"
 #include "copier/decide.hpp"
 #include "copier/filter.hpp"
+#include "copier/folder_tree.hpp"
 #include "copier/fs.hpp"
 #include "copier/run.hpp"
 #include "copier/run_support.hpp"
 #include "copier/scan.hpp"
-#include "copier/folder_tree.hpp"
 #include "copier/texts.hpp"
 #include "model/utf8.hpp"
 
@@ -69,7 +69,8 @@ Status RunFolder(const RunContext& ctx, model::Task& task, Control& ctrl, const 
                  const FileDoneFunc& onFileDone, const FileFunc& onFile, const RunSeams& seams) {
   auto filter = ParseFilter(task.Options.IncludeExt, task.Options.ExcludeExt);
   if (!filter) return fail(std::move(filter.error()));
-  if (hasNul(task.SourceDir) || hasNul(task.TargetDir)) return fail(std::string(texts::BadPathChar));
+  if (hasNul(task.SourceDir) || hasNul(task.TargetDir))
+    return fail(std::string(texts::BadPathChar));
   auto scan = ScanFolder(task.SourceDir, &*filter);
   if (!scan) return fail(Error::wrap(texts::ScanSource, scan.error()));
   const auto& entries = scan->entries;
@@ -198,7 +199,8 @@ Status RunFolder(const RunContext& ctx, model::Task& task, Control& ctrl, const 
     return ctrl.waitWhilePaused(ctx);
   };
   // Records a file that fails before anything is copied, once the files ahead are in.
-  auto failEarly = [&](size_t i, std::string_view key, std::string_view why) -> std::optional<Error> {
+  auto failEarly = [&](size_t i, std::string_view key,
+                       std::string_view why) -> std::optional<Error> {
     if (auto err = drain()) return err;
     (*task.FailedKeys)[std::string(key)] = why;
     reporter.report(key, ActionFailed, entries[i].Size, why);

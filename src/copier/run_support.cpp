@@ -23,8 +23,7 @@ Status carryOut(Decision d, const RunContext& ctx, const FileAt& src, bool follo
     if (d == actCopyBack) {
       return copyFileAt(ctx, dst, false, src, target.time, onBytes, {-1, TempSide::source});
     }
-    return copyFileAt(ctx, src, followSrcLinks, dst, srcTime, onBytes,
-                      {srcSize, TempSide::target});
+    return copyFileAt(ctx, src, followSrcLinks, dst, srcTime, onBytes, {srcSize, TempSide::target});
   });
 }
 

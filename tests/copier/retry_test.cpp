@@ -20,10 +20,10 @@ constexpr int kNoSuchFile = ENOENT;
 
 struct RetryCase {
   const char* name;
-  int failures;   // attempts that fail before one succeeds
-  int err;        // the system error they fail with
+  int failures;  // attempts that fail before one succeeds
+  int err;       // the system error they fail with
   bool cancelled;
-  int attempts;   // attempts made
+  int attempts;  // attempts made
   bool ok;
 };
 

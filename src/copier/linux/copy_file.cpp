@@ -33,7 +33,8 @@ struct Fd {
   char buf[kChunkSize];
   while (want < 0 || moved < want) {
     size_t ask = sizeof buf;
-    if (want >= 0 && want - moved < static_cast<int64_t>(ask)) ask = static_cast<size_t>(want - moved);
+    if (want >= 0 && want - moved < static_cast<int64_t>(ask))
+      ask = static_cast<size_t>(want - moved);
     auto n = in.read(std::span<char>(buf, ask));
     if (!n) return fail(std::move(n.error()));
     if (*n == 0) return {};
@@ -51,10 +52,10 @@ struct Fd {
 }
 
 // Moves the source's `size` bytes, as it was when opened, into out, in kernel pieces sized
-// by kernelChunk; stops early when the source ends sooner (the caller sees it changed). A size of 0 may also mean a file whose
-// size the kernel does not know (such as those of /proc): those are read to their end.
-Status copyData(ctxReader& in, int out, const std::string& outPath, int64_t size,
-                int64_t& moved) {
+// by kernelChunk; stops early when the source ends sooner (the caller sees it changed). A size of 0
+// may also mean a file whose size the kernel does not know (such as those of /proc): those are read
+// to their end.
+Status copyData(ctxReader& in, int out, const std::string& outPath, int64_t size, int64_t& moved) {
   if (size == 0) return copyByReading(in, out, outPath, -1, moved);
   bool supported = true;
   // A file of one piece never reads the clock.

@@ -85,7 +85,8 @@ bool foldsCase(int dir, const std::string&) {
   const int fd =
       ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0200);
   if (fd < 0) return false;
-  struct stat made {}, other {};
+  struct stat made {
+  }, other{};
   const bool folds = ::fstat(fd, &made) == 0 &&
                      ::fstatat(dir, upper.c_str(), &other, AT_SYMLINK_NOFOLLOW) == 0 &&
                      made.st_dev == other.st_dev && made.st_ino == other.st_ino;

@@ -1,8 +1,8 @@
 #pragma once
 // The Linux side of a copy's temporary: made new, marked as the copier's own (writable by its
-// owner alone, which no one's own file is, until the copy gives it the source's bits), and held under an exclusive flock until it is
-// renamed or removed. Whoever meets a temporary at the name takes the lock before removing
-// it, so no one removes a file another writer still holds.
+// owner alone, which no one's own file is, until the copy gives it the source's bits), and held
+// under an exclusive flock until it is renamed or removed. Whoever meets a temporary at the name
+// takes the lock before removing it, so no one removes a file another writer still holds.
 #include "copier/temp_file.hpp"
 
 namespace velmorin::copier::linuxfs {

@@ -23,7 +23,8 @@ struct Fd {
 
 // Whether name in dir is still the file open as fd (not removed or replaced meanwhile).
 bool stillNamed(int dir, const char* name, int fd) {
-  struct stat named {}, open {};
+  struct stat named {
+  }, open{};
   return ::fstatat(dir, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &open) == 0 &&
          named.st_dev == open.st_dev && named.st_ino == open.st_ino;
 }
@@ -35,7 +36,8 @@ int removeLeftoverAt(int dir, const char* name, TempSide side) {
   // once complete: one of the two opens reaches it without any rights beyond the owner's.
   constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
   Fd fd{::openat(dir, name, O_WRONLY | kFlags)};
-  if (fd.fd < 0 && (errno == EACCES || errno == EISDIR)) fd.fd = ::openat(dir, name, O_RDONLY | kFlags);
+  if (fd.fd < 0 && (errno == EACCES || errno == EISDIR))
+    fd.fd = ::openat(dir, name, O_RDONLY | kFlags);
   if (fd.fd < 0) {
     if (errno == ENOENT) return 0;
     // A link is no one's temporary, and flock cannot be taken on it: on the target side it
@@ -112,7 +114,8 @@ size_t removeBelow(int dir, TempSide side) {
     }
   }
   for (const auto& f : folders) {
-    const int child = ::openat(::dirfd(d), f.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int child =
+        ::openat(::dirfd(d), f.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (child >= 0) removed += removeBelow(child, side);
   }
   ::closedir(d);

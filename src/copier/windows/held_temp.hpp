@@ -1,9 +1,9 @@
 #pragma once
 // The Windows side of a copy's temporary: made new (CREATE_NEW), marked with the temporary
 // and hidden attributes until it is complete (file systems that keep only some attributes,
-// FAT and Wine's among them, keep the hidden one), and opened without sharing anything, so no one else can
-// open, rename or delete it while the copy holds it. Whoever meets one at the name deletes it
-// only through an open of its own, which fails while the copy holds it.
+// FAT and Wine's among them, keep the hidden one), and opened without sharing anything, so no one
+// else can open, rename or delete it while the copy holds it. Whoever meets one at the name deletes
+// it only through an open of its own, which fails while the copy holds it.
 #include <windows.h>
 
 #include <string>
