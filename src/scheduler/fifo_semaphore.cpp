@@ -14,9 +14,9 @@ void FifoSemaphore::skipAbandonedLocked() {
   }
 }
 
-void FifoSemaphore::Wait(Ticket t) {
+void FifoSemaphore::Wait(Ticket t, const std::function<bool()>& ready) {
   std::unique_lock lock(mu_);
-  cv_.wait(lock, [&] { return serving_ == t && free_ > 0; });
+  cv_.wait(lock, [&] { return serving_ == t && free_ > 0 && ready(); });
   --free_;
   ++serving_;
   skipAbandonedLocked();
@@ -34,6 +34,13 @@ void FifoSemaphore::Abandon(Ticket t) {
 void FifoSemaphore::Release() {
   std::lock_guard lock(mu_);
   ++free_;
+  cv_.notify_all();
+}
+
+void FifoSemaphore::Wake() {
+  // Under the lock: a head that has just found its condition false is already waiting
+  // by the time this notifies, so it cannot miss the change.
+  std::lock_guard lock(mu_);
   cv_.notify_all();
 }
 

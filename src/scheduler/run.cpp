@@ -38,11 +38,30 @@ void Scheduler::persist(Run& r) {
   }
 }
 
+bool Scheduler::claimFolders(Run& r) {
+  // A cancelled run writes nothing: the engine stops at its first check.
+  if (r.ctx.Cancelled()) return true;
+  std::lock_guard lock(writingMu_);
+  for (const auto& [number, folders] : writing_) {
+    if (overlap(r.writes, *folders)) return false;
+  }
+  writing_.emplace(r.number, &r.writes);
+  return true;
+}
+
+void Scheduler::releaseFolders(const Run& r) {
+  std::lock_guard lock(writingMu_);
+  writing_.erase(r.number);
+}
+
 void Scheduler::run(std::shared_ptr<Run> rp) {
   Run& r = *rp;
-  // The wait does not watch the run context: a run cancelled while it waits still takes
-  // its turn, and the engine then stops at its first check.
-  sem_.Wait(r.ticket);
+  // A run whose folders overlap those of a run holding a slot waits, and keeps the runs
+  // behind it waiting, until that run ends. Otherwise the wait does not watch the run
+  // context: a run cancelled while it waits still takes its turn for a slot (no longer
+  // waiting for overlapping runs), and the engine then stops at its first check.
+  r.writes = writtenFolders(r.task);
+  sem_.Wait(r.ticket, [this, &r] { return claimFolders(r); });
   notifyBusy();
 
   const copier::EmitFunc onProgress = [this, &r](copier::ProgressPayload p) {
@@ -85,7 +104,8 @@ void Scheduler::run(std::shared_ptr<Run> rp) {
     ctrls_.erase(r.id);
   }
   notifyBusy();
-  sem_.Release();
+  releaseFolders(r);
+  sem_.Release();  // also lets a run that waits for these folders ask again
 
   std::lock_guard lock(mu_);
   auto self = threads_.find(r.number);

@@ -1,7 +1,8 @@
 #pragma once
 // One live run as its thread sees it: the private task copy, its control and context,
-// its place in the slot line, and what has reached the stored record. Only the run's
-// thread touches it once the run has started (admission fills it before that).
+// its place in the slot line, the folders it writes into, and what has reached the stored
+// record. Only the run's thread touches it once the run has started (admission fills it
+// before that); other runs only read its folders, under writingMu_, while it holds a slot.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 #include "copier/run_context.hpp"
 #include "model/task.hpp"
 #include "scheduler/fifo_semaphore.hpp"
+#include "scheduler/overlap.hpp"
 #include "scheduler/run_mirror.hpp"
 #include "scheduler/scheduler.hpp"
 
@@ -26,6 +28,7 @@ struct Scheduler::Run {
   copier::RunContext ctx;
   std::shared_ptr<copier::Control> ctrl;
   FifoSemaphore::Ticket ticket = 0;
+  WrittenFolders writes;
   RunMirror mirror;
   bool gone = false;                 // the task was deleted during the run
   bool storedShutdownAfter = false;  // the stored wish, as the latest persist found it

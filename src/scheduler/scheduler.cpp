@@ -86,7 +86,11 @@ Status Scheduler::admit(std::string_view id, Admission how) {
   }
   auto r = std::make_shared<Run>(nextRun_++, std::move(*task), deps_.ctx.Derive());
   r->ctrl = std::make_shared<copier::Control>();
-  r->ctrl->Cancel = [ctx = r->ctx] { ctx.Cancel(); };
+  // A run cancelled while it waits for overlapping runs no longer waits for them.
+  r->ctrl->Cancel = [this, ctx = r->ctx] {
+    ctx.Cancel();
+    sem_.Wake();
+  };
   ctrls_.emplace(r->id, r->ctrl);
   // Taken under mu_, so that slots go out in the order in which runs were admitted.
   r->ticket = sem_.Enqueue();

@@ -1,15 +1,18 @@
 #pragma once
 // The Scheduler is the only place where copy runs begin and end. It admits a task for a
 // run (Submit), runs it on a thread of its own through the copy engine, lets at most two
-// runs copy at once (slots handed out in admission order), keeps each live run's
-// pause/cancel handle, mirrors the run's progress into the task store (O(1) per file),
-// keeps the newest 2000 file records per task in memory, and reports every change as an
-// event. It also starts due scheduled tasks (a scan every second between Start and Stop),
-// repairs statuses after a restart, and shuts the system down after a task that asks for
-// it.
+// runs copy at once (slots handed out in admission order) and never two that write into
+// the same folders (the later one waits, and the line with it, until the earlier one
+// ends), keeps each live run's pause/cancel handle, mirrors the run's progress into the
+// task store (O(1) per file), keeps the newest 2000 file records per task in memory, and
+// reports every change as an event. It also starts due scheduled tasks (a scan every
+// second between Start and Stop), repairs statuses after a restart, and shuts the system
+// down after a task that asks for it.
 //
-// Lock order: busyMu_ before mu_; mu_ before the store's lock and before fileMu_ (the
-// file log's own). No event is emitted and setBusy is never called under mu_ or fileMu_.
+// Lock order: busyMu_ before mu_; mu_ before the store's lock, before fileMu_ (the file
+// log's own) and before the slot line's lock (admission takes a place in line under mu_);
+// the slot line's lock before writingMu_ (the head of the line claims its folders under
+// it). No event is emitted and setBusy is never called under mu_ or fileMu_.
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -29,6 +32,7 @@
 #include "scheduler/events.hpp"
 #include "scheduler/fifo_semaphore.hpp"
 #include "scheduler/file_log.hpp"
+#include "scheduler/overlap.hpp"
 #include "scheduler/ports.hpp"
 
 namespace velmorin::scheduler {
@@ -112,6 +116,8 @@ class Scheduler {
   enum class Admission { Continue, Fresh, RetryFailures };
   Status admit(std::string_view id, Admission how);
   void run(std::shared_ptr<Run> r);
+  bool claimFolders(Run& r);
+  void releaseFolders(const Run& r);
   void persist(Run& r);
   void handleShutdown(const std::string& id);
   void notifyBusy();
@@ -123,6 +129,11 @@ class Scheduler {
 
   Deps deps_;
   FifoSemaphore sem_{RunSlots};
+
+  std::mutex writingMu_;  // guards writing_
+  // The folders of every run that holds a slot, by run number; each points into its Run,
+  // which lives until the entry is erased.
+  std::unordered_map<uint64_t, const WrittenFolders*> writing_;
 
   mutable std::mutex mu_;  // guards ctrls_, threads_, finished_
   std::unordered_map<std::string, std::shared_ptr<copier::Control>, StringHash,

@@ -81,6 +81,8 @@ class TestEngine final : public Engine {
   std::string midFile = "big.bin";
   // Called on the run thread after each file event has reached the scheduler.
   std::function<void(const copier::FileEvent&)> afterFile;
+  // Called on the run thread as a run enters the engine, before its "enter:" hold point.
+  std::function<void(const std::string& id)> onEnter;
 
   Status RunFolder(const copier::RunContext& ctx, model::Task& task, copier::Control& ctrl,
                    const copier::EmitFunc& emit, const copier::FileDoneFunc& onFileDone,
@@ -126,6 +128,7 @@ class TestEngine final : public Engine {
       entered_.push_back(id);
       inputs_[id] = task;
     }
+    if (onEnter) onEnter(id);
     holds.reach("enter:" + id);
     bool heldOnce = false;
     copier::EmitFunc e = [&](copier::ProgressPayload p) {
