@@ -53,7 +53,8 @@ Status Scheduler::RunNow(std::string_view id) {
   if (!task) return refuse(texts::TaskNotFound);
   const auto& s = task->Status;
   if (s == model::StatusRunning) return refuse(texts::TaskRunning);
-  return Submit(id, s == model::StatusDone || s == model::StatusFailed);
+  return Submit(id,
+                s == model::StatusDone || (s == model::StatusFailed && !StoppedForSpace(*task)));
 }
 
 Status Scheduler::RetryFailed(std::string_view id) {

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "copier/texts.hpp"
 #include "scheduler/run_state.hpp"
 #include "scheduler/texts.hpp"
 
@@ -57,6 +58,10 @@ void Scheduler::emitStatus(const std::string& id, std::string_view status,
   deps_.emit(EventTaskStatus, &p);
 }
 
+bool StoppedForSpace(const model::Task& t) {
+  return t.Status == model::StatusFailed && t.LastError == copier::texts::TargetFull;
+}
+
 Status Scheduler::Submit(std::string_view id, bool fresh) {
   return admit(id, fresh ? Admission::Fresh : Admission::Continue);
 }
@@ -70,6 +75,9 @@ Status Scheduler::admit(std::string_view id, Admission how) {
   if (!task) return fail(std::string(texts::TaskNotFound));
   // A stored "running" without a live run is a run that was cut off: it continues.
   if (task->Status == model::StatusRunning) task->Status = model::StatusInterrupted;
+  // What an interrupted run recorded may not all have reached the disk (a crash or a power
+  // cut under it): the next run looks at each recorded target again.
+  const bool recheck = task->Status == model::StatusInterrupted;
   if (how == Admission::RetryFailures) {
     // Judged again under mu_: the task may have been restarted since the caller read it.
     if (task->Status != model::StatusDone || !task->FailedKeys || task->FailedKeys->empty()) {
@@ -80,12 +88,13 @@ Status Scheduler::admit(std::string_view id, Admission how) {
     task->LastError.clear();
     fileLog_.Drop(id);
   } else if (how == Admission::Fresh || task->Status == model::StatusDone ||
-             task->Status == model::StatusFailed) {
+             (task->Status == model::StatusFailed && !StoppedForSpace(*task))) {
     model::ResetProgress(*task);
     fileLog_.Drop(id);
   }
   auto r = std::make_shared<Run>(nextRun_++, std::move(*task), deps_.ctx.Derive());
   r->ctrl = std::make_shared<copier::Control>();
+  r->ctrl->recheckDone = recheck && how == Admission::Continue;
   // A run cancelled while it waits for overlapping runs no longer waits for them.
   r->ctrl->Cancel = [this, ctx = r->ctx] {
     ctx.Cancel();

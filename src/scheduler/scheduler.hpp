@@ -53,6 +53,10 @@ struct Deps {
   std::chrono::milliseconds scanPeriod = ScanPeriod;
 };
 
+// Whether a "failed" task stopped because its target disk was full: its next run goes on
+// from what it recorded instead of starting afresh.
+bool StoppedForSpace(const model::Task& t);
+
 class Scheduler {
  public:
   explicit Scheduler(Deps deps);
@@ -81,8 +85,8 @@ class Scheduler {
   Status Resume(std::string_view id);
   // Start afresh; "任务正在执行中，请先取消" for a task stored as "running".
   Status Restart(std::string_view id);
-  // Continue a paused or interrupted task, start a done or failed one afresh, start a
-  // pending one; "任务正在执行中" for a task stored as "running".
+  // Continue a paused or interrupted task (or one stopped by a full disk), start a done or
+  // failed one afresh, start a pending one; "任务正在执行中" for a task stored as "running".
   Status RunNow(std::string_view id);
   // Runs a "done" task again over the files its runs have not done (those that failed),
   // keeping what is done; the failures recorded before are dropped as the run starts.

@@ -136,6 +136,54 @@ INSTANTIATE_TEST_SUITE_P(Statuses, RunNowAfreshTest,
                                            AfreshCase{"Failed", true, "failed"}),
                          [](const auto& info) { return info.param.name; });
 
+// How a run treats what earlier runs recorded, by the way the last one ended. A run cut off
+// under it ("running" left in the store by a crash, or "interrupted") may have recorded files
+// whose data never reached the disk: their targets are looked at again. A pause trusts its
+// record. A run stopped by a full disk goes on from where it stopped.
+struct CarryOnCase {
+  std::string name;
+  std::string status;
+  std::string lastError;
+  std::vector<std::string> copied;  // file events of the next run
+  friend void PrintTo(const CarryOnCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CarryOnTest : public SchedulerTest, public ::testing::WithParamInterface<CarryOnCase> {};
+
+TEST_P(CarryOnTest, NextRunKeepsWhatIsWhole) {
+  const CarryOnCase& c = GetParam();
+  build();
+  model::Task t = addFolderTask("t", c.status);
+  writeTree(t, {"a.txt", "b.txt", "c.txt"}, false);
+  writeFile(t.TargetDir + "/a.txt", "content of a.txt");
+  writeFile(t.TargetDir + "/b.txt", "");  // recorded, but empty on the disk
+  for (const char* name : {"a.txt", "b.txt"}) {
+    const auto when = fs::last_write_time(t.SourceDir + "/" + name);
+    fs::last_write_time(t.TargetDir + "/" + name, when);
+  }
+  t.DoneKeys.emplace();
+  t.DoneKeys->push_back("a.txt");
+  t.DoneKeys->push_back("b.txt");
+  t.LastError = c.lastError;
+  store->Upsert(t);
+
+  (void)sched->RecoverOnStartup();  // as at a start after a crash
+  ASSERT_TRUE(sched->RunNow("t"));
+  EXPECT_EQ(finish("t").Status, "done");
+  EXPECT_EQ(events.filePaths("t"), c.copied);
+  EXPECT_THAT(stored("t").DoneKeys->keys(), ElementsAre("a.txt", "b.txt", "c.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, CarryOnTest,
+    ::testing::Values(CarryOnCase{"CutOff", "running", "", {"b.txt", "c.txt"}},
+                      CarryOnCase{"Interrupted", "interrupted", "", {"b.txt", "c.txt"}},
+                      CarryOnCase{"Paused", "paused", "", {"c.txt"}},
+                      CarryOnCase{"DiskFull", "failed", "目标磁盘空间不足", {"c.txt"}},
+                      CarryOnCase{
+                          "OtherFailure", "failed", "扫描源目录: x", {"a.txt", "b.txt", "c.txt"}}),
+    [](const auto& info) { return info.param.name; });
+
 TEST_F(ControlsTest, RetryFailedHandlesOnlyTheFilesNotDoneAndKeepsTheRest) {
   build();
   model::Task t = addFolderTask("t");
