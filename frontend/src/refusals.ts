@@ -49,11 +49,6 @@ export function folderRefusal(message: string, source: string, target: string): 
     }
     case backend.pathHasNul:
       return { field: source.includes('\0') ? 'source' : 'target', text: message }
-    case backend.tempName: {
-      // The backend looks at the source first.
-      const field: FolderField = baseName(cleaned(source)).endsWith(tempSuffix) ? 'source' : 'target'
-      return { field, text: named(message, field === 'source' ? source : target) }
-    }
   }
   if (message.startsWith(backend.createTarget)) return { field: 'target', text: message }
   return null

@@ -105,15 +105,11 @@ Result<model::Task> App::AddFolderTask(std::string name, std::string_view source
   // What a relative path names depends on the program's working folder.
   if (!isAbsPath(source)) return fail(std::string(texts::NotAbsolute));
   if (!isDir(source)) return fail(std::string(texts::SourceMissing));
-  // Names with the temporaries' suffix are the copies' own: the scan leaves them out, so a
-  // folder of such a name is none to copy from or into.
-  if (copier::isTempName(baseName(source))) return fail(std::string(texts::TempName));
 
   std::string_view trimmedTarget = copier::trimSpace(targetDir);
   if (trimmedTarget.empty()) return fail(std::string(texts::TargetEmpty));
   std::string target = cleanPath(trimmedTarget);
   if (!isAbsPath(target)) return fail(std::string(texts::NotAbsolute));
-  if (copier::isTempName(baseName(target))) return fail(std::string(texts::TempName));
   if (targetInsideSource(source, target)) return fail(std::string(texts::TargetInsideSource));
   if (auto s = makeTarget(target); !s) return fail(s.error());
 

@@ -32,7 +32,6 @@ TEST_P(FolderRejects, WithTheExactText) {
   start();
   tree("src/sub", {{"a.txt", "a"}});
   writeFile(box_.path("plain"), "x");
-  std::filesystem::create_directories(box_.path("in.velmorin-tmp"));
   ASSERT_EQ(::symlink(box_.path("src").c_str(), box_.path("to-src").c_str()), 0);
   ASSERT_EQ(::symlink(box_.path("src/sub").c_str(), box_.path("to-sub").c_str()), 0);
   const auto& c = GetParam();
@@ -104,16 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
         FolderReject{"targetALinkIntoTheSource", json::object(), "$/src", "$/to-sub/x",
                      "目标目录不能是源目录本身或其子目录"},
         FolderReject{"sourceALinkAboveTheTarget", json::object(), "$/to-src", "$/src/sub",
-                     "目标目录不能是源目录本身或其子目录"},
-        // The copies' temporaries carry the suffix; the scan leaves such names out.
-        FolderReject{"sourceNamedLikeATemporary", json::object(), "$/in.velmorin-tmp",
-                     "$/dst", "文件名不能以 .velmorin-tmp 结尾"},
-        FolderReject{"targetNamedLikeATemporaryAfterCleaning", json::object(), "$/src",
-                     " $/dst.velmorin-tmp/ ", "文件名不能以 .velmorin-tmp 结尾"},
-        FolderReject{"missingSourceBeforeItsName", json::object(), "$/gone.velmorin-tmp",
-                     "$/dst", "源目录不存在"},
-        FolderReject{"temporaryNameBeforeTargetInsideSource", json::object(), "$/src",
-                     "$/src/sub.velmorin-tmp", "文件名不能以 .velmorin-tmp 结尾"}),
+                     "目标目录不能是源目录本身或其子目录"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AppFixture, FolderTaskIsStoredPendingWithCleanedPathsAndDefaults) {
@@ -366,6 +356,10 @@ TEST_F(AppFixture, TheTemporarySuffixCountsOnlyAtTheEndOfAName) {
   EXPECT_EQ(task["items"].size(), 2u);
   ok("AddFolderTask", json::array({"", box_.path("src.velmorin-tmpx"),
                                    box_.path("dst.velmorin-tmp.d"), json::object()}));
+  // Only files are copies' temporaries: a folder of such a name is copied from and into.
+  std::filesystem::create_directories(box_.path("in.velmorin-tmp"));
+  ok("AddFolderTask", json::array({"", box_.path("in.velmorin-tmp"),
+                                   box_.path("out.velmorin-tmp"), json::object()}));
 }
 
 TEST_F(AppFixture, FilesTaskGetsTheDefaultNameAndCleanedEntries) {
