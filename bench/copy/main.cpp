@@ -1,6 +1,8 @@
 // bench_copy: the folder run against cp and rsync on the same trees, in one process, with
 // the ratios printed last as "figure: value" lines (engine time divided by the other's),
-// each followed by its spread over the repetitions.
+// each followed by its spread over the repetitions. A run says "done" only once what it
+// copied is written out to the target's disk, so cp and rsync are timed with the same
+// write-out after them (sync -f on the target): like is compared with like.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,11 +49,16 @@ void engineRun(const std::string& src, const std::string& dst, const char* mode)
 }
 
 const Tool kEngine{"engine", [](const std::string& s, const std::string& d) { engineRun(s, d, "overwrite"); }};
+// Writes out the target's file system, as the engine does before it ends a run "done".
+void writeOut(const std::string& dst) { check(runProgram({"sync", "-f", dst}), "sync"); }
+
 const Tool kCp{"cp", [](const std::string& s, const std::string& d) {
                  check(runProgram({"cp", "-r", "--preserve=timestamps", s, d}), "cp");
+                 writeOut(d);
                }};
 const Tool kRsync{"rsync", [](const std::string& s, const std::string& d) {
                     check(runProgram({"rsync", "-a", "--whole-file", s + "/", d + "/"}), "rsync");
+                    writeOut(d);
                   }};
 
 // Each tool copying src into a fresh dst, `runs` times each after one untimed round that
@@ -108,25 +116,36 @@ int envInt(const char* name, int fallback) {
   return v && std::atoi(v) > 0 ? std::atoi(v) : fallback;
 }
 
-// Milliseconds from a cancel, made halfway through the engine's copy of the one file in
-// src (halfMs after the run began), to the end of the run; the run must end cancelled.
-double cancelMs(const std::string& src, const std::string& dst, double halfMs) {
+// Milliseconds from a cancel, made from another thread halfway through the engine's copy of
+// the one file in src (once the progress shows half its bytes copied), to the end of the run;
+// the run must end cancelled. The run's progress clock moves 100 ms a reading, so that
+// progress is reported every few pieces of the copy, whatever the speed of the disk.
+double cancelMs(const std::string& src, const std::string& dst) {
   removeTree(dst);
   model::Task task = folderTask(src, dst);
   copier::Control ctrl;
   const copier::RunContext ctx = copier::RunContext::Background();
-  std::atomic<int64_t> endedNs{0};
-  Status st;
-  std::thread run([&] {
-    st = copier::RunFolder(ctx, task, ctrl, nullptr, nullptr, nullptr);
-    endedNs = copier::steadyNanos();
+  std::promise<void> halfway;
+  bool told = false;
+  const copier::EmitFunc emit = [&](copier::ProgressPayload p) {
+    if (!told && p.BytesDone * 2 >= p.BytesTotal && p.BytesDone < p.BytesTotal) {
+      told = true;
+      halfway.set_value();
+    }
+  };
+  int64_t ticks = 0;
+  const copier::NanoClock clock = [&ticks] { return ticks += 100'000'000; };
+  std::atomic<int64_t> cancelledNs{0};
+  std::thread canceller([&, half = halfway.get_future()] {
+    half.wait();
+    cancelledNs = copier::steadyNanos();
+    ctx.Cancel();
   });
-  std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int64_t>(halfMs * 1000)));
-  const int64_t cancelledNs = copier::steadyNanos();
-  ctx.Cancel();
-  run.join();
+  const Status st = copier::RunFolder(ctx, task, ctrl, emit, nullptr, nullptr, clock);
+  const int64_t endedNs = copier::steadyNanos();
+  if (!told) halfway.set_value();  // lets the canceller end; the check below fails the bench
+  canceller.join();
   check(!st.has_value() && st.error().is(copier::Canceled()), "cancel in the middle of a file");
-  removeTree(dst);
   return static_cast<double>(endedNs - cancelledNs) / 1e6;
 }
 
@@ -158,7 +177,10 @@ int main() {
     kRsync.copy(small, byRsync);
     const std::vector<std::function<void()>> sides{
         [&] { engineRun(small, byEngine, "twoway"); },
-        [&] { check(runProgram({"rsync", "-a", small + "/", byRsync + "/"}), "rsync"); }};
+        [&] {
+          check(runProgram({"rsync", "-a", small + "/", byRsync + "/"}), "rsync");
+          writeOut(byRsync);
+        }};
     for (const auto& side : sides) side();
     std::vector<std::vector<Sample>> noop(2);
     for (int r = 0; r < runs; ++r) {
@@ -186,7 +208,7 @@ int main() {
     figures.emplace_back("copy_big_vs_cp", ratioOf(wallOf(t[0]), wallOf(t[1])));
     figures.emplace_back("copy_big_vs_rsync", ratioOf(wallOf(t[0]), wallOf(t[2])));
     std::vector<double> cancels;
-    for (int r = 0; r < runs; ++r) cancels.push_back(cancelMs(big, scratch.path("out"), m[0].wall * 500));
+    for (int r = 0; r < runs; ++r) cancels.push_back(cancelMs(big, scratch.path("out")));
     std::printf("cancel halfway through 1 GiB: %.1f ms to the end of the run (largest %.1f ms)\n",
                 medianOf(cancels), *std::max_element(cancels.begin(), cancels.end()));
     std::fflush(stdout);

@@ -36,6 +36,13 @@ wineserver -p >/dev/null 2>&1 </dev/null
 wine wineboot -i >/dev/null 2>&1 </dev/null
 wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1 </dev/null
 
+# A source folder holding names that differ only in letter case, as a Linux share or a
+# case-sensitive folder offers them: a Windows program cannot make such a pair itself.
+mkdir -p "$WINE_TMP/case-twins"
+printf upper >"$WINE_TMP/case-twins/A.txt"
+printf lower >"$WINE_TMP/case-twins/a.txt"
+export VELMORIN_CASE_TWINS="Z:${WINE_TMP//\//\\}\\case-twins"
+
 log "55-windows: tests under Wine"
 # A test that fails is run once more on its own, and its first output is printed again at
 # the end, where a shortened log still shows it: a failure that does not come back is

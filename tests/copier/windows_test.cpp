@@ -6,6 +6,7 @@
 #include <winioctl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "copier/copy_file.hpp"
@@ -207,6 +208,32 @@ TEST_F(RunFolderTest, CopyBackLeavesTheUsersOwnFileUnderTheTemporarysName) {
   EXPECT_TRUE(task.FailedKeys->contains("a"));
   EXPECT_EQ(readFile(sub(src, "b")), "newer b");
   EXPECT_FALSE(exists(sub(src, "b.velmorin-tmp")));
+}
+
+// A source that holds names differing only in letter case (a Linux share, a folder marked
+// case-sensitive) copied to a Windows folder, where both would be one file: the second name
+// fails, in every mode and every run, and a two-way run never copies one back over the
+// other. The test step makes the source on the Linux side and names it in
+// VELMORIN_CASE_TWINS ("A.txt" holds "upper", "a.txt" "lower").
+TEST_F(RunFolderTest, NamesThatDifferOnlyInCaseFromACaseSensitiveSource) {
+  const char* twins = std::getenv("VELMORIN_CASE_TWINS");
+  if (twins == nullptr || *twins == '\0') GTEST_SKIP() << "VELMORIN_CASE_TWINS is not set";
+  task.SourceDir = twins;
+  for (const std::string mode : {"overwrite", "twoway"}) {
+    SCOPED_TRACE(mode);
+    task.Options.Mode = mode;
+    task.DoneKeys.reset();
+    task.FailedKeys.reset();
+    removeTree(widePath(dst));
+    for (int round = 0; round < 3; ++round) {
+      rec.clear();
+      ASSERT_TRUE(run().has_value());
+      EXPECT_EQ(task.FailedKeys->at("a.txt"), "目标中已有仅大小写不同的同名文件: a.txt");
+      EXPECT_EQ(*task.DoneKeys, model::KeyList{"A.txt"});
+      EXPECT_EQ(readFile(sub(dst, "A.txt")), "upper");
+      EXPECT_EQ(readFile(sub(task.SourceDir, "A.txt")), "upper");
+    }
+  }
 }
 
 // Paths are joined and split by Windows rules: "\\" joins, "/" in a key becomes "\\", both

@@ -63,7 +63,8 @@ int createHeldTemp(int dir, const char* name, TempSide side) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     int fd = ::openat(dir, name, kFlags, kTempMode);
     if (fd < 0) {
-      if (errno != EEXIST || attempt > 0) return -1;
+      if (errno != EEXIST) return -1;
+      if (attempt > 0) break;  // made again by another writer since the leftover went
       if (const int err = removeLeftoverAt(dir, name, side); err != 0) {
         errno = err;
         return -1;
