@@ -84,7 +84,8 @@ void appendTaskFile(std::string& out, const TaskFile& file);
 void appendTaskFile(std::string& out, const TaskFile& file, KeyListWriter& lists);
 
 // Reads the task file from `read`, which fills the buffer it is given and returns how many
-// bytes it put there (0 at the end). Any non-object element of "tasks" (null included),
+// bytes it put there (0 at the end). A leading UTF-8 byte-order mark is passed over; the
+// text reads as without it. Any non-object element of "tasks" (null included),
 // a wrong-typed member anywhere, or text that is not one JSON object is an error; an
 // error of `read` ends the input, and the caller, who knows it, tells it apart.
 using ReadFunc = std::function<size_t(char* buf, size_t cap)>;

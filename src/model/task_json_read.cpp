@@ -354,6 +354,19 @@ class ChunkStream {
   bool eof_ = false;
 };
 
+// Takes a leading UTF-8 byte-order mark (what some editors put before the text) off the
+// stream. False when the text begins with only part of one, which no JSON text does.
+template <typename Stream>
+bool skipByteOrderMark(Stream& stream) {
+  static constexpr char kMark[] = "\xEF\xBB\xBF";
+  if (stream.Peek() != kMark[0]) return true;
+  for (int i = 0; i < 3; ++i) {
+    if (stream.Peek() != kMark[i]) return false;
+    stream.Take();
+  }
+  return true;
+}
+
 template <typename Stream, typename Target>
 Status decode(Stream& stream, Target* target) {
   Decoder decoder(target);
@@ -370,6 +383,16 @@ Status decode(Stream& stream, Target* target) {
   return fail(std::move(message));
 }
 
+// The task file may begin with a byte-order mark: Windows editors write one when they save
+// it as UTF-8.
+template <typename Stream>
+Status decodeFile(Stream& stream, TaskFile* file) {
+  if (!skipByteOrderMark(stream)) {
+    return fail("json: incomplete byte-order mark at offset " + std::to_string(stream.Tell()));
+  }
+  return decode(stream, file);
+}
+
 }  // namespace
 
 Result<Task> taskFromJson(std::string_view json) {
@@ -382,14 +405,14 @@ Result<Task> taskFromJson(std::string_view json) {
 Result<TaskFile> readTaskFile(const ReadFunc& read) {
   TaskFile file;
   ChunkStream stream(read);
-  if (auto st = decode(stream, &file); !st) return std::unexpected(st.error());
+  if (auto st = decodeFile(stream, &file); !st) return std::unexpected(st.error());
   return file;
 }
 
 Result<TaskFile> taskFileFromJson(std::string_view json) {
   TaskFile file;
   rapidjson::MemoryStream stream(json.data(), json.size());
-  if (auto st = decode(stream, &file); !st) return std::unexpected(st.error());
+  if (auto st = decodeFile(stream, &file); !st) return std::unexpected(st.error());
   return file;
 }
 

@@ -4,8 +4,14 @@ namespace velmorin::store {
 namespace {
 
 constexpr char kNotRegularTag = 0;
+constexpr char kExistsTag = 0;
 
 }  // namespace
+
+const Error& errExists() {
+  static const Error e = Error::sentinel(&kExistsTag, "file exists");
+  return e;
+}
 
 const Error& errNotRegular() {
   static const Error e = Error::sentinel(&kNotRegularTag, "not a regular file");

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/error.hpp"
 
@@ -43,6 +44,18 @@ Status writeFile(const std::string& path, std::span<const std::string_view> piec
 
 // Renames `from` to `to`, replacing `to`. On failure both stay as they were.
 Status renameReplace(const std::string& from, const std::string& to);
+
+// The identity of "the name is taken" errors.
+const Error& errExists();
+// Renames `from` to `to` unless something is at `to`: then fails with an error that
+// is(errExists()). On failure both stay as they were.
+Status renameNoReplace(const std::string& from, const std::string& to);
+
+// The names in `dir` ("." and ".." left out), in no particular order.
+Result<std::vector<std::string>> listNames(const std::string& dir);
+
+// Deletes the file at `path`; a link is deleted, not what it points to.
+Status removeFile(const std::string& path);
 
 // `dir` joined with `name` by the platform's separator.
 std::string joinPath(const std::string& dir, std::string_view name);

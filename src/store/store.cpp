@@ -8,26 +8,39 @@
 
 #include "model/task_json.hpp"
 #include "store/files.hpp"
+#include "store/flush_pacing.hpp"
+#include "store/set_aside.hpp"
 #include "store/shared_mutex.hpp"
 #include "store/task_file_writer.hpp"
 
 namespace velmorin::store {
 namespace {
 
-constexpr auto kFlushPeriod = std::chrono::milliseconds(300);
+using Clock = std::chrono::steady_clock;
+constexpr std::string_view kFileName = "tasks.json";
 
 }  // namespace
 
 struct Store::Impl {
-  explicit Impl(std::string file) : path(std::move(file)), tmpPath(path + ".tmp") {}
+  Impl(std::string folder, StoreOptions opts)
+      : dir(std::move(folder)),
+        path(joinPath(dir, kFileName)),
+        tmpPath(path + ".tmp"),
+        options(std::move(opts)) {}
 
+  const std::string dir;
   const std::string path;
   const std::string tmpPath;
+  const StoreOptions options;
+  std::string setAsideName;  // set by load, before the store is shared
 
-  mutable SharedMutex mu;  // guards data, dirty and writer
+  mutable SharedMutex mu;  // guards data, dirty, writer and the last write's times
   model::TaskFile data{1, std::nullopt};
   bool dirty = false;
   TaskFileWriter writer;
+  bool wrote = false;  // whether lastWriteEnded and lastWriteTook tell of a write
+  Clock::time_point lastWriteEnded;
+  Clock::duration lastWriteTook{};
 
   // The loop's own stop signal: a flag under loopMu and a plain condition variable. (A
   // stop_token would do on Linux, but with mingw's library ending its wait can hang, as the
@@ -50,14 +63,15 @@ struct Store::Impl {
     return nullptr;
   }
 
-  // Reads the task file into data. A file that does not decode is moved to ".bak" and the
-  // store starts empty; a read error leaves data as it was and is returned.
+  // Reads the task file into data. A file that does not decode is set aside and the store
+  // starts empty; a read error, or a set-aside that fails, leaves data as it was and is
+  // returned.
   Status load() {
     auto reader = openForReading(path);
     if (!reader) {
       // A FIFO, socket or device holds no tasks, and the first write's rename replaces it:
-      // the store starts as without a file. Moving it aside would replace the ".bak" of a
-      // file that held some.
+      // the store starts as without a file. Setting it aside would only crowd out the
+      // set-aside files that held some.
       if (reader.error().is(errNotExist()) || reader.error().is(errNotRegular())) return {};
       return std::unexpected(reader.error());
     }
@@ -71,7 +85,9 @@ struct Store::Impl {
     reader->reset();
     if (readError) return std::unexpected(*readError);
     if (!decoded) {
-      (void)renameReplace(path, path + ".bak");  // the store goes on without it either way
+      auto given = setAside(dir, kFileName);
+      if (!given) return fail(Error::wrap("store: set aside: ", given.error()));
+      setAsideName = std::move(*given);
       data = model::TaskFile{1, std::nullopt};
       return {};
     }
@@ -81,8 +97,19 @@ struct Store::Impl {
   }
 
   // The caller holds mu exclusively. On failure dirty keeps its value, and after a failed
-  // rename "tasks.json.tmp" stays behind.
+  // rename "tasks.json.tmp" stays behind. Every write, failed or not, is timed for the
+  // loop's spacing.
   Status writeLocked() {
+    const auto began = Clock::now();
+    Status st = encodeAndWriteLocked();
+    lastWriteEnded = Clock::now();
+    lastWriteTook = lastWriteEnded - began;
+    wrote = true;
+    return st;
+  }
+
+  Status encodeAndWriteLocked() {
+    if (options.beforeWrite) options.beforeWrite();
     const auto pieces = writer.encode(data);
     if (auto st = writeFile(tmpPath, pieces); !st) return st;
     if (auto st = renameReplace(tmpPath, path); !st) {
@@ -92,23 +119,31 @@ struct Store::Impl {
     return {};
   }
 
-  // Writes every kFlushPeriod while dirty; a failed write stays dirty and is tried again.
+  // The earliest moment the loop may write again; the caller holds mu.
+  Clock::time_point nextWriteLocked() const {
+    return wrote ? lastWriteEnded + flushGap(lastWriteTook) : Clock::time_point::min();
+  }
+
+  // One turn of the loop: writes when dirty and the last write (the loop's or Flush's) is
+  // far enough behind. Returns when to look again.
+  Clock::time_point tick() {
+    std::unique_lock w(mu);
+    const auto now = Clock::now();
+    if (const auto next = nextWriteLocked(); now < next) return next;
+    if (!dirty) return now + kFlushPeriod;
+    (void)writeLocked();  // a failed write stays dirty and is tried again
+    return nextWriteLocked();
+  }
+
   void runLoop() {
-    auto next = std::chrono::steady_clock::now() + kFlushPeriod;
+    auto due = Clock::now() + kFlushPeriod;
     std::unique_lock lk(loopMu);
     while (!stopping) {
-      loopCv.wait_until(lk, next, [this] { return stopping; });
+      loopCv.wait_until(lk, due, [this] { return stopping; });
       if (stopping) break;
       lk.unlock();
-      {
-        std::unique_lock w(mu);
-        if (dirty) (void)writeLocked();
-      }
+      due = tick();
       lk.lock();
-      // Like a ticker, a tick that could not be delivered in time is dropped.
-      const auto now = std::chrono::steady_clock::now();
-      next += kFlushPeriod;
-      if (next < now) next = now + kFlushPeriod;
     }
   }
 };
@@ -123,9 +158,9 @@ Result<std::unique_ptr<Store>> Store::New() {
   return Open(*dir);
 }
 
-Result<std::unique_ptr<Store>> Store::Open(const std::string& dir) {
+Result<std::unique_ptr<Store>> Store::Open(const std::string& dir, StoreOptions options) {
   if (auto st = makeDirs(dir); !st) return std::unexpected(st.error());
-  auto impl = std::make_unique<Impl>(joinPath(dir, "tasks.json"));
+  auto impl = std::make_unique<Impl>(dir, std::move(options));
   if (auto st = impl->load(); !st) return std::unexpected(st.error());
   Impl* p = impl.get();
   p->loop = std::thread([p] { p->runLoop(); });
@@ -203,5 +238,7 @@ void Store::Close() {
 }
 
 const std::string& Store::path() const { return impl_->path; }
+
+const std::string& Store::setAsideName() const { return impl_->setAsideName; }
 
 }  // namespace velmorin::store

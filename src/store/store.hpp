@@ -1,9 +1,11 @@
 #pragma once
 // The task store keeps every task in memory and persists the whole set to "tasks.json"
-// in the data folder. Changes are written by a flush loop every 300 ms, or at once by
+// in the data folder. Changes are written by a flush loop, every 300 ms or, when writes
+// take long, ten times a write's duration apart (store/flush_pacing.hpp), or at once by
 // Flush; every write goes through "tasks.json.tmp" and a rename, so the file always holds
-// either the old or the new content. A file that does not decode is moved to
-// "tasks.json.bak" and the store starts empty. Nothing in the folder is waited on: a FIFO,
+// either the old or the new content. A file that does not decode is set aside under a name
+// of its own ("tasks.json.bak", "tasks.json.bak.1", …; store/set_aside.hpp), which the
+// store tells, and the store starts empty. Nothing in the folder is waited on: a FIFO,
 // socket or device in the task file's place is taken for no file, and one in the place of
 // "tasks.json.tmp" fails each write and stays.
 //
@@ -32,15 +34,27 @@ namespace velmorin::store {
 // (Windows: %AppData%\velmorin.)
 Result<std::string> DefaultDir();
 
+struct StoreOptions {
+  // Runs at the start of every write of the task file, under the write lock (tests make
+  // writes slow with it).
+  std::function<void()> beforeWrite;
+};
+
 class Store {
  public:
   // Creates the data folder (0755), loads the task file, starts the flush loop. Fails
   // without a data folder or when the file exists but cannot be read (a folder in its
-  // place too); nothing is moved.
+  // place too); nothing is moved. A file that does not decode and cannot be set aside
+  // fails it too, and stays where it was: a store that went on would write over it.
   static Result<std::unique_ptr<Store>> New();
   // The same in a given folder (tests, benchmarks).
-  static Result<std::unique_ptr<Store>> Open(const std::string& dir);
+  static Result<std::unique_ptr<Store>> Open(const std::string& dir, StoreOptions options = {});
   ~Store();  // Close()s if still open
+
+  // The name the task file was set aside under when the store opened, because it did not
+  // decode ("tasks.json.bak", "tasks.json.bak.1", …); empty when there was nothing to set
+  // aside.
+  const std::string& setAsideName() const;
 
   // Applies change to the stored record under the write lock; when it returns true the
   // record's UpdatedAt is stamped and the store marked dirty. False when no such task, or

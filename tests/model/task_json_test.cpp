@@ -143,6 +143,35 @@ TEST(TaskFileJson, ReadsThroughSmallChunks) {
   EXPECT_EQ(*file->Tasks, *goldenData().Tasks);
 }
 
+// What Windows Notepad writes when it saves the task file as UTF-8: the same text after a
+// byte-order mark. Read whole and in pieces that split the mark.
+TEST(TaskFileJson, ALeadingByteOrderMarkReadsAsWithoutIt) {
+  const std::string text = "\xEF\xBB\xBF" + std::string(kGoldenFile);
+  auto whole = taskFileFromJson(text);
+  ASSERT_TRUE(whole.has_value()) << whole.error().message();
+  EXPECT_EQ(*whole->Tasks, *goldenData().Tasks);
+
+  size_t at = 0;
+  auto pieces = readTaskFile([&](char* buf, size_t cap) {
+    const size_t n = std::min({cap, size_t{2}, text.size() - at});
+    text.copy(buf, n, at);
+    at += n;
+    return n;
+  });
+  ASSERT_TRUE(pieces.has_value()) << pieces.error().message();
+  EXPECT_EQ(*pieces->Tasks, *goldenData().Tasks);
+}
+
+TEST(TaskFileJson, OnlyOneWholeByteOrderMarkAtTheStartIsPassedOver) {
+  for (const std::string json :
+       {"\xEF\xBB{\"version\":1}", "\xEF{\"version\":1}", "\xEF\xBB\xBF\xEF\xBB\xBF{\"version\":1}",
+        "{\"version\":1}\xEF\xBB\xBF", " \xEF\xBB\xBF{\"version\":1}", "\xEF\xBB\xBF"}) {
+    EXPECT_FALSE(taskFileFromJson(json).has_value()) << json;
+  }
+  // A task given by the page is no file: it has no mark to pass over.
+  EXPECT_FALSE(taskFromJson("\xEF\xBB\xBF{\"id\":\"a\"}").has_value());
+}
+
 TEST(TaskJson, CompactForm) {
   Task t = folderTask();
   t.Progress = 42;

@@ -1,4 +1,4 @@
-// Loading the task file: good files, files moved aside, read errors.
+// Loading the task file: good files, files set aside, read errors.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -24,7 +24,7 @@ struct LoadCase {
 
 class StoreLoad : public ::testing::TestWithParam<LoadCase> {};
 
-TEST_P(StoreLoad, LoadsOrMovesAsideAndWritesBack) {
+TEST_P(StoreLoad, LoadsOrSetsAsideAndWritesBack) {
   const LoadCase& c = GetParam();
   TempDir dir;
   spit(dir / "tasks.json.bak", "an older one");
@@ -33,11 +33,15 @@ TEST_P(StoreLoad, LoadsOrMovesAsideAndWritesBack) {
   auto s = Store::Open(dir.path());
   ASSERT_TRUE(s.has_value()) << s.error().message();
   EXPECT_EQ((*s)->List().size(), c.tasks);
+  // The older set-aside file is never replaced: the new one takes the next name.
+  EXPECT_EQ(slurp(dir / "tasks.json.bak"), "an older one");
   if (c.movedAside) {
-    EXPECT_EQ(slurp(dir / "tasks.json.bak"), c.content);
+    EXPECT_EQ((*s)->setAsideName(), "tasks.json.bak.1");
+    EXPECT_EQ(slurp(dir / "tasks.json.bak.1"), c.content);
     EXPECT_FALSE(exists(dir / "tasks.json"));
   } else {
-    EXPECT_EQ(slurp(dir / "tasks.json.bak"), "an older one");
+    EXPECT_EQ((*s)->setAsideName(), "");
+    EXPECT_FALSE(exists(dir / "tasks.json.bak.1"));
   }
   (*s)->Close();
   EXPECT_EQ(slurp(dir / "tasks.json"), c.writtenBack);
@@ -72,7 +76,28 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"nullInTasks", R"({"version":1,"tasks":[null]})", true, 0,
                  fileWith("1", "null")},
         LoadCase{"tasksAsObject", R"({"version":1,"tasks":{}})", true, 0, fileWith("1", "null")},
-        LoadCase{"topLevelArray", "[]", true, 0, fileWith("1", "null")}),
+        LoadCase{"topLevelArray", "[]", true, 0, fileWith("1", "null")},
+        LoadCase{"countAsText",
+                 R"({"version":1,"tasks":[{"id":"a","stats":{"filesDone":"12"}}]})", true, 0,
+                 fileWith("1", "null")},
+        LoadCase{"badScheduleAt",
+                 R"({"version":1,"tasks":[{"id":"a","scheduleAt":"tomorrow 9:00"}]})", true, 0,
+                 fileWith("1", "null")},
+        LoadCase{"nullAfterATask", R"({"version":1,"tasks":[{"id":"a"},null]})", true, 0,
+                 fileWith("1", "null")},
+        LoadCase{"trailingJunk", R"({"version":1,"tasks":[]}})", true, 0, fileWith("1", "null")},
+        LoadCase{"trailingText", R"({"version":1,"tasks":[]} saved)", true, 0,
+                 fileWith("1", "null")},
+        LoadCase{"versionTooLarge", R"({"version":9223372036854775808,"tasks":[]})", true, 0,
+                 fileWith("1", "null")},
+        LoadCase{"versionFraction", R"({"version":1.5,"tasks":[]})", true, 0,
+                 fileWith("1", "null")},
+        LoadCase{"byteOrderMarkTwice", "\xEF\xBB\xBF\xEF\xBB\xBF{\"version\":1}", true, 0,
+                 fileWith("1", "null")},
+        LoadCase{"byteOrderMark", "\xEF\xBB\xBF{\"version\":5,\"tasks\":[]}", false, 0,
+                 fileWith("5", "[]")},
+        LoadCase{"byteOrderMarkAndSpace", "\xEF\xBB\xBF\n  {\"version\":1}\r\n", false, 0,
+                 fileWith("1", "[]")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StoreLoad, TakesTasksInFileOrder) {
@@ -84,6 +109,23 @@ TEST(StoreLoad, TakesTasksInFileOrder) {
   ASSERT_EQ(tasks.size(), 2u);
   EXPECT_EQ(tasks[0].Name, "first");
   EXPECT_EQ(*tasks[1].DoneKeys, model::KeyList{"x"});
+}
+
+// What Windows Notepad leaves after an edit: the same text behind a byte-order mark.
+TEST(StoreLoad, AFileWithAByteOrderMarkReadsItsTasks) {
+  TempDir dir;
+  spit(dir / "tasks.json", "\xEF\xBB\xBF" + kTwoTasks);
+  auto s = Store::Open(dir.path());
+  ASSERT_TRUE(s.has_value()) << s.error().message();
+  EXPECT_EQ((*s)->setAsideName(), "");
+  auto tasks = (*s)->List();
+  ASSERT_EQ(tasks.size(), 2u);
+  EXPECT_EQ(tasks[0].Name, "first");
+  EXPECT_EQ(*tasks[1].DoneKeys, model::KeyList{"x"});
+  (*s)->Close();
+  // Written back as the store writes every file: without the mark.
+  EXPECT_EQ(slurp(dir / "tasks.json").substr(0, 1), "{");
+  EXPECT_FALSE(exists(dir / "tasks.json.bak"));
 }
 
 TEST(StoreLoad, TheFirstOfTwoEqualIdentifiersCounts) {

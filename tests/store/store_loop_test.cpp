@@ -4,9 +4,12 @@
 
 #include <chrono>
 #include <filesystem>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "model/sample_task.hpp"
+#include "store/flush_pacing.hpp"
 #include "store/store.hpp"
 #include "store/temp_dir.hpp"
 
@@ -117,6 +120,101 @@ TEST(StoreLoop, EveryChangeFromManyThreadsReachesTheFile) {
     ASSERT_EQ(t->DoneKeys->size(), size_t{kKeys});
     for (int i = 0; i < kKeys; ++i) EXPECT_EQ((*t->DoneKeys)[i], std::to_string(i));
   }
+}
+
+struct GapCase {
+  const char* name;
+  std::chrono::microseconds took;
+  std::chrono::microseconds gap;
+};
+
+class FlushGap : public ::testing::TestWithParam<GapCase> {};
+
+TEST_P(FlushGap, IsTenTimesTheLastWriteAndNeverUnderThePeriod) {
+  EXPECT_EQ(flushGap(GetParam().took), GetParam().gap);
+}
+
+using std::chrono::microseconds;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FlushGap,
+    ::testing::Values(GapCase{"instant", microseconds(0), microseconds(300'000)},
+                      GapCase{"quick", microseconds(2'000), microseconds(300'000)},
+                      GapCase{"atThePeriod", microseconds(30'000), microseconds(300'000)},
+                      GapCase{"justOver", microseconds(31'000), microseconds(310'000)},
+                      GapCase{"slow", microseconds(700'000), microseconds(7'000'000)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A store whose every write takes at least kSlowWrite, through the write seam, and which
+// notes when each write began.
+class SlowStore {
+ public:
+  static constexpr auto kSlowWrite = std::chrono::milliseconds(100);
+
+  SlowStore() {
+    StoreOptions options;
+    options.beforeWrite = [this] {
+      {
+        std::lock_guard lock(mu_);
+        starts_.push_back(std::chrono::steady_clock::now());
+      }
+      std::this_thread::sleep_for(kSlowWrite);
+    };
+    auto s = Store::Open(dir_.path(), std::move(options));
+    EXPECT_TRUE(s.has_value());
+    if (s) store_ = std::move(*s);
+  }
+  ~SlowStore() {
+    if (store_) store_->Close();
+  }
+
+  Store& store() { return *store_; }
+  const TempDir& dir() const { return dir_; }
+  std::vector<std::chrono::steady_clock::time_point> starts() {
+    std::lock_guard lock(mu_);
+    return starts_;
+  }
+  size_t writes() { return starts().size(); }
+
+ private:
+  TempDir dir_;
+  std::mutex mu_;
+  std::vector<std::chrono::steady_clock::time_point> starts_;
+  std::unique_ptr<Store> store_;
+};
+
+// Keeps the store dirty, as a run's progress does, until `writes` writes have begun.
+void changeUntil(SlowStore& s, size_t writes) {
+  s.store().Upsert(folderTask("busy"));
+  const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  int n = 0;
+  while (s.writes() < writes && std::chrono::steady_clock::now() < guard) {
+    s.store().Update("busy", [&](Task& t) {
+      t.Stats.FilesDone = ++n;
+      return true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+// Each write takes at least 100 ms, so the loop leaves at least ten times that after it:
+// a lower bound only, which a slow machine widens and never breaks.
+TEST(StoreLoop, SpacesItsWritesByTenTimesTheLastWrite) {
+  SlowStore s;
+  changeUntil(s, 3);
+  const auto starts = s.starts();
+  ASSERT_GE(starts.size(), 3u) << "the loop stopped writing";
+  const auto leastApart = SlowStore::kSlowWrite + flushGap(SlowStore::kSlowWrite);
+  for (size_t i = 1; i < starts.size(); ++i) {
+    EXPECT_GE(starts[i] - starts[i - 1], leastApart) << "between writes " << i - 1 << " and " << i;
+  }
+}
+
+TEST(StoreLoop, FlushWritesAtOnceWhileTheLoopWaits) {
+  SlowStore s;
+  changeUntil(s, 1);  // the loop has written: its next write is a second or more away
+  s.store().Upsert(folderTask("asked-for"));
+  ASSERT_TRUE(s.store().Flush().has_value());
+  EXPECT_NE(slurp(s.dir() / "tasks.json").find("asked-for"), std::string::npos);
 }
 
 TEST(StoreLoop, CloseEndsTheLoopAfterOneLastWrite) {

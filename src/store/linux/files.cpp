@@ -1,7 +1,9 @@
 #include "store/files.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -146,6 +148,46 @@ Status writeFile(const std::string& path, std::span<const std::string_view> piec
 Status renameReplace(const std::string& from, const std::string& to) {
   if (::rename(from.c_str(), to.c_str()) == 0) return {};
   return fail(sysError("rename " + from + " " + to, errno));
+}
+
+Status renameNoReplace(const std::string& from, const std::string& to) {
+  const std::string what = "rename " + from + " " + to;
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+  int err = errno;
+  // A file system without RENAME_NOREPLACE: a hard link takes the name only when it is free.
+  if (err == EINVAL || err == ENOSYS) {
+    if (::link(from.c_str(), to.c_str()) == 0) {
+      if (::unlink(from.c_str()) == 0) return {};
+      err = errno;
+      ::unlink(to.c_str());
+      return fail(sysError(what, err));
+    }
+    err = errno;
+  }
+  if (err == EEXIST) return fail(Error::wrap(what + ": ", errExists()));
+  return fail(sysError(what, err));
+}
+
+Result<std::vector<std::string>> listNames(const std::string& dir) {
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return fail(opError("opendir", dir, errno));
+  std::vector<std::string> names;
+  for (;;) {
+    errno = 0;
+    const dirent* e = ::readdir(d);
+    if (e == nullptr) break;
+    const std::string_view name = e->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  const int err = errno;
+  ::closedir(d);
+  if (err != 0) return fail(opError("readdir", dir, err));
+  return names;
+}
+
+Status removeFile(const std::string& path) {
+  if (::unlink(path.c_str()) == 0) return {};
+  return fail(opError("remove", path, errno));
 }
 
 std::string joinPath(const std::string& dir, std::string_view name) {

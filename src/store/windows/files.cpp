@@ -2,6 +2,8 @@
 // long-path prefix) at each call, texts from the system's own messages. Compiled only for
 // Windows.
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "model/windows/wide.hpp"
 #include "store/files.hpp"
@@ -114,6 +116,49 @@ Status renameReplace(const std::string& from, const std::string& to) {
   if (!wideTo) return std::unexpected(wideTo.error());
   if (MoveFileExW(wideFrom->c_str(), wideTo->c_str(), MOVEFILE_REPLACE_EXISTING)) return {};
   return fail(win::winError("rename " + from + " " + to, GetLastError()));
+}
+
+Status renameNoReplace(const std::string& from, const std::string& to) {
+  auto wideFrom = win::toWidePath(from);
+  if (!wideFrom) return std::unexpected(wideFrom.error());
+  auto wideTo = win::toWidePath(to);
+  if (!wideTo) return std::unexpected(wideTo.error());
+  if (MoveFileExW(wideFrom->c_str(), wideTo->c_str(), 0)) return {};
+  const DWORD code = GetLastError();
+  const std::string what = "rename " + from + " " + to;
+  if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) {
+    return fail(Error::wrap(what + ": ", errExists()));
+  }
+  return fail(win::winError(what, code));
+}
+
+Result<std::vector<std::string>> listNames(const std::string& dir) {
+  auto wide = win::toWidePath(joinPath(dir, "*"));
+  if (!wide) return std::unexpected(wide.error());
+  WIN32_FIND_DATAW found{};
+  HANDLE h = FindFirstFileExW(wide->c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+                              nullptr, 0);
+  if (h == INVALID_HANDLE_VALUE) return fail(opError("list", dir, GetLastError()));
+  std::vector<std::string> names;
+  DWORD code = 0;
+  for (;;) {
+    const std::wstring_view name = found.cFileName;
+    if (name != L"." && name != L"..") names.push_back(win::toUtf8(name));
+    if (!FindNextFileW(h, &found)) {
+      code = GetLastError();
+      break;
+    }
+  }
+  FindClose(h);
+  if (code != ERROR_NO_MORE_FILES) return fail(opError("list", dir, code));
+  return names;
+}
+
+Status removeFile(const std::string& path) {
+  auto wide = win::toWidePath(path);
+  if (!wide) return std::unexpected(wide.error());
+  if (DeleteFileW(wide->c_str())) return {};
+  return fail(opError("remove", path, GetLastError()));
 }
 
 std::string joinPath(const std::string& dir, std::string_view name) {
