@@ -14,8 +14,10 @@ std::string_view reasonFor(int status) {
     case 401: return "unauthorized";
     case 403: return "forbidden";
     case 404: return "not found";
+    case 405: return "method not allowed";
     case 413: return "request body too large";
     case 415: return "content type must be application/json";
+    case 503: return "busy, try again";
     default: return "request failed";
   }
 }
@@ -42,7 +44,11 @@ Answer errorAnswer(int status, std::string_view text) {
   return jsonAnswer(status, "{\"error\":" + encodeJson(nlohmann::json(text)) + "}");
 }
 
-Answer refusal(int status) { return errorAnswer(status, reasonFor(status)); }
+Answer refusal(int status) {
+  Answer a = errorAnswer(status, reasonFor(status));
+  if (status == 405) a.set(http::field::allow, "GET, POST");
+  return a;
+}
 
 Answer callAnswer(const CallReply& reply) {
   switch (reply.kind) {

@@ -89,6 +89,8 @@ int guardStatus(const RequestHead& head, const GuardRules& rules) {
       !isOwnOrigin(view(head[http::field::origin]), rules.port)) {
     return 403;
   }
+  // The bridge serves GET and POST only, on every path.
+  if (head.method() != http::verb::get && head.method() != http::verb::post) return 405;
   if (isApiPath(requestPath(view(head.target()))) && !carriesToken(head, rules.token)) {
     return 401;
   }

@@ -4,7 +4,8 @@
 // own origin: this stops other web sites, including through DNS rebinding (403). Every
 // /api/ request carries the token in the X-Velmorin-Token header (401); no cookie is ever
 // taken for it, since a browser sends the cookies of 127.0.0.1 to every port of that
-// host. A POST is JSON (415) of at most the size limit (413).
+// host. Only GET and POST are served (405). A POST is JSON (415) of at most the size
+// limit (413).
 #include <cstddef>
 #include <string_view>
 
@@ -33,7 +34,9 @@ std::string_view requestPath(std::string_view target);
 bool isApiPath(std::string_view path);
 
 // 0 when the request may go on, otherwise the status to answer with. Looks at the request
-// line and headers only, so it runs before any body is read.
+// line and headers only, so it runs before any body is read. The checks come in this
+// order: Host and Origin (403), method (405), token (401), content type (415), declared
+// length (413).
 int guardStatus(const RequestHead& head, const GuardRules& rules);
 
 // The token in an X-Velmorin-Token header; every such header is compared, in constant time.

@@ -33,11 +33,22 @@ struct BridgeServer::Impl {
       : options(std::move(o)),
         hub(options.events),
         pool(options.workers),
-        parts{io, target, options, hub, pool, 0, {}},
+        parts{.io = io,
+              .target = target,
+              .options = options,
+              .hub = hub,
+              .pool = pool,
+              .bodies = BodyBudget(options.maxBodiesInAll),
+              .port = 0,
+              .open = {},
+              .nextId = 0,
+              .waitingHeads = 0},
         acceptor(io),
         acceptRetry(io) {}
 
   void accept();
+  bool makeRoom();
+  bool closeOldest(Connection::Phase phase);
   void stopOnLoop();
 
   BridgeOptions options;
@@ -64,9 +75,45 @@ void BridgeServer::Impl::accept() {
       });
       return;
     }
-    std::make_shared<Connection>(std::move(socket), parts)->Start();
+    if (makeRoom()) {
+      std::make_shared<Connection>(std::move(socket), parts)->Start();
+    } else {
+      socket.close(ec);
+    }
     accept();
   });
+}
+
+// Makes room for a connection that has just come in, within both limits. Idle connections
+// give way, the oldest first: one already answered that only waits for its client to stop
+// sending, then one that has not sent its whole request head, then an event stream (its
+// page reconnects). A connection reading a body, working on a call or sending its answer
+// is never closed for a newer one; when every connection is doing so, the newcomer is
+// turned away (false).
+bool BridgeServer::Impl::makeRoom() {
+  using Phase = Connection::Phase;
+  while (parts.waitingHeads >= options.maxWaitingHeads) {
+    if (!closeOldest(Phase::Head)) return false;
+  }
+  while (parts.open.size() >= options.maxConnections) {
+    if (!closeOldest(Phase::Closing) && !closeOldest(Phase::Head) && !closeOldest(Phase::Streaming)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool BridgeServer::Impl::closeOldest(Connection::Phase phase) {
+  Connection* oldest = nullptr;
+  for (const auto& [id, c] : parts.open) {
+    if (c->phase() == phase) {
+      oldest = c;
+      break;
+    }
+  }
+  if (!oldest) return false;
+  oldest->Evict();  // leaves parts.open
+  return true;
 }
 
 void BridgeServer::Impl::stopOnLoop() {
@@ -74,8 +121,8 @@ void BridgeServer::Impl::stopOnLoop() {
   acceptor.close(ec);
   acceptRetry.cancel();
   std::vector<std::shared_ptr<Connection>> open;
-  for (auto& [raw, weak] : parts.open) {
-    if (auto c = weak.lock()) open.push_back(std::move(c));
+  for (const auto& [id, c] : parts.open) {
+    if (auto alive = c->weak_from_this().lock()) open.push_back(std::move(alive));
   }
   for (auto& c : open) c->Stop();
 }

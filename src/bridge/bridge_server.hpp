@@ -7,7 +7,9 @@
 // One thread serves every connection asynchronously, so an open event stream or a client
 // that sends its request slowly holds no thread; page calls and the other blocking work
 // run on a small pool of workers. A request is one connection: its head must arrive
-// within the header timeout, its body within the body timeout, else it is dropped.
+// within the header timeout, its body within the body timeout, else it is dropped. The
+// head decides: a request is routed and its token checked before any body is read, and a
+// body is read only for an authenticated request of a route that takes one.
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -34,6 +36,14 @@ struct BridgeOptions {
   std::function<void()> onShow;
   EventHub::Options events;
   size_t maxBody = 16 * 1024 * 1024;
+  // What the bodies being read and not yet answered may hold together; a request whose
+  // body does not fit is answered 503 (body_budget.hpp).
+  size_t maxBodiesInAll = 64 * 1024 * 1024;
+  // Open connections, and among them those that have not yet sent their whole request
+  // head. A new connection over either limit closes the oldest idle one (bridge_server.cpp
+  // says which), so no local process can take every descriptor of the program.
+  size_t maxConnections = 512;
+  size_t maxWaitingHeads = 64;
   // A client that has not sent its whole request head this long after connecting, or its
   // body this long after the head, is dropped.
   std::chrono::milliseconds headerTimeout{10000};

@@ -1,6 +1,5 @@
 #include "bridge/connection.hpp"
 
-#include <cctype>
 #include <cstdint>
 #include <exception>
 #include <limits>
@@ -32,19 +31,10 @@ constexpr uint32_t kHeaderLimit = 64 * 1024;
 // most systems) cannot destroy the answer before the client has read it.
 constexpr auto kDrainTime = std::chrono::seconds(2);
 
-constexpr std::string_view kCallPrefix = "/api/call/";
 constexpr std::string_view kTooDeep = "JSON nested deeper than 64 levels";
 constexpr std::string_view kNotArray = "arguments must be a JSON array";
 
 std::string_view view(beast::string_view s) { return {s.data(), s.size()}; }
-
-bool isMethodName(std::string_view s) {
-  if (s.empty()) return false;
-  for (char c : s) {
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
-  }
-  return true;
-}
 
 bool dropped(const error_code& ec) {
   return ec == beast::error::timeout || ec == net::error::operation_aborted ||
@@ -52,7 +42,9 @@ bool dropped(const error_code& ec) {
          ec == net::error::connection_reset || ec == http::error::partial_message;
 }
 
-Answer callMethod(CallTarget& target, const std::string& method, const std::string& body) {
+// The bodies are taken by value, so that each is freed as soon as its answer is made.
+
+Answer callMethod(CallTarget& target, const std::string& method, std::string body) {
   if (!nestsWithin(body)) return errorAnswer(400, kTooDeep);
   auto args = nlohmann::json::parse(body, nullptr, false);
   if (args.is_discarded() || !args.is_array()) return errorAnswer(400, kNotArray);
@@ -64,7 +56,7 @@ Answer callMethod(CallTarget& target, const std::string& method, const std::stri
   }
 }
 
-Answer listFolderAnswer(const BridgeOptions& options, const std::string& body) {
+Answer listFolderAnswer(const BridgeOptions& options, std::string body) {
   if (!nestsWithin(body)) return errorAnswer(400, kTooDeep);
   auto doc = nlohmann::json::parse(body, nullptr, false);
   if (!doc.is_object() || !doc.contains("path") || !doc["path"].is_string()) {
@@ -78,7 +70,7 @@ Answer listFolderAnswer(const BridgeOptions& options, const std::string& body) {
   return jsonAnswer(200, encodeJson(out));
 }
 
-Answer showAnswer(const BridgeOptions& options, const std::string& body) {
+Answer showAnswer(const BridgeOptions& options, std::string body) {
   if (!nestsWithin(body)) return errorAnswer(400, kTooDeep);
   if (!nlohmann::json::parse(body, nullptr, false).is_array()) return errorAnswer(400, kNotArray);
   if (options.onShow) options.onShow();
@@ -90,10 +82,16 @@ Answer showAnswer(const BridgeOptions& options, const std::string& body) {
 Connection::Connection(net::ip::tcp::socket socket, ServerParts& parts)
     : parts_(parts), stream_(std::move(socket)), timer_(parts.io) {}
 
-Connection::~Connection() { parts_.open.erase(this); }
+Connection::~Connection() {
+  forget();
+  dropBody();
+}
 
 void Connection::Start() {
-  parts_.open[this] = weak_from_this();
+  id_ = parts_.nextId++;
+  parts_.open[id_] = this;
+  listed_ = true;
+  if (phase_ == Phase::Head) parts_.waitingHeads++;
   error_code ec;
   stream_.socket().set_option(net::ip::tcp::no_delay(true), ec);
   readHead();
@@ -103,8 +101,32 @@ void Connection::Stop() {
   if (phase_ == Phase::Head || phase_ == Phase::Body || phase_ == Phase::Closing) close();
 }
 
+void Connection::Evict() {
+  if (phase_ == Phase::Streaming) return endStream();
+  close();
+}
+
+void Connection::setPhase(Phase phase) {
+  if (listed_ && (phase_ == Phase::Head) != (phase == Phase::Head)) {
+    if (phase == Phase::Head) {
+      parts_.waitingHeads++;
+    } else {
+      parts_.waitingHeads--;
+    }
+  }
+  phase_ = phase;
+}
+
+// Called once the socket is closed: the connection no longer counts among the open ones.
+void Connection::forget() {
+  if (!listed_) return;
+  listed_ = false;
+  parts_.open.erase(id_);
+  if (phase_ == Phase::Head) parts_.waitingHeads--;
+}
+
 void Connection::readHead() {
-  phase_ = Phase::Head;
+  setPhase(Phase::Head);
   parser_.emplace();
   parser_->header_limit(kHeaderLimit);
   // The size limit is the guard's to judge from the head; it holds again while the body
@@ -123,7 +145,16 @@ void Connection::onHead(error_code ec) {
   const auto& head = parser_->get();
   int status = guardStatus(head, {parts_.port, parts_.options.token, parts_.options.maxBody});
   if (status != 0) return send(refusal(status));
-  if (parser_->is_done()) return route();
+  route_ = routeFor(head.method(), requestPath(view(head.target())), parts_.options.folderListing);
+  // Whatever body comes with a request that needs none stays unread: its answer goes out
+  // at once, and the connection ends after it.
+  if (!readsBody(route_) || parser_->is_done()) return route();
+  // A declared length is counted in full before the first byte is read (the body reserves
+  // it as it starts).
+  if (auto length = parser_->content_length()) {
+    if (!parts_.bodies.Take(static_cast<size_t>(*length))) return send(refusal(503));
+    counted_ = static_cast<size_t>(*length);
+  }
   // A client that waits for "100 Continue" sends its body only once told.
   if (beast::iequals(head[http::field::expect], "100-continue")) {
     static const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
@@ -137,12 +168,19 @@ void Connection::onHead(error_code ec) {
   readBody();
 }
 
+// The body is read piece by piece, so that one sent in chunks, whose length nobody
+// declared, is counted against the budget as it grows.
 void Connection::readBody() {
-  phase_ = Phase::Body;
+  setPhase(Phase::Body);
   parser_->body_limit(parts_.options.maxBody);
+  parser_->eager(true);
   stream_.expires_after(parts_.options.bodyTimeout);
-  http::async_read(stream_, buffer_, *parser_,
-                   [self = shared_from_this()](error_code ec, size_t) { self->onBody(ec); });
+  readMore();
+}
+
+void Connection::readMore() {
+  http::async_read_some(stream_, buffer_, *parser_,
+                        [self = shared_from_this()](error_code ec, size_t) { self->onBody(ec); });
 }
 
 void Connection::onBody(error_code ec) {
@@ -151,35 +189,45 @@ void Connection::onBody(error_code ec) {
     if (dropped(ec)) return close();
     return send(refusal(400));
   }
+  const size_t holds = parser_->get().body().capacity();
+  if (holds > counted_) {
+    if (!parts_.bodies.Take(holds - counted_)) return send(refusal(503));
+    counted_ = holds;
+  }
+  if (!parser_->is_done()) return readMore();
   route();
+}
+
+void Connection::dropBody() {
+  parts_.bodies.Give(counted_);
+  counted_ = 0;
+  if (parser_) std::string().swap(parser_->get().body());
 }
 
 void Connection::route() {
   auto& request = parser_->get();
   const auto path = requestPath(view(request.target()));
-  const auto verb = request.method();
-  const auto& options = parts_.options;
   ServerParts* parts = &parts_;
-  if (verb == http::verb::post && path.starts_with(kCallPrefix)) {
-    std::string method(path.substr(kCallPrefix.size()));
-    if (!isMethodName(method)) return send(refusal(404));
-    return work([parts, method = std::move(method), body = std::move(request.body())] {
-      return callMethod(parts->target, method, body);
-    });
+  switch (route_) {
+    case Route::Call:
+      return work([parts, method = std::string(callMethodName(path)),
+                   body = std::move(request.body())]() mutable {
+        return callMethod(parts->target, method, std::move(body));
+      });
+    case Route::Events: return openStream();
+    case Route::FolderList:
+      return work([parts, body = std::move(request.body())]() mutable {
+        return listFolderAnswer(parts->options, std::move(body));
+      });
+    case Route::ShellInfo:
+      return send(jsonAnswer(200, encodeJson(nlohmann::json{{"mode", parts_.options.mode}})));
+    case Route::Show:
+      return work([parts, body = std::move(request.body())]() mutable {
+        return showAnswer(parts->options, std::move(body));
+      });
+    case Route::Page: return page(path);
+    case Route::NotFound: break;
   }
-  if (verb == http::verb::get && path == "/api/events") return openStream();
-  if (verb == http::verb::post && path == "/api/fs/list" && options.folderListing) {
-    return work([parts, body = std::move(request.body())] {
-      return listFolderAnswer(parts->options, body);
-    });
-  }
-  if (verb == http::verb::get && path == "/api/shell/info") {
-    return send(jsonAnswer(200, encodeJson(nlohmann::json{{"mode", options.mode}})));
-  }
-  if (verb == http::verb::post && path == "/api/shell/show") {
-    return work([parts, body = std::move(request.body())] { return showAnswer(parts->options, body); });
-  }
-  if (verb == http::verb::get) return page(path);
   send(refusal(404));
 }
 
@@ -194,7 +242,7 @@ void Connection::page(std::string_view path) {
 }
 
 void Connection::work(std::function<Answer()> job) {
-  phase_ = Phase::Working;
+  setPhase(Phase::Working);
   stream_.expires_never();
   auto& io = parts_.io;
   bool posted = parts_.pool.Post([self = shared_from_this(), job = std::move(job), &io]() mutable {
@@ -208,7 +256,9 @@ void Connection::work(std::function<Answer()> job) {
 }
 
 void Connection::send(Answer answer) {
-  phase_ = Phase::Answering;
+  // The answer is made: whatever the body still held is given back.
+  dropBody();
+  setPhase(Phase::Answering);
   answer_ = std::move(answer);
   stream_.expires_after(parts_.options.writeTimeout);
   http::async_write(stream_, answer_,
@@ -216,7 +266,7 @@ void Connection::send(Answer answer) {
 }
 
 void Connection::finish(bool sent) {
-  phase_ = Phase::Closing;
+  setPhase(Phase::Closing);
   error_code ec;
   stream_.socket().shutdown(net::ip::tcp::socket::shutdown_send, ec);
   if (!sent || !parser_ || parser_->is_done()) return close();
@@ -233,15 +283,16 @@ void Connection::drain() {
 }
 
 void Connection::close() {
-  phase_ = Phase::Closing;
+  setPhase(Phase::Closing);
   stream_.close();
+  forget();
 }
 
 // The event stream: a chunked response, one chunk per message. Events wake the
 // connection through the subscriber; a timer ends a batch window or sends the heartbeat.
 
 void Connection::openStream() {
-  phase_ = Phase::Streaming;
+  setPhase(Phase::Streaming);
   stream_.expires_never();
   subscriber_ = parts_.hub.Subscribe();
   // Whatever the page sends now is only watched for the connection's end.
@@ -321,13 +372,14 @@ void Connection::arm(Clock::time_point at) {
 
 void Connection::endStream() {
   if (phase_ != Phase::Streaming) return;
-  phase_ = Phase::Closing;
+  setPhase(Phase::Closing);
   timer_.cancel();
   subscriber_->SetWaker(nullptr);
   parts_.hub.Unsubscribe(subscriber_);
   error_code ec;
   stream_.socket().shutdown(net::ip::tcp::socket::shutdown_send, ec);
   stream_.close();
+  forget();
 }
 
 }  // namespace velmorin::bridge
