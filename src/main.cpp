@@ -12,6 +12,7 @@
 #include "app/app.hpp"
 #include "shell/browser_shell.hpp"
 #include "shell/command_line.hpp"
+#include "shell/descriptor_limit.hpp"
 #include "shell/diagnostics.hpp"
 #include "shell/home_folder.hpp"
 #include "store/store.hpp"
@@ -36,6 +37,11 @@ int main(int argc, char** argv) {
   if (cl->version) {
     std::puts(std::string(app::Version).c_str());
     return 0;
+  }
+  // Before any file or socket is opened, so both shells and the program a start hands
+  // over to get the room; without it the program still runs, within the smaller limit.
+  if (auto raised = shell::raiseDescriptorLimit(); !raised) {
+    shell::writeDiagnostic(raised.error().message());
   }
 
 #ifdef VELMORIN_DESKTOP

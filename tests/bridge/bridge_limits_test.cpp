@@ -1,12 +1,24 @@
 // What the bridge withstands: many open event streams and clients that trickle their
-// requests byte by byte while the page calls, deeply nested and oversized bodies, and
-// headers that never end. Times are generous bounds on answers that should come at once.
+// requests byte by byte while the page calls, deeply nested and oversized bodies, bodies
+// that nobody may send, headers that never end, and more connections than it keeps.
+// Times are generous bounds on answers that should come at once.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <sstream>
 #include <thread>
+
+#ifdef __linux__
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include "bridge_fixture.hpp"
 #include "process_memory.hpp"
@@ -250,6 +262,250 @@ TEST_F(BridgeTest, ABodyOver16MiBIsRefusedWithoutBeingRead) {
   RecordProperty("peak_growth_kib", int(grown));
   EXPECT_LT(grown, (48u + 8) * 1024) << "KiB";
 }
+
+
+// Sixty clients without the token, each declaring 15 MiB: none of the bodies is kept, so
+// the process stays far below the 900 MiB their bodies would take.
+TEST_F(BridgeTest, BodiesNobodyMaySendAreNeverKept) {
+  if (!memoryIsMeasurable()) GTEST_SKIP() << "memory is not measured under a sanitizer or on Windows";
+  const std::string body = "[\"" + std::string((15u << 20) - 4, 'x') + "\"]";
+  const std::string_view first = std::string_view(body).substr(0, 1u << 20);
+  const std::string_view rest = std::string_view(body).substr(first.size());
+  resetPeakMemory();
+  const size_t before = peakMemoryKib();
+  std::vector<std::thread> clients;
+  std::atomic<int> answered{0};
+  for (int i = 0; i < 60; ++i) {
+    clients.emplace_back([&, i] {
+      HttpConnection c(port_);
+      const std::string path = i % 2 == 0 ? "/x" : "/api/call/ListTasks";
+      c.Send(makeRequest("POST", path,
+                         {{"Host", host()},
+                          {"Content-Type", "application/json"},
+                          {"Content-Length", std::to_string(body.size())}},
+                         first));
+      c.SetReadTimeout(10s);
+      auto res = c.ReadResponse();
+      if (res && res->status == (i % 2 == 0 ? 404 : 401)) answered++;
+      // The rest of the body, after the answer: the server drops it unread, then ends the
+      // connection (a send cut short by that end is no fault).
+      c.Send(rest);
+      EXPECT_TRUE(c.PeerClosed());
+    });
+  }
+  for (auto& t : clients) t.join();
+  EXPECT_EQ(answered.load(), 60);
+  const size_t grown = peakMemoryKib() - before;
+  RecordProperty("peak_growth_kib", int(grown));
+  EXPECT_LT(grown, 100u * 1024) << "KiB";
+}
+
+class SmallBodyBudgetTest : public BridgeTest {
+  BridgeOptions options() override {
+    BridgeOptions o;
+    o.maxBodiesInAll = 1u << 20;
+    return o;
+  }
+
+ protected:
+  std::string CallHead(size_t length) {
+    return makeRequest("POST", "/api/call/Echo",
+                       {{"Host", host()},
+                        {"X-Velmorin-Token", kToken},
+                        {"Content-Type", "application/json"},
+                        {"Content-Length", std::to_string(length)}});
+  }
+};
+
+std::string jsonText(size_t size) { return "[\"" + std::string(size - 4, 'x') + "\"]"; }
+
+TEST_F(SmallBodyBudgetTest, BodiesBeingReadShareTheBudget) {
+  const std::string body = jsonText(600u << 10);
+  // One body half sent holds its declared 600 KiB of the 1 MiB.
+  HttpConnection first(port_);
+  ASSERT_TRUE(first.Send(CallHead(body.size()) + body.substr(0, 1000)));
+  // The server takes connections in the order they came and reads a head that is there at
+  // once; the pause is only a margin.
+  std::this_thread::sleep_for(200ms);
+  // A second does not fit beside it: 503 at once, its body unread.
+  HttpConnection second(port_);
+  ASSERT_TRUE(second.Send(CallHead(body.size()) + body.substr(0, 1000)));
+  second.SetReadTimeout(10s);
+  auto refused = second.ReadResponse();
+  ASSERT_TRUE(refused.has_value());
+  EXPECT_EQ(refused->status, 503);
+  // The first ends; its share comes back, and the same body then fits.
+  ASSERT_TRUE(first.Send(body.substr(1000)));
+  auto done = first.ReadResponse();
+  ASSERT_TRUE(done.has_value());
+  EXPECT_EQ(done->status, 200);
+  auto again = Call("Echo", body);
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(again->status, 200);
+  // A body bigger than the whole budget never fits.
+  auto tooBig = Call("Echo", jsonText(2u << 20));
+  ASSERT_TRUE(tooBig.has_value());
+  EXPECT_EQ(tooBig->status, 503);
+}
+
+// A body sent in chunks declares no length: it is counted as it grows.
+TEST_F(SmallBodyBudgetTest, AChunkedBodyIsCountedAsItArrives) {
+  for (auto [size, status] : {std::pair{size_t{100} << 10, 200}, std::pair{size_t{3} << 20, 503}}) {
+    const std::string body = jsonText(size);
+    std::string chunked;
+    for (size_t at = 0; at < body.size(); at += 64u << 10) {
+      auto part = body.substr(at, 64u << 10);
+      std::ostringstream n;
+      n << std::hex << part.size();
+      chunked += n.str() + "\r\n" + part + "\r\n";
+    }
+    HttpConnection c(port_);
+    c.Send(makeRequest("POST", "/api/call/Echo",
+                       {{"Host", host()},
+                        {"X-Velmorin-Token", kToken},
+                        {"Content-Type", "application/json"},
+                        {"Transfer-Encoding", "chunked"}},
+                       chunked + "0\r\n\r\n"));
+    auto res = c.ReadResponse();
+    ASSERT_TRUE(res.has_value()) << size;
+    EXPECT_EQ(res->status, status) << size;
+  }
+}
+
+class FewConnectionsTest : public BridgeTest {
+  BridgeOptions options() override {
+    BridgeOptions o;
+    o.maxWaitingHeads = 4;
+    o.maxConnections = 6;
+    return o;
+  }
+};
+
+// True when the server ended `c` within a few seconds; false when it still holds it
+// after `wait`.
+bool endedByServer(HttpConnection& c, std::chrono::milliseconds wait) {
+  c.SetReadTimeout(wait);
+  return c.PeerClosed();
+}
+
+TEST_F(FewConnectionsTest, ConnectionsWithoutAHeadGiveWayOldestFirst) {
+  std::vector<std::unique_ptr<HttpConnection>> idle;
+  for (int i = 0; i < 6; ++i) idle.push_back(std::make_unique<HttpConnection>(port_));
+  // The call is the seventh connection without a head when it comes in.
+  auto res = Call("Echo", "[1]");
+  ASSERT_TRUE(res.has_value());
+  EXPECT_EQ(res->status, 200);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(endedByServer(*idle[i], 5s)) << i;
+  for (int i = 3; i < 6; ++i) EXPECT_FALSE(endedByServer(*idle[i], 300ms)) << i;
+}
+
+TEST_F(FewConnectionsTest, AnEventStreamGivesWayLast) {
+  std::vector<std::unique_ptr<HttpConnection>> streams;
+  for (int i = 0; i < 5; ++i) streams.push_back(Subscribe());
+  HttpConnection idle(port_);
+  // Six open: the call takes the place of the connection without a head.
+  auto res = Call("Echo", "[1]");
+  ASSERT_TRUE(res.has_value());
+  EXPECT_EQ(res->status, 200);
+  EXPECT_TRUE(endedByServer(idle, 5s));
+  EXPECT_EQ(server_->events().SubscriberCount(), 5u);
+  // With six streams open, a new connection takes the oldest stream's place.
+  streams.push_back(Subscribe());
+  res = Call("Echo", "[2]");
+  ASSERT_TRUE(res.has_value());
+  EXPECT_EQ(res->status, 200);
+  server_->events().Emit("task:status", "{}");
+  streams[0]->SetReadTimeout(5s);
+  for (auto data = streams[0]->NextEventData(); data; data = streams[0]->NextEventData()) {
+  }
+  EXPECT_TRUE(streams[0]->PeerClosed());
+  for (size_t i = 1; i < streams.size(); ++i) {
+    streams[i]->SetReadTimeout(5s);
+    auto data = streams[i]->NextEventData();
+    ASSERT_TRUE(data.has_value()) << i;
+    if (data->find("bridge:stream") != std::string::npos) data = streams[i]->NextEventData();
+    ASSERT_TRUE(data.has_value()) << i;
+    EXPECT_NE(data->find("task:status"), std::string::npos) << i;
+  }
+  EXPECT_EQ(server_->events().SubscriberCount(), 5u);
+}
+
+#ifdef __linux__
+size_t openDescriptors() {
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+// Puts this process's descriptor limit back as it was.
+class DescriptorLimitGuard {
+ public:
+  DescriptorLimitGuard() { getrlimit(RLIMIT_NOFILE, &saved_); }
+  ~DescriptorLimitGuard() { setrlimit(RLIMIT_NOFILE, &saved_); }
+  const rlimit& saved() const { return saved_; }
+
+ private:
+  rlimit saved_{};
+};
+
+// A local process opens 2,000 connections and sends nothing, against a server whose
+// process may hold 1,024 descriptors: the server keeps 64 of them, and the page's call
+// still answers at once. The connections come from a child process, so that this one's
+// descriptors are the server's.
+TEST_F(BridgeTest, TwoThousandIdleConnectionsTakeNoMoreThanTheirShare) {
+  constexpr int kIdle = 2000;
+  DescriptorLimitGuard limit;
+  if (limit.saved().rlim_max < kIdle + 100) GTEST_SKIP() << "hard limit " << limit.saved().rlim_max;
+  rlimit lowered = limit.saved();
+  lowered.rlim_cur = 1024;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+
+  // Counted before the pipes, of which this process keeps two ends.
+  const long before = long(openDescriptors()) + 2;
+  int ready[2], release[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(release), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Only plain system calls from here: the parent has threads.
+    close(ready[0]);
+    close(release[1]);
+    rlimit room = limit.saved();
+    room.rlim_cur = room.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &room);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(static_cast<uint16_t>(port_));
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int opened = 0;
+    for (; opened < kIdle; ++opened) {
+      int fd = socket(AF_INET, SOCK_STREAM, 0);
+      if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) break;
+    }
+    char all = opened == kIdle ? 1 : 0;
+    [[maybe_unused]] auto w = write(ready[1], &all, 1);
+    [[maybe_unused]] auto r = read(release[0], &all, 1);  // until the test lets go
+    _exit(0);
+  }
+  close(ready[1]);
+  close(release[0]);
+  char all = 0;
+  ASSERT_EQ(read(ready[0], &all, 1), 1);
+  EXPECT_EQ(all, 1) << "the child could not open every connection";
+
+  auto [res, took] = timedCall(port_, host(), 1000ms);
+  ASSERT_TRUE(res.has_value()) << "no answer within 1 s";
+  EXPECT_EQ(res->status, 200);
+  const long held = long(openDescriptors()) - before;
+  RecordProperty("descriptors_held", int(held));
+  EXPECT_LE(held, 64 + 2) << "descriptors beside the " << before << " before";
+
+  close(release[1]);
+  close(ready[0]);
+  waitpid(child, nullptr, 0);
+}
+#endif
 
 }  // namespace
 }  // namespace velmorin::bridge::testing

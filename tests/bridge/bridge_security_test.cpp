@@ -79,6 +79,9 @@ TEST_P(SecurityTable, AnswersWithTheRuleStatus) {
   if (res->status != 200 && !res->body.empty()) {
     EXPECT_TRUE(nlohmann::json::parse(res->body, nullptr, false).contains("error")) << res->body;
   }
+  if (res->status == 405) {
+    EXPECT_EQ(res->header("allow"), "GET, POST");
+  }
 }
 
 constexpr size_t kOver = 17u << 20;
@@ -120,7 +123,17 @@ INSTANTIATE_TEST_SUITE_P(
         SecurityCase{.name = "big_body_without_token", .tokenHeader = "", .bodyBytes = kOver, .status = 401},
         SecurityCase{.name = "page_needs_no_token", .method = "GET", .path = "/", .tokenHeader = "", .status = 200},
         // The path is taken as sent: an encoded /api is no API and no page either.
-        SecurityCase{.name = "encoded_api_path", .method = "GET", .path = "/%61pi/events", .tokenHeader = "", .status = 404}),
+        SecurityCase{.name = "encoded_api_path", .method = "GET", .path = "/%61pi/events", .tokenHeader = "", .status = 404},
+        SecurityCase{.name = "post_to_a_page_path", .path = "/x", .status = 404},
+        SecurityCase{.name = "post_to_an_unknown_api_path", .path = "/api/nothing", .status = 404},
+        SecurityCase{.name = "post_to_no_method_name", .path = "/api/call/a.b", .status = 404},
+        // Only GET and POST are served, on every path, whoever asks.
+        SecurityCase{.name = "put_call", .method = "PUT", .status = 405},
+        SecurityCase{.name = "put_call_without_token", .method = "PUT", .tokenHeader = "", .status = 405},
+        SecurityCase{.name = "delete_page", .method = "DELETE", .path = "/", .tokenHeader = "", .status = 405},
+        SecurityCase{.name = "options_events", .method = "OPTIONS", .path = "/api/events", .status = 405},
+        SecurityCase{.name = "patch_unknown_path", .method = "PATCH", .path = "/x", .status = 405},
+        SecurityCase{.name = "put_from_foreign_host", .method = "PUT", .host = "evil.example:PORT", .status = 403}),
     [](const auto& info) { return info.param.name; });
 
 // The page reads the token from its own address; the server only serves the page, which
@@ -161,6 +174,61 @@ TEST_F(BridgeTest, RefusedBodyClosesTheConnection) {
   EXPECT_EQ(res->status, 413);
   EXPECT_TRUE(conn.PeerClosed());
 }
+
+// A request refused from its head is answered at once, though only the first KiB of the
+// 15 MiB it declares has been sent: the server waits for none of it (it would wait 30 s
+// for a body it reads) and then ends the connection.
+struct UnreadCase {
+  std::string name;
+  std::string method = "POST";
+  std::string path = "/api/call/Echo";
+  std::string token = "OK";  // OK: the token; "" leaves the header out
+  std::string host = "OWN";
+  std::string contentType = "application/json";
+  std::string length = std::to_string(15u << 20);
+  int status = 0;
+};
+
+void PrintTo(const UnreadCase& c, std::ostream* os) { *os << c.name; }
+
+class UnreadBodyTable : public BridgeTest, public ::testing::WithParamInterface<UnreadCase> {};
+
+TEST_P(UnreadBodyTable, IsAnsweredFromTheHead) {
+  const auto& c = GetParam();
+  std::vector<std::pair<std::string, std::string>> headers = {
+      {"Host", c.host == "OWN" ? host() : fill(c.host, kToken, port_)},
+      {"Content-Type", c.contentType},
+      {"Content-Length", c.length}};
+  if (!c.token.empty()) headers.emplace_back("X-Velmorin-Token", c.token == "OK" ? kToken : c.token);
+  HttpConnection conn(port_);
+  ASSERT_TRUE(conn.Send(makeRequest(c.method, c.path, headers, "[\"" + std::string(1024, 'x'))));
+  conn.SetReadTimeout(std::chrono::seconds(10));
+  auto res = conn.ReadResponse();
+  ASSERT_TRUE(res.has_value()) << "no answer before the body";
+  EXPECT_EQ(res->status, c.status) << res->body;
+  EXPECT_EQ(res->header("connection"), "close");
+  EXPECT_TRUE(conn.PeerClosed());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bridge, UnreadBodyTable,
+    ::testing::Values(
+        UnreadCase{.name = "call_without_token", .token = "", .status = 401},
+        UnreadCase{.name = "list_tasks_without_token", .path = "/api/call/ListTasks", .token = "", .status = 401},
+        UnreadCase{.name = "call_with_wrong_token", .token = std::string(64, 'b'), .status = 401},
+        UnreadCase{.name = "fs_list_without_token", .path = "/api/fs/list", .token = "", .status = 401},
+        UnreadCase{.name = "show_without_token", .path = "/api/shell/show", .token = "", .status = 401},
+        UnreadCase{.name = "unknown_api_path_without_token", .path = "/api/x", .token = "", .status = 401},
+        UnreadCase{.name = "page_path_without_token", .path = "/x", .token = "", .status = 404},
+        UnreadCase{.name = "page_path_with_token", .path = "/x", .status = 404},
+        UnreadCase{.name = "unknown_api_path", .path = "/api/x", .status = 404},
+        UnreadCase{.name = "no_method_name", .path = "/api/call/", .status = 404},
+        UnreadCase{.name = "get_page_with_a_body", .method = "GET", .path = "/", .token = "", .status = 200},
+        UnreadCase{.name = "put_call", .method = "PUT", .status = 405},
+        UnreadCase{.name = "foreign_host", .host = "evil.example:PORT", .status = 403},
+        UnreadCase{.name = "text_plain", .contentType = "text/plain", .status = 415},
+        UnreadCase{.name = "declared_over_16_mib", .length = std::to_string(17u << 20), .status = 413}),
+    [](const auto& info) { return info.param.name; });
 
 TEST_F(BridgeTest, ListensOnLoopbackOnly) {
   auto listeners = listenersOnPort(port_);
