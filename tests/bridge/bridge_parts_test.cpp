@@ -4,9 +4,11 @@
 
 #include <string>
 
+#include "bridge/body_budget.hpp"
 #include "bridge/bridge_guard.hpp"
 #include "bridge/json_depth.hpp"
 #include "bridge/page_files.hpp"
+#include "bridge/routes.hpp"
 
 namespace velmorin::bridge {
 namespace {
@@ -53,6 +55,51 @@ TEST(RequestPath, IsTheTargetBeforeItsQuery) {
   EXPECT_TRUE(isApiPath("/api/x"));
   EXPECT_FALSE(isApiPath("/apix"));
   EXPECT_FALSE(isApiPath("/assets/api/x"));
+}
+
+TEST(RouteFor, DecidesFromTheRequestLineAlone) {
+  using boost::beast::http::verb;
+  struct Case {
+    const char* name;
+    verb method;
+    std::string_view path;
+    bool folderListing;
+    Route route;
+  };
+  const Case cases[] = {
+      {"call", verb::post, "/api/call/ListTasks", false, Route::Call},
+      {"call_needs_a_name", verb::post, "/api/call/", false, Route::NotFound},
+      {"call_name_is_a_word", verb::post, "/api/call/a.b", false, Route::NotFound},
+      {"call_is_a_post", verb::get, "/api/call/ListTasks", false, Route::Page},
+      {"events", verb::get, "/api/events", false, Route::Events},
+      {"events_are_a_get", verb::post, "/api/events", false, Route::NotFound},
+      {"folder_list_offered", verb::post, "/api/fs/list", true, Route::FolderList},
+      {"folder_list_not_offered", verb::post, "/api/fs/list", false, Route::NotFound},
+      {"shell_info", verb::get, "/api/shell/info", false, Route::ShellInfo},
+      {"show", verb::post, "/api/shell/show", false, Route::Show},
+      {"page", verb::get, "/assets/x.js", false, Route::Page},
+      {"post_to_a_page", verb::post, "/x", false, Route::NotFound},
+      {"other_method", verb::put, "/api/call/ListTasks", false, Route::NotFound},
+  };
+  for (const auto& c : cases) EXPECT_EQ(routeFor(c.method, c.path, c.folderListing), c.route) << c.name;
+  EXPECT_TRUE(readsBody(Route::Call));
+  EXPECT_TRUE(readsBody(Route::FolderList));
+  EXPECT_TRUE(readsBody(Route::Show));
+  for (auto r : {Route::Events, Route::ShellInfo, Route::Page, Route::NotFound}) EXPECT_FALSE(readsBody(r));
+}
+
+TEST(BodyBudget, TakesOnlyWhatFits) {
+  BodyBudget budget(100);
+  EXPECT_TRUE(budget.Take(60));
+  EXPECT_FALSE(budget.Take(41));
+  EXPECT_EQ(budget.inUse(), 60u);
+  EXPECT_TRUE(budget.Take(40));
+  EXPECT_FALSE(budget.Take(1));
+  budget.Give(60);
+  EXPECT_TRUE(budget.Take(60));
+  EXPECT_FALSE(budget.Take(SIZE_MAX));
+  budget.Give(1000);  // more than taken leaves nothing, never less
+  EXPECT_EQ(budget.inUse(), 0u);
 }
 
 TEST(PageFiles, ContentTypes) {
