@@ -5,6 +5,8 @@
 #include <mutex>
 #include <shared_mutex>
 #include <thread>
+#include <unordered_map>
+#include <utility>
 
 #include "model/task_json.hpp"
 #include "store/files.hpp"
@@ -51,16 +53,27 @@ struct Store::Impl {
   std::thread loop;
   bool closed = false;
 
+  // Where in data.Tasks the first task with each identifier is, so that a run's Update
+  // costs the same beside a hundred thousand tasks as beside none. Guarded by mu; made
+  // anew when positions move (a deletion) or an identifier changed under Update.
+  struct IdHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view id) const { return std::hash<std::string_view>{}(id); }
+  };
+  std::unordered_map<std::string, size_t, IdHash, std::equal_to<>> positions;
+
+  void reindex() {
+    positions.clear();
+    if (!data.Tasks) return;
+    positions.reserve(data.Tasks->size());
+    for (size_t i = 0; i < data.Tasks->size(); ++i) positions.try_emplace((*data.Tasks)[i].ID, i);
+  }
+
   // The first task with the identifier, compared byte for byte.
-  model::Task* find(std::string_view id) { return findIn(*this, id); }
-  const model::Task* find(std::string_view id) const { return findIn(*this, id); }
-  template <typename Self>
-  static auto findIn(Self& self, std::string_view id) -> decltype(&self.data.Tasks->front()) {
-    if (!self.data.Tasks) return nullptr;
-    for (auto& t : *self.data.Tasks) {
-      if (t.ID == id) return &t;
-    }
-    return nullptr;
+  model::Task* find(std::string_view id) { return const_cast<model::Task*>(std::as_const(*this).find(id)); }
+  const model::Task* find(std::string_view id) const {
+    const auto it = positions.find(id);
+    return it == positions.end() ? nullptr : &(*data.Tasks)[it->second];
   }
 
   // Reads the task file into data. A file that does not decode is set aside and the store
@@ -93,6 +106,7 @@ struct Store::Impl {
     }
     if (!decoded->Tasks) decoded->Tasks.emplace();
     data = std::move(*decoded);
+    reindex();
     return {};
   }
 
@@ -170,7 +184,10 @@ Result<std::unique_ptr<Store>> Store::Open(const std::string& dir, StoreOptions 
 bool Store::Update(std::string_view id, const std::function<bool(model::Task&)>& change) {
   std::unique_lock lk(impl_->mu);
   model::Task* t = impl_->find(id);
-  if (t == nullptr || !change(*t)) return false;
+  if (t == nullptr) return false;
+  const bool changed = change(*t);
+  if (t->ID != id) impl_->reindex();  // no change function does so; the index stays true
+  if (!changed) return false;
   t->UpdatedAt = model::Moment::now();
   impl_->dirty = true;
   return true;
@@ -183,6 +200,7 @@ void Store::Upsert(model::Task task) {
     *t = std::move(task);
   } else {
     if (!impl_->data.Tasks) impl_->data.Tasks.emplace();
+    impl_->positions.try_emplace(task.ID, impl_->data.Tasks->size());
     impl_->data.Tasks->push_back(std::move(task));
   }
   impl_->dirty = true;
@@ -194,6 +212,7 @@ bool Store::Delete(std::string_view id) {
   if (t == nullptr) return false;
   auto& tasks = *impl_->data.Tasks;
   tasks.erase(tasks.begin() + (t - tasks.data()));
+  impl_->reindex();
   impl_->dirty = true;
   return true;
 }

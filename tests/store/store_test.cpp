@@ -48,6 +48,30 @@ TEST_F(StoreTest, UpsertReplacesInPlaceAndAppendsNewOnes) {
   EXPECT_GT(tasks[1].UpdatedAt, b.UpdatedAt);  // stamped with the current time
 }
 
+// Lookups go through an index of identifiers; every way the positions move keeps it true.
+TEST_F(StoreTest, LookupsFollowInsertionsDeletionsAndChangedIdentifiers) {
+  for (const char* id : {"a", "b", "c", "d"}) store_->Upsert(folderTask(id));
+  EXPECT_TRUE(store_->Delete("b"));
+  EXPECT_EQ(store_->Get("c")->ID, "c");
+  EXPECT_EQ(store_->Get("d")->ID, "d");
+  EXPECT_FALSE(store_->Get("b").has_value());
+  EXPECT_TRUE(store_->Update("a", [](Task& t) {
+    t.ID = "e";
+    return true;
+  }));
+  EXPECT_FALSE(store_->Get("a").has_value());
+  EXPECT_EQ(store_->Get("e")->Name, folderTask("a").Name);
+  store_->Upsert(folderTask("b"));  // a new one again, at the end
+  const auto tasks = store_->List();
+  ASSERT_EQ(tasks.size(), 4u);
+  EXPECT_EQ(tasks[0].ID + tasks[1].ID + tasks[2].ID + tasks[3].ID, "ecdb");
+  EXPECT_TRUE(store_->Update("b", [](Task& t) {
+    t.Name = "last";
+    return true;
+  }));
+  EXPECT_EQ(store_->List()[3].Name, "last");
+}
+
 TEST_F(StoreTest, UpdateStampsOnlyWhenTheChangeIsAccepted) {
   store_->Upsert(folderTask("a"));
   const auto before = store_->Get("a")->UpdatedAt;
