@@ -59,6 +59,15 @@ void App::Startup(shell::ShellHost& host, copier::RunContext ctx) {
     std::_Exit(1);
   }
   store_ = std::move(*store);
+  if (const std::string& name = store_->setAsideName(); !name.empty()) {
+    // Held for the first page when none is connected yet, like every early event.
+    std::string text(texts::TaskFileSetAsideBefore);
+    text += name;
+    text += texts::TaskFileSetAsideAfter;
+    std::string json;
+    model::appendJsonString(json, text);
+    link_->emitEncoded("app:notice", std::move(json));
+  }
   auto settings = settings::Store::New();
   if (!settings) {
     diagnose(texts::DiagInitSettings, settings.error());

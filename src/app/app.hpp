@@ -63,7 +63,8 @@ class App final : public shell::Application {
   App& operator=(const App&) = delete;
 
   // Creates the task store, the settings and the scheduler. A store that cannot be made
-  // ends the process with status 1 after a diagnostic line.
+  // ends the process with status 1 after a diagnostic line. A task file the store had to
+  // set aside is told to the page once, through "app:notice" (payload: the text to show).
   void Startup(shell::ShellHost& host, copier::RunContext ctx) override;
   // Tray, due-time scan, autostart, recovery ("app:recover"), then the window to the front.
   void DomReady() override;
@@ -75,8 +76,9 @@ class App final : public shell::Application {
   void Shutdown() override;
   bridge::CallReply Call(std::string_view method, const nlohmann::json& args) override;
 
-  // Task commands. The creation methods leave the store unchanged when they fail, but
-  // target folders made before the failure stay.
+  // Task commands. The creation methods write the task file before they answer: a task
+  // they return is on disk. They leave the store unchanged when they fail (a failed write
+  // answers with its error), but target folders made before the failure stay.
   Result<model::Task> AddFolderTask(std::string name, std::string_view sourceDir,
                                     std::string_view targetDir,
                                     const model::CopyOptions& options);
@@ -130,6 +132,9 @@ class App final : public shell::Application {
   // `report`.
   void raiseWindow(std::chrono::milliseconds delay, bool report);
   bool moreThanOneUnfinished() const;
+  // Stores a task just made and writes the task file; when the write fails the task is
+  // taken out again and the write's error returned.
+  Result<model::Task> keepNewTask(model::Task t);
   Status flush();
 
   AppOptions options_;

@@ -124,8 +124,7 @@ Result<model::Task> App::AddFolderTask(std::string name, std::string_view source
   t.Options = std::move(*opts);
   t.Status = model::StatusPending;
   t.CreatedAt = model::Moment::now();
-  store_->Upsert(t);
-  return store_->Get(t.ID).value_or(std::move(t));
+  return keepNewTask(std::move(t));
 }
 
 Result<model::Task> App::AddFilesTask(std::string name, std::vector<model::FileItem> items,
@@ -161,8 +160,20 @@ Result<model::Task> App::AddFilesTask(std::string name, std::vector<model::FileI
   t.Options = std::move(*opts);
   t.Status = model::StatusPending;
   t.CreatedAt = model::Moment::now();
-  store_->Upsert(t);
-  return store_->Get(t.ID).value_or(std::move(t));
+  return keepNewTask(std::move(t));
+}
+
+Result<model::Task> App::keepNewTask(model::Task t) {
+  const std::string id = t.ID;
+  store_->Upsert(std::move(t));
+  if (auto s = store_->Flush(); !s) {
+    // The page is told the task was not made, so it is not kept: the file never held it.
+    store_->Delete(id);
+    return fail(s.error());
+  }
+  auto stored = store_->Get(id);
+  if (!stored) return fail(std::string(texts::NoSuchTask));  // deleted at once by another call
+  return std::move(*stored);
 }
 
 std::vector<model::Task> App::ListTasks() const { return store_->List(); }

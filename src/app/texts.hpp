@@ -37,6 +37,11 @@ inline constexpr std::string_view NoticeDoneFailuresBefore = "」完成（";
 inline constexpr std::string_view NoticeDoneFailuresAfter = " 个失败）";
 inline constexpr std::string_view NoticeFailed = "」失败";
 
+// "任务文件无法读取，已另存为 <name>，任务列表从空开始": the page's notice at start when the
+// task file did not read and was set aside under <name>.
+inline constexpr std::string_view TaskFileSetAsideBefore = "任务文件无法读取，已另存为 ";
+inline constexpr std::string_view TaskFileSetAsideAfter = "，任务列表从空开始";
+
 // The picker of SelectFiles.
 inline constexpr std::string_view PickFilesTitle = "选择文件";
 
