@@ -1,19 +1,32 @@
 // The task store with 10 tasks holding 1,000,000 DoneKeys in all: the time of Flush while
 // a run appends keys (the flush loop's case), of a Flush that encodes everything anew, and
-// of loading the file; the file's size and the process's peak memory. Figures last.
+// of loading the file; the file's size and the process's peak memory. Then the store beside
+// runs: a 20,000-file folder run through the scheduler beside 100,000 stored tasks against
+// the same run beside none (alternated pairs, the median ratio), and the task-file bytes
+// the flush loop writes per second while a run persists into a task of 1,000,000 done keys.
+// Figures last.
 #include <stdlib.h>
 #include <sys/stat.h>
 
 #include <time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "../common/ratio.hpp"
+#include "fixtures.hpp"
+#include "model/task_json.hpp"
+#include "scheduler/adapters.hpp"
+#include "scheduler/scheduler.hpp"
 #include "store/store.hpp"
 
 namespace {
@@ -73,6 +86,199 @@ Task makeTask(int t) {
   task.DoneKeys.emplace();
   for (int i = 0; i < kKeysPerTask; ++i) task.DoneKeys->push_back(key(t * kKeysPerTask + i));
   return task;
+}
+
+// ---- A run beside many stored tasks.
+
+constexpr int kStoredTasks = 100'000;
+constexpr int kRunFiles = 20'000;
+constexpr int kPairs = 9;
+
+void check(bool ok, const char* what) {
+  if (ok) return;
+  std::fprintf(stderr, "bench_store: %s failed\n", what);
+  std::exit(1);
+}
+
+// A finished task as the page leaves many behind: a done key, a failure, its times. A
+// hundred thousand of them make a task file of about 72 MiB.
+Task storedTask(int n) {
+  Task task;
+  char id[17];
+  std::snprintf(id, sizeof id, "%016x", 0x10000000 + n);
+  task.ID = id;
+  task.Name = "备份 " + std::to_string(n);
+  task.Type = "folder";
+  task.SourceDir = "/home/me/photos/" + std::to_string(n);
+  task.TargetDir = "/media/backup/" + std::to_string(n);
+  task.Options.Mode = "overwrite";
+  task.Status = "done";
+  task.DoneKeys = velmorin::model::KeyList{"IMG_0001.jpg"};
+  task.FailedKeys.emplace();
+  (*task.FailedKeys)["IMG_0002.jpg"] = "open: Permission denied";
+  task.Stats = {2, 2, 2 * 2'000'000, 2 * 2'000'000};
+  task.CreatedAt = velmorin::model::Moment::now();
+  task.UpdatedAt = task.CreatedAt;
+  return task;
+}
+
+// Waits for the end of the run the scheduler reports.
+class RunEnd {
+ public:
+  velmorin::scheduler::EmitEvent emitter() {
+    return [this](std::string_view, const velmorin::scheduler::EventPayload& p) {
+      auto* s = std::get_if<const velmorin::scheduler::StatusPayload*>(&p);
+      if (s == nullptr || (*s)->Status == velmorin::model::StatusRunning) return;
+      std::lock_guard lock(mu_);
+      final_ = (*s)->Status;
+      cv_.notify_all();
+    };
+  }
+  std::string wait() {
+    std::unique_lock lock(mu_);
+    cv_.wait(lock, [&] { return !final_.empty(); });
+    return final_;
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::string final_;
+};
+
+// One run of the bench task from its start, through the scheduler, with `store` behind it.
+// Only Submit to the run's end (its last write included) is timed.
+double scheduledRun(Store& store, const std::string& src, const std::string& dst) {
+  using namespace velmorin;
+  bench::removeTree(dst);
+  store.Upsert(bench::folderTask(src, dst));
+  check(store.Flush().has_value(), "flush before the run");
+  scheduler::StoreTaskStore tasks(store);
+  scheduler::CopierEngine engine;
+  scheduler::PlatformShutdown shutdown;  // never reached: the task has no shutdown wish
+  RunEnd end;
+  scheduler::Deps deps;
+  deps.store = &tasks;
+  deps.engine = &engine;
+  deps.shutdown = &shutdown;
+  deps.emit = end.emitter();
+  deps.setBusy = [](bool) {};
+  scheduler::Scheduler sched(std::move(deps));
+  return bench::timeOnce([&] {
+           check(sched.Submit("0123456789abcdef", false).has_value(), "submit");
+           check(end.wait() == model::StatusDone, "the run");
+         })
+      .wall;
+}
+
+struct BesideFigures {
+  velmorin::bench::Ratio ratio;
+  double lone = 0, beside = 0, fileMiB = 0;
+};
+
+BesideFigures runBesideManyTasks(const velmorin::bench::Scratch& scratch) {
+  using namespace velmorin;
+  const std::string src = scratch.path("src"), dst = scratch.path("dst");
+  const std::string loneDir = scratch.path("lone"), crowdDir = scratch.path("crowd");
+  bench::makeTree(src, 100, kRunFiles, 4096);
+  // Written as the store writes it, then loaded: inserting them one by one is not the case.
+  std::filesystem::create_directories(crowdDir);
+  {
+    model::TaskFile file{1, std::vector<Task>{}};
+    file.Tasks->reserve(kStoredTasks);
+    for (int n = 0; n < kStoredTasks; ++n) file.Tasks->push_back(storedTask(n));
+    std::string text;
+    model::appendTaskFile(text, file);
+    std::ofstream(crowdDir + "/tasks.json", std::ios::binary) << text;
+  }
+  BesideFigures out;
+  out.fileMiB =
+      static_cast<double>(std::filesystem::file_size(crowdDir + "/tasks.json")) / (1024.0 * 1024.0);
+  auto lone = Store::Open(loneDir);
+  auto crowd = Store::Open(crowdDir);
+  check(lone && crowd, "open");
+  // The run's task is the newest: the last in store order, as the page adds them.
+  scheduledRun(**lone, src, dst);
+  scheduledRun(**crowd, src, dst);
+  std::vector<double> loneRuns, crowdRuns;
+  for (int r = 0; r < kPairs; ++r) {
+    if (r % 2 == 0) {
+      loneRuns.push_back(scheduledRun(**lone, src, dst));
+      crowdRuns.push_back(scheduledRun(**crowd, src, dst));
+    } else {
+      crowdRuns.push_back(scheduledRun(**crowd, src, dst));
+      loneRuns.push_back(scheduledRun(**lone, src, dst));
+    }
+  }
+  (*lone)->Close();
+  (*crowd)->Close();
+  bench::removeTree(dst);
+  bench::removeTree(src);
+  out.ratio = bench::ratioOf(crowdRuns, loneRuns);
+  out.lone = bench::medianOf(loneRuns);
+  out.beside = bench::medianOf(crowdRuns);
+  return out;
+}
+
+// ---- What the flush loop writes while a run persists into a task of a million keys.
+
+constexpr int kMillion = 1'000'000;
+constexpr auto kWatch = std::chrono::seconds(10);
+constexpr int kFilesPerSecond = 5'000;  // a run of small files
+
+// Bytes this process has handed to write calls so far (/proc/self/io "wchar").
+double bytesWritten() {
+  std::ifstream io("/proc/self/io");
+  std::string line;
+  while (std::getline(io, line)) {
+    if (line.rfind("wchar:", 0) == 0) return std::stod(line.substr(6));
+  }
+  return 0;
+}
+
+struct WrittenFigures {
+  double mibPerSecond = 0;
+  int writes = 0;
+  double fileMiB = 0;
+};
+
+WrittenFigures writtenDuringARun(const velmorin::bench::Scratch& scratch) {
+  const std::string dir = scratch.path("million");
+  std::atomic<int> writes{0};
+  velmorin::store::StoreOptions options;
+  options.beforeWrite = [&writes] { ++writes; };
+  auto opened = Store::Open(dir, std::move(options));
+  check(opened.has_value(), "open");
+  Store& store = **opened;
+  Task task = makeTask(0);
+  task.ID = "0123456789abcdef";
+  task.DoneKeys.emplace();
+  for (int i = 0; i < kMillion; ++i) task.DoneKeys->push_back(key(i));
+  store.Upsert(std::move(task));
+  check(store.Flush().has_value(), "flush");
+
+  // Persisting as the scheduler does: one Update per file done, appending its key.
+  const double before = bytesWritten();
+  const int writesBefore = writes.load();
+  const auto start = Clock::now();
+  int next = kMillion;
+  while (Clock::now() - start < kWatch) {
+    for (int i = 0; i < kFilesPerSecond / 100; ++i) {
+      store.Update("0123456789abcdef", [&](Task& t) {
+        t.DoneKeys->push_back(key(next++));
+        t.Stats.FilesDone = static_cast<int64_t>(t.DoneKeys->size());
+        return true;
+      });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  WrittenFigures out;
+  out.mibPerSecond = (bytesWritten() - before) / (1024.0 * 1024.0) / seconds;
+  out.writes = writes.load() - writesBefore;
+  store.Close();
+  out.fileMiB = static_cast<double>(std::filesystem::file_size(store.path())) / (1024.0 * 1024.0);
+  return out;
 }
 
 }  // namespace
@@ -144,13 +350,28 @@ int main() {
     }
   }
   std::filesystem::remove_all(dir);
+  const double peak = peakMiB();  // of the million keys, before the runs below
 
+  BesideFigures beside;
+  WrittenFigures written;
+  {
+    velmorin::bench::Scratch scratch;
+    beside = runBesideManyTasks(scratch);
+    written = writtenDuringARun(scratch);
+  }
+
+  std::printf("20k-file run: %.3f s beside no other task, %.3f s beside %d (a %.1f MiB file)\n",
+              beside.lone, beside.beside, kStoredTasks, beside.fileMiB);
+  std::printf("run persisting into a task of 1m keys: %d writes of a %.1f MiB file in %lld s\n",
+              written.writes, written.fileMiB, static_cast<long long>(kWatch.count()));
   std::printf("flush with nothing cached (first write): %.1f ms\n", cold);
   std::printf("cpu time of the same calls: flush %.1f ms, load %.1f ms\n", median(flushesCpu),
               median(loadsCpu));
   std::printf("store_flush_1m_ms: %.1f\n", median(flushes));
   std::printf("store_load_1m_ms: %.1f\n", median(loads));
   std::printf("store_file_mib: %.1f\n", fileMiB);
-  std::printf("store_peak_mib: %.1f\n", peakMiB());
+  std::printf("store_peak_mib: %.1f\n", peak);
+  velmorin::bench::printRatio("store_run_vs_empty_100k_tasks", beside.ratio);
+  std::printf("store_written_mib_per_s_1m_keys: %.1f\n", written.mibPerSecond);
   return 0;
 }

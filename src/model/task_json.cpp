@@ -331,6 +331,10 @@ void appendTaskJson(std::string& out, const Task& t, int indent, KeyListWriter& 
   appendTask(out, t, Layout{true}, indent < 0 ? 0 : indent, &lists);
 }
 
+void KeyListWriter::writeTask(std::string& out, const Task& t, int level) {
+  appendTask(out, t, Layout{true}, level, this);
+}
+
 void appendTaskRowJson(std::string& out, const Task& t) {
   appendTask(out, t, Layout{false}, 0, nullptr, DoneKeys::Counted);
 }
@@ -354,7 +358,7 @@ void appendTaskFile(std::string& out, const TaskFile& file, KeyListWriter& lists
       if (!first) out.push_back(',');
       first = false;
       lay.newline(out, 2);
-      appendTask(out, task, lay, 2, &lists);
+      lists.writeTask(out, task, 2);
     }
     lay.close(out, ']', 1);
   }

@@ -57,6 +57,10 @@ class KeyListWriter {
  public:
   // `level` is the nesting level of the array itself; its keys sit one level deeper.
   virtual void write(std::string& out, const std::optional<KeyList>& keys, int level) = 0;
+  // Writes one element of the task file's "tasks", the task object at `level`; the task
+  // file's writer may put in a form it kept instead. The default encodes it, with its key
+  // lists written by write().
+  virtual void writeTask(std::string& out, const Task& t, int level);
 
  protected:
   ~KeyListWriter() = default;

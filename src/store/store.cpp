@@ -7,6 +7,7 @@
 #include <thread>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "model/task_json.hpp"
 #include "store/files.hpp"
@@ -38,6 +39,10 @@ struct Store::Impl {
 
   mutable SharedMutex mu;  // guards data, dirty, writer and the last write's times
   model::TaskFile data{1, std::nullopt};
+  // One number per task, in store order, made anew whenever the task may have changed: the
+  // writer keeps each task's text under it.
+  std::vector<uint64_t> revisions;
+  uint64_t lastRevision = 0;
   bool dirty = false;
   TaskFileWriter writer;
   bool wrote = false;  // whether lastWriteEnded and lastWriteTook tell of a write
@@ -61,6 +66,9 @@ struct Store::Impl {
     size_t operator()(std::string_view id) const { return std::hash<std::string_view>{}(id); }
   };
   std::unordered_map<std::string, size_t, IdHash, std::equal_to<>> positions;
+
+  // The task at `t` may have changed.
+  void touch(const model::Task* t) { revisions[static_cast<size_t>(t - data.Tasks->data())] = ++lastRevision; }
 
   void reindex() {
     positions.clear();
@@ -106,6 +114,8 @@ struct Store::Impl {
     }
     if (!decoded->Tasks) decoded->Tasks.emplace();
     data = std::move(*decoded);
+    revisions.resize(data.Tasks->size());
+    for (auto& r : revisions) r = ++lastRevision;
     reindex();
     return {};
   }
@@ -124,7 +134,7 @@ struct Store::Impl {
 
   Status encodeAndWriteLocked() {
     if (options.beforeWrite) options.beforeWrite();
-    const auto pieces = writer.encode(data);
+    const auto pieces = writer.encode(data, revisions);
     if (auto st = writeFile(tmpPath, pieces); !st) return st;
     if (auto st = renameReplace(tmpPath, path); !st) {
       return fail(Error::wrap("store: rename tmp: ", st.error()));
@@ -185,6 +195,7 @@ bool Store::Update(std::string_view id, const std::function<bool(model::Task&)>&
   std::unique_lock lk(impl_->mu);
   model::Task* t = impl_->find(id);
   if (t == nullptr) return false;
+  impl_->touch(t);  // what change does is kept even when it answers false
   const bool changed = change(*t);
   if (t->ID != id) impl_->reindex();  // no change function does so; the index stays true
   if (!changed) return false;
@@ -198,10 +209,12 @@ void Store::Upsert(model::Task task) {
   task.UpdatedAt = model::Moment::now();
   if (model::Task* t = impl_->find(task.ID)) {
     *t = std::move(task);
+    impl_->touch(t);
   } else {
     if (!impl_->data.Tasks) impl_->data.Tasks.emplace();
     impl_->positions.try_emplace(task.ID, impl_->data.Tasks->size());
     impl_->data.Tasks->push_back(std::move(task));
+    impl_->revisions.push_back(++impl_->lastRevision);
   }
   impl_->dirty = true;
 }
@@ -211,7 +224,9 @@ bool Store::Delete(std::string_view id) {
   model::Task* t = impl_->find(id);
   if (t == nullptr) return false;
   auto& tasks = *impl_->data.Tasks;
-  tasks.erase(tasks.begin() + (t - tasks.data()));
+  const auto at = t - tasks.data();
+  tasks.erase(tasks.begin() + at);
+  impl_->revisions.erase(impl_->revisions.begin() + at);
   impl_->reindex();
   impl_->dirty = true;
   return true;

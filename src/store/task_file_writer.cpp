@@ -8,20 +8,36 @@ namespace {
 
 constexpr size_t kMinBlock = 1024;
 constexpr size_t kMaxBlock = 256 * 1024;
+// A task whose key lists are longer is not kept whole: its lists are kept on their own, and
+// a task that long is usually a running one, changed before every write.
+constexpr size_t kMaxKeptKeys = 64;
+
+bool keptWhole(const model::Task& t) {
+  return (!t.DoneKeys || t.DoneKeys->size() <= kMaxKeptKeys) &&
+         (!t.SkippedKeys || t.SkippedKeys->size() <= kMaxKeptKeys);
+}
 
 }  // namespace
 
-std::span<const std::string_view> TaskFileWriter::encode(const model::TaskFile& file) {
+std::span<const std::string_view> TaskFileWriter::encode(const model::TaskFile& file,
+                                                         std::span<const uint64_t> revisions) {
   ++encoding_;
   buf_.clear();
   splices_.clear();
   pieces_.clear();
+  const size_t count = file.Tasks ? file.Tasks->size() : 0;
+  revisions_ = revisions.size() == count ? revisions : std::span<const uint64_t>{};
+  nextTask_ = 0;
   model::appendTaskFile(buf_, file, *this);
 
   size_t from = 0;
   for (const Splice& s : splices_) {
     pieces_.emplace_back(buf_.data() + from, s.offset - from);
     from = s.offset;
+    if (s.list == nullptr) {
+      pieces_.push_back(s.text);
+      continue;
+    }
     size_t left = s.list->total - 1;  // the last element's "," is not written
     for (const Block& b : s.list->blocks) {
       const size_t n = std::min(left, b.size);
@@ -32,7 +48,26 @@ std::span<const std::string_view> TaskFileWriter::encode(const model::TaskFile& 
   pieces_.emplace_back(buf_.data() + from, buf_.size() - from);
 
   std::erase_if(cache_, [this](const auto& entry) { return entry.second.usedIn != encoding_; });
+  std::erase_if(tasks_, [this](const auto& entry) { return entry.second.usedIn != encoding_; });
+  revisions_ = {};
   return pieces_;
+}
+
+void TaskFileWriter::writeTask(std::string& out, const model::Task& t, int level) {
+  const size_t i = nextTask_++;
+  if (i >= revisions_.size() || !keptWhole(t)) {
+    model::KeyListWriter::writeTask(out, t, level);
+    return;
+  }
+  TaskText& kept = tasks_[revisions_[i]];
+  if (kept.level != level) {
+    kept.text.clear();
+    model::appendTaskJson(kept.text, t, level);
+    kept.text.shrink_to_fit();
+    kept.level = level;
+  }
+  kept.usedIn = encoding_;
+  splices_.push_back({out.size(), nullptr, kept.text});
 }
 
 size_t TaskFileWriter::cachedBytes() const {
@@ -40,6 +75,7 @@ size_t TaskFileWriter::cachedBytes() const {
   for (const auto& [lineage, c] : cache_) {
     for (const Block& b : c.blocks) n += b.cap;
   }
+  for (const auto& [revision, kept] : tasks_) n += kept.text.capacity();
   return n;
 }
 
@@ -54,7 +90,7 @@ void TaskFileWriter::write(std::string& out, const std::optional<model::KeyList>
   if (c.count < keys->size()) extend(c, *keys);
   c.usedIn = encoding_;
   out.push_back('[');
-  splices_.push_back({out.size(), &c});
+  splices_.push_back({out.size(), &c, {}});
   out.push_back('\n');
   out.append(static_cast<size_t>(level) * 2, ' ');
   out.push_back(']');

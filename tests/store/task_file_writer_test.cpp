@@ -82,19 +82,30 @@ TEST(TaskFileWriter, LongListsCrossBlocksIntact) {
   EXPECT_EQ(joined(w.encode(file)), fresh(file));
 }
 
-// Every kind of change to tasks and lists, in random order, compared after each step.
+// Every kind of change to tasks and lists, in random order, compared after each step; with
+// revisions as the store gives them (every task touched gets a new one), also with whole
+// tasks kept.
 TEST(TaskFileWriter, RandomChangesNeverShowInTheBytes) {
+  for (const bool revised : {false, true})
   for (unsigned seed : {1u, 2u, 3u, 4u, 5u}) {
     std::mt19937 rng(seed);
     auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
     TaskFile file{1, std::vector<Task>{folderTask("a"), filesTask("b"), folderTask("c")}};
+    std::vector<uint64_t> revisions{1, 2, 3};
+    uint64_t lastRevision = 3;
     TaskFileWriter w;
     int next = 0;
     for (int step = 0; step < 400; ++step) {
       auto& tasks = *file.Tasks;
-      if (tasks.empty()) tasks.push_back(folderTask("n" + std::to_string(step)));
-      Task& t = tasks[pick(tasks.size())];
-      Task& u = tasks[pick(tasks.size())];
+      if (tasks.empty()) {
+        tasks.push_back(folderTask("n" + std::to_string(step)));
+        revisions.push_back(++lastRevision);
+      }
+      const size_t ti = pick(tasks.size()), ui = pick(tasks.size());
+      Task& t = tasks[ti];
+      Task& u = tasks[ui];
+      revisions[ti] = ++lastRevision;
+      revisions[ui] = ++lastRevision;
       auto& list = pick(2) ? t.DoneKeys : t.SkippedKeys;
       auto& other = pick(2) ? u.DoneKeys : u.SkippedKeys;
       switch (pick(11)) {
@@ -112,15 +123,59 @@ TEST(TaskFileWriter, RandomChangesNeverShowInTheBytes) {
           if (list && other) list->insert(list->begin(), other->begin(), other->end());
           break;
         case 8: std::swap(t, u); break;
-        case 9:
-          tasks.erase(tasks.begin() + static_cast<std::ptrdiff_t>(pick(tasks.size())));
+        case 9: {
+          const auto at = static_cast<std::ptrdiff_t>(pick(tasks.size()));
+          tasks.erase(tasks.begin() + at);
+          revisions.erase(revisions.begin() + at);
           break;
-        case 10: tasks.push_back(model::Clone(t)); break;
+        }
+        case 10:
+          tasks.push_back(model::Clone(t));
+          revisions.push_back(++lastRevision);
+          break;
       }
       if (pick(3) == 0) continue;  // let several changes pile up between writes
-      ASSERT_EQ(joined(w.encode(file)), fresh(file)) << "seed " << seed << " step " << step;
+      const auto pieces = revised ? w.encode(file, revisions) : w.encode(file);
+      ASSERT_EQ(joined(pieces), fresh(file))
+          << "seed " << seed << " step " << step << (revised ? " with revisions" : "");
     }
   }
+}
+
+TEST(TaskFileWriter, KeptTasksAreForgottenWithTheirRevisions) {
+  TaskFile file{1, std::vector<Task>{folderTask("a"), filesTask("b")}};
+  TaskFileWriter w;
+  const std::vector<uint64_t> first{1, 2};
+  EXPECT_EQ(joined(w.encode(file, first)), fresh(file));
+  const size_t both = w.cachedBytes();
+  EXPECT_GT(both, 0u);
+  (*file.Tasks)[1].Name = "changed";
+  const std::vector<uint64_t> second{1, 3};
+  EXPECT_EQ(joined(w.encode(file, second)), fresh(file));
+  file.Tasks->clear();
+  EXPECT_EQ(joined(w.encode(file, {})), fresh(file));
+  EXPECT_EQ(w.cachedBytes(), 0u);
+}
+
+// A change function that answers false still changed the task in memory: the next write
+// carries it, though the text of every other task is the one kept.
+TEST(TaskFileWriter, TheStoresFileHoldsChangesAnsweredFalse) {
+  testing::TempDir dir;
+  auto s = Store::Open(dir.path());
+  ASSERT_TRUE(s.has_value());
+  Store& store = **s;
+  for (const char* id : {"a", "b", "c"}) store.Upsert(folderTask(id));
+  ASSERT_TRUE(store.Flush().has_value());
+  store.Update("b", [](Task& t) {
+    t.Name = "changed anyway";
+    return false;
+  });
+  store.Upsert(folderTask("a"));
+  EXPECT_TRUE(store.Delete("c"));
+  ASSERT_TRUE(store.Flush().has_value());
+  const std::string file = testing::slurp(dir / "tasks.json");
+  EXPECT_EQ(file, fresh(TaskFile{1, store.List()}));
+  EXPECT_NE(file.find("changed anyway"), std::string::npos);
 }
 
 TEST(TaskFileWriter, TheStoresFileMatchesAFreshEncodingAcrossRuns) {
