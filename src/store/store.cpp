@@ -68,7 +68,9 @@ struct Store::Impl {
   std::unordered_map<std::string, size_t, IdHash, std::equal_to<>> positions;
 
   // The task at `t` may have changed.
-  void touch(const model::Task* t) { revisions[static_cast<size_t>(t - data.Tasks->data())] = ++lastRevision; }
+  void touch(const model::Task* t) {
+    revisions[static_cast<size_t>(t - data.Tasks->data())] = ++lastRevision;
+  }
 
   void reindex() {
     positions.clear();
@@ -78,7 +80,9 @@ struct Store::Impl {
   }
 
   // The first task with the identifier, compared byte for byte.
-  model::Task* find(std::string_view id) { return const_cast<model::Task*>(std::as_const(*this).find(id)); }
+  model::Task* find(std::string_view id) {
+    return const_cast<model::Task*>(std::as_const(*this).find(id));
+  }
   const model::Task* find(std::string_view id) const {
     const auto it = positions.find(id);
     return it == positions.end() ? nullptr : &(*data.Tasks)[it->second];

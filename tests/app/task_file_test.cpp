@@ -27,7 +27,9 @@ std::vector<std::string> startOver(const Sandbox& box, const std::string& conten
     EXPECT_EQ(app.ListTasks().size(), 0u);
     app.Shutdown();
   }
-  for (const auto& e : host.eventsNamed("app:notice")) texts.push_back(e.payload.get<std::string>());
+  for (const auto& e : host.eventsNamed("app:notice")) {
+    texts.push_back(e.payload.get<std::string>());
+  }
   return texts;
 }
 
@@ -56,9 +58,10 @@ TEST_F(AppFixture, TheNoticeIsGivenAtStartupBeforeThePageIsReady) {
 
 TEST_F(AppFixture, AFileWithAByteOrderMarkKeepsItsTasksAndTellsNothing) {
   fs::create_directories(box_.dataDir());
-  writeFile(box_.dataDir() + "/tasks.json",
-            "\xEF\xBB\xBF{\"version\":1,\"tasks\":[{\"id\":\"00000000000000aa\",\"name\":\"旧任务\","
-            "\"type\":\"folder\",\"status\":\"done\"}]}");
+  writeFile(
+      box_.dataDir() + "/tasks.json",
+      "\xEF\xBB\xBF{\"version\":1,\"tasks\":[{\"id\":\"00000000000000aa\",\"name\":\"旧任务\","
+      "\"type\":\"folder\",\"status\":\"done\"}]}");
   start();
   auto tasks = ok("ListTasks");
   ASSERT_EQ(tasks.size(), 1u);
@@ -80,8 +83,9 @@ class Creation : public AppFixture, public ::testing::WithParamInterface<std::st
     if (GetParam() == "AddFolderTask") {
       return json::array({"新任务", src, box_.path("dst"), json::object()});
     }
-    return json::array(
-        {"新任务", {{{"sourcePath", src + "/a.txt"}, {"targetDir", box_.path("dst")}}}, json::object()});
+    return json::array({"新任务",
+                        {{{"sourcePath", src + "/a.txt"}, {"targetDir", box_.path("dst")}}},
+                        json::object()});
   }
 };
 

@@ -75,7 +75,9 @@ TEST(SetAside, OtherFilesInTheFolderAreLeftAlone) {
     spit(dir / name, name);
   }
   spit(dir / "tasks.json.bak.40", "old");
-  for (int i = 0; i < 10; ++i) EXPECT_EQ(startOver(dir, "{"), "tasks.json.bak." + std::to_string(41 + i));
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(startOver(dir, "{"), "tasks.json.bak." + std::to_string(41 + i));
+  }
   EXPECT_FALSE(exists(dir / "tasks.json.bak.40"));
   EXPECT_TRUE(exists(dir / "tasks.json.bak.41"));
   for (const char* name : {"tasks.json.bak.01", "tasks.json.bak.x", "tasks.json.bak.", "other.bak",

@@ -82,11 +82,10 @@ TEST(TaskFileWriter, LongListsCrossBlocksIntact) {
   EXPECT_EQ(joined(w.encode(file)), fresh(file));
 }
 
-// Every kind of change to tasks and lists, in random order, compared after each step; with
-// revisions as the store gives them (every task touched gets a new one), also with whole
-// tasks kept.
-TEST(TaskFileWriter, RandomChangesNeverShowInTheBytes) {
-  for (const bool revised : {false, true})
+// Every kind of change to tasks and lists, in random order, compared after each step. When
+// `revised`, with revisions as the store gives them (every task touched gets a new one), so
+// that whole tasks are kept too.
+void changeAtRandom(bool revised) {
   for (unsigned seed : {1u, 2u, 3u, 4u, 5u}) {
     std::mt19937 rng(seed);
     auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
@@ -141,6 +140,9 @@ TEST(TaskFileWriter, RandomChangesNeverShowInTheBytes) {
     }
   }
 }
+
+TEST(TaskFileWriter, RandomChangesNeverShowInTheBytes) { changeAtRandom(false); }
+TEST(TaskFileWriter, RandomChangesNeverShowInTheBytesWithTasksKept) { changeAtRandom(true); }
 
 TEST(TaskFileWriter, KeptTasksAreForgottenWithTheirRevisions) {
   TaskFile file{1, std::vector<Task>{folderTask("a"), filesTask("b")}};

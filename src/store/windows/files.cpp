@@ -136,8 +136,8 @@ Result<std::vector<std::string>> listNames(const std::string& dir) {
   auto wide = win::toWidePath(joinPath(dir, "*"));
   if (!wide) return std::unexpected(wide.error());
   WIN32_FIND_DATAW found{};
-  HANDLE h = FindFirstFileExW(wide->c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
-                              nullptr, 0);
+  HANDLE h =
+      FindFirstFileExW(wide->c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
   if (h == INVALID_HANDLE_VALUE) return fail(opError("list", dir, GetLastError()));
   std::vector<std::string> names;
   DWORD code = 0;
