@@ -15,6 +15,7 @@ const backend = {
   notRegularFile: '不是普通文件: ',
   entryTargetEmpty: '每个文件必须选择目标目录',
   badNewName: '新文件名含非法字符: ',
+  invalidNewName: '新文件名无效: ',
   sameTarget: '多个文件的目标路径相同: ',
   tempName: '文件名不能以 .velmorin-tmp 结尾',
 } as const
@@ -73,9 +74,11 @@ export function rowRefusal(message: string, rows: FileItem[]): { row: FileItem; 
     // A blank source is refused under the name it cleans to.
     return at((r) => r.sourcePath === path || cleaned(r.sourcePath) === path, 'sourcePath') ?? at((r) => r.sourcePath.trim() === '', 'sourcePath')
   }
-  if (message.startsWith(backend.badNewName)) {
-    const name = after(backend.badNewName)
-    return at((r) => r.newName.trim() === name, 'newName')
+  for (const prefix of [backend.badNewName, backend.invalidNewName]) {
+    if (message.startsWith(prefix)) {
+      const name = after(prefix)
+      return at((r) => r.newName.trim() === name, 'newName')
+    }
   }
   if (message.startsWith(backend.sameTarget)) {
     // The later of the two rows is the one the backend refused.

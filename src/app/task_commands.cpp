@@ -75,6 +75,9 @@ Status prepareEntry(model::FileItem& item, std::unordered_set<std::string>& targ
   if (item.NewName.find_first_of(kBadNameChars) != std::string::npos) {
     return failWith(texts::BadNewName, item.NewName);
   }
+  // These name the folder itself or its parent, never a file in it.
+  if (item.NewName == "." || item.NewName == "..")
+    return failWith(texts::InvalidNewName, item.NewName);
   const std::string name = item.NewName.empty() ? baseName(item.SourcePath) : item.NewName;
   // A target at a temporary's name would be taken for a leftover and removed.
   if (copier::isTempName(name)) return fail(std::string(texts::TempName));
@@ -252,9 +255,7 @@ bool App::moreThanOneUnfinished() const {
 
 Status App::CancelShutdown() { return platform::AbortShutdown(); }
 
-Result<std::string> App::SelectFolder(std::string_view title) {
-  return host_->SelectFolder(title);
-}
+Result<std::string> App::SelectFolder(std::string_view title) { return host_->SelectFolder(title); }
 
 Result<std::vector<std::string>> App::SelectFiles() {
   return host_->SelectFiles(texts::PickFilesTitle);

@@ -15,6 +15,7 @@ inline constexpr std::string_view NoFiles = "文件列表为空";
 inline constexpr std::string_view FileMissing = "文件不存在: ";
 inline constexpr std::string_view EntryTargetEmpty = "每个文件必须选择目标目录";
 inline constexpr std::string_view BadNewName = "新文件名含非法字符: ";
+inline constexpr std::string_view InvalidNewName = "新文件名无效: ";
 inline constexpr std::string_view PathHasNul = "路径包含非法字符";
 inline constexpr std::string_view NotAbsolute = "路径必须是绝对路径";
 inline constexpr std::string_view NotRegularFile = "不是普通文件: ";

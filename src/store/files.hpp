@@ -22,6 +22,11 @@ const Error& errNotRegular();
 // Creates `dir` and any missing parents with mode 0755. Leaves the folders it made.
 Status makeDirs(const std::string& dir);
 
+// Makes `dir` itself private to its owner (Linux: mode 0700, also when it was made earlier
+// with wider rights; the files in it keep theirs). Nothing on Windows, where the user's own
+// data folder is private already.
+Status makePrivate(const std::string& dir);
+
 // A file open for reading from its start. On Linux opening and reading never wait on a
 // FIFO or a device: only regular files are opened.
 class FileReader {

@@ -188,6 +188,9 @@ Result<std::unique_ptr<Store>> Store::New() {
 
 Result<std::unique_ptr<Store>> Store::Open(const std::string& dir, StoreOptions options) {
   if (auto st = makeDirs(dir); !st) return std::unexpected(st.error());
+  // The task file tells which folders the user copies, and from where: no one else's to
+  // read. A file system without permission bits (FAT) refuses, and the store works on.
+  (void)makePrivate(dir);
   auto impl = std::make_unique<Impl>(dir, std::move(options));
   if (auto st = impl->load(); !st) return std::unexpected(st.error());
   Impl* p = impl.get();

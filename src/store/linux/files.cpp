@@ -85,6 +85,11 @@ const Error& errNotExist() {
   return e;
 }
 
+Status makePrivate(const std::string& dir) {
+  if (::chmod(dir.c_str(), 0700) != 0) return fail(opError("chmod", dir, errno));
+  return {};
+}
+
 Status makeDirs(const std::string& dir) {
   if (dir.empty() || isDir(dir)) return {};
   if (::mkdir(dir.c_str(), 0755) == 0) return {};

@@ -58,6 +58,8 @@ const Error& errNotExist() {
   return e;
 }
 
+Status makePrivate(const std::string&) { return {}; }
+
 Status makeDirs(const std::string& dir) {
   if (dir.empty()) return {};
   auto wide = win::toWidePath(dir);

@@ -95,16 +95,19 @@ TEST(StoreLoad, AFileWhereTheFolderShouldBeIsAnError) {
   EXPECT_EQ(s.error().message(), "mkdir " + (dir / "file/velmorin") + ": Not a directory");
 }
 
-TEST(StoreLoad, CreatesMissingFoldersWithMode0755) {
+// Missing parents get the usual 0755; the data folder itself is the user's alone.
+TEST(StoreLoad, CreatesMissingParentsWithMode0755AndAPrivateDataFolder) {
   TempDir dir;
   const mode_t old = umask(022);
   auto s = Store::Open(dir / "a/b/velmorin");
   umask(old);
   ASSERT_TRUE(s.has_value()) << s.error().message();
-  for (const char* sub : {"a", "a/b", "a/b/velmorin"}) {
+  for (const char* sub : {"a", "a/b"}) {
     EXPECT_EQ(std::filesystem::status(dir / sub).permissions(), std::filesystem::perms(0755))
         << sub;
   }
+  EXPECT_EQ(std::filesystem::status(dir / "a/b/velmorin").permissions(),
+            std::filesystem::perms(0700));
   EXPECT_FALSE(exists(dir / "a/b/velmorin/tasks.json"));  // nothing written before a change
 }
 

@@ -25,6 +25,23 @@ TEST_F(StoreTest, WritesFilesWithMode0644) {
             std::filesystem::perms(0644));
 }
 
+// A data folder an older start made open to others is made private; the files in it keep
+// their modes.
+TEST(StorePrivacy, ADataFolderMadeEarlierIsMadePrivate) {
+  testing::TempDir tmp;
+  const std::filesystem::path dir = std::filesystem::path(tmp.path()) / "velmorin";
+  const mode_t old = umask(022);
+  std::filesystem::create_directories(dir);
+  auto store = Store::Open(dir.string());
+  umask(old);
+  ASSERT_TRUE(store.has_value()) << store.error().message();
+  ASSERT_TRUE((*store)->Flush().has_value());
+  EXPECT_EQ(std::filesystem::status(dir).permissions(), std::filesystem::perms(0700));
+  EXPECT_EQ(std::filesystem::status(dir / "tasks.json").permissions(),
+            std::filesystem::perms(0644));
+  (*store)->Close();
+}
+
 TEST_F(StoreTest, AFailedWriteIsReturnedAndMemoryKeepsTheChange) {
   ASSERT_TRUE(store_->Flush().has_value());
   const std::string before = file();
