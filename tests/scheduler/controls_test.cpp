@@ -154,13 +154,12 @@ TEST_P(CarryOnTest, NextRunKeepsWhatIsWhole) {
   const CarryOnCase& c = GetParam();
   build();
   model::Task t = addFolderTask("t", c.status);
-  writeTree(t, {"a.txt", "b.txt", "c.txt"}, false);
-  writeFile(t.TargetDir + "/a.txt", "content of a.txt");
-  writeFile(t.TargetDir + "/b.txt", "");  // recorded, but empty on the disk
-  for (const char* name : {"a.txt", "b.txt"}) {
-    const auto when = fs::last_write_time(t.SourceDir + "/" + name);
-    fs::last_write_time(t.TargetDir + "/" + name, when);
+  const auto when = copier::testing::at(1'000, 500);
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+    writeFile(t.SourceDir + "/" + name, std::string("content of ") + name, when);
   }
+  writeFile(t.TargetDir + "/a.txt", "content of a.txt", when);
+  writeFile(t.TargetDir + "/b.txt", "", when);  // recorded, but empty on the disk
   t.DoneKeys.emplace();
   t.DoneKeys->push_back("a.txt");
   t.DoneKeys->push_back("b.txt");
