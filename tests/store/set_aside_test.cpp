@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "store/set_aside.hpp"
 #include "store/store.hpp"
@@ -70,20 +71,20 @@ TEST(SetAside, TwelveBadStartsKeepTheNewestTen) {
 
 TEST(SetAside, OtherFilesInTheFolderAreLeftAlone) {
   TempDir dir;
-  for (const char* name : {"tasks.json.bak.01", "tasks.json.bak.x", "tasks.json.bak.", "other.bak",
-                           "settings.json.bak.3"}) {
-    spit(dir / name, name);
-  }
+  const std::vector<const char*> others = {
+    "tasks.json.bak.01", "tasks.json.bak.x", "other.bak", "settings.json.bak.3",
+#ifndef _WIN32
+    "tasks.json.bak.",  // Windows drops a name's trailing dot: it would be "tasks.json.bak"
+#endif
+  };
+  for (const char* name : others) spit(dir / name, name);
   spit(dir / "tasks.json.bak.40", "old");
   for (int i = 0; i < 10; ++i) {
     EXPECT_EQ(startOver(dir, "{"), "tasks.json.bak." + std::to_string(41 + i));
   }
   EXPECT_FALSE(exists(dir / "tasks.json.bak.40"));
   EXPECT_TRUE(exists(dir / "tasks.json.bak.41"));
-  for (const char* name : {"tasks.json.bak.01", "tasks.json.bak.x", "tasks.json.bak.", "other.bak",
-                           "settings.json.bak.3"}) {
-    EXPECT_EQ(slurp(dir / name), name);
-  }
+  for (const char* name : others) EXPECT_EQ(slurp(dir / name), name);
 }
 
 struct NumberCase {
