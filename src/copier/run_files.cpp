@@ -1,6 +1,8 @@
 // The file-list run: each item is copied into its own folder, under a new name if it has
 // one, and marked done in the task the moment it is finished.
-#include <algorithm>
+#include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "copier/decide.hpp"
 #include "copier/filter.hpp"
@@ -37,13 +39,10 @@ Status RunFiles(const RunContext& ctx, model::Task& task, Control& ctrl, const E
   const ByteFunc onBytes = byteCounter(tracker);
   const std::string_view mode = task.Options.Mode;
   std::string dst;
-  // The folders written to, for the flush before "done" (a copy back writes its source's).
-  std::vector<std::string> written;
-  auto wrote = [&written](std::string_view folder) {
-    if (std::find(written.begin(), written.end(), folder) == written.end()) {
-      written.emplace_back(folder);
-    }
-  };
+  // The folders written to, each once, for the flush before "done" (a copy back writes its
+  // source's). Hashed: a list may name a folder of its own for each of 100,000 files.
+  std::unordered_set<std::string> written;
+  auto wrote = [&written](std::string_view folder) { written.emplace(folder); };
   for (size_t i = 0; i < count; ++i) {
     if (auto err = ctrl.waitWhilePaused(ctx)) return fail(std::move(*err));
     model::FileItem& item = (*task.Items)[i];
@@ -152,7 +151,7 @@ Status RunFiles(const RunContext& ctx, model::Task& task, Control& ctrl, const E
     if (onFileDone) onFileDone();
   }
   // "done" is said only once what the run copied is on the disk.
-  flushVolumes(written);
+  flushVolumes(std::vector<std::string>(written.begin(), written.end()));
   p.CurrentFile.clear();
   tracker.force();
   return {};
