@@ -11,6 +11,10 @@ export const texts = {
   updateConfirmLine1: (remote: string, local: string) =>
     `发现新版本 v${remote}（当前 v${local}），是否立即升级？`,
   updateConfirmLine2: '升级过程中程序将自动退出并重启。',
+  updateConfirmRunning: (names: string[]) =>
+    `正在执行的任务将在升级时中断，重启后自动继续：${
+      names.length > 5 ? `${names.slice(0, 5).join('、')} 等 ${names.length} 个任务` : names.join('、')
+    }`,
   updateNow: '立即升级',
   updateLater: '暂不升级',
   updatePreparing: '正在准备升级...',

@@ -4,10 +4,12 @@
 #include <cstdlib>
 #include <mutex>
 #include <thread>
+#include <unordered_set>
 
 #include "app/leftovers.hpp"
 #include "app/notice.hpp"
 #include "app/texts.hpp"
+#include "app/update_resume.hpp"
 #include "model/task_json.hpp"
 #include "platform/autostart.hpp"
 #include "shell/diagnostics.hpp"
@@ -99,8 +101,7 @@ void App::Startup(shell::ShellHost& host, copier::RunContext ctx) {
 }
 
 void App::DomReady() {
-  tray::TrayBackend& backend =
-      options_.trayBackend != nullptr ? *options_.trayBackend : nullTray_;
+  tray::TrayBackend& backend = options_.trayBackend != nullptr ? *options_.trayBackend : nullTray_;
   tray_ = std::make_unique<tray::Tray>(backend);
   trayRef_.store(tray_.get(), std::memory_order_release);
   tray_->Start(
@@ -117,6 +118,7 @@ void App::DomReady() {
   }
 
   auto recovered = sched_->RecoverOnStartup();
+  resumeAfterUpdate(recovered);
   if (!recovered.empty() && settings_->Get().AutoRunPlans) {
     std::string json = "[";
     for (size_t i = 0; i < recovered.size(); ++i) {
@@ -129,6 +131,19 @@ void App::DomReady() {
 
   // In browser mode there is no window to raise, by design: not worth a diagnostic line.
   raiseWindow(ForegroundDelay, host_->Mode() != "browser");
+}
+
+void App::resumeAfterUpdate(std::vector<model::Task>& recovered) {
+  const std::vector<std::string> ids = takeUpdateResume(store_->dir());
+  if (ids.empty()) return;
+  const std::unordered_set<std::string_view> cutShort(ids.begin(), ids.end());
+  // The user agreed to these runs going on when they agreed to the update: they continue
+  // without the offer, which keeps only the tasks that stopped otherwise.
+  std::erase_if(recovered, [&](const model::Task& t) {
+    if (!cutShort.contains(t.ID) || t.Status != model::StatusInterrupted) return false;
+    if (auto s = sched_->Resume(t.ID); !s) diagnose(texts::DiagResumeAfterUpdate, s.error());
+    return true;
+  });
 }
 
 void App::raiseWindow(std::chrono::milliseconds delay, bool report) {
@@ -170,6 +185,15 @@ void App::Shutdown() {
     raiser = std::move(raiser_);
   }
   if (sched_) {
+    if (link_->handedOver.load()) {
+      // Taken before the stop, which ends every run "interrupted": the program the update
+      // starts continues them.
+      if (auto ids = sched_->LiveTaskIds(); !ids.empty()) {
+        if (auto s = saveUpdateResume(store_->dir(), ids); !s) {
+          diagnose(texts::DiagSaveResume, s.error());
+        }
+      }
+    }
     sched_->Stop();
     // Waiting for the cancelled runs lets each write its final state before the store's
     // last write.

@@ -80,8 +80,7 @@ class App final : public shell::Application {
   // they return is on disk. They leave the store unchanged when they fail (a failed write
   // answers with its error), but target folders made before the failure stay.
   Result<model::Task> AddFolderTask(std::string name, std::string_view sourceDir,
-                                    std::string_view targetDir,
-                                    const model::CopyOptions& options);
+                                    std::string_view targetDir, const model::CopyOptions& options);
   Result<model::Task> AddFilesTask(std::string name, std::vector<model::FileItem> items,
                                    const model::CopyOptions& options);
   std::vector<model::Task> ListTasks() const;
@@ -132,6 +131,9 @@ class App final : public shell::Application {
   // `report`.
   void raiseWindow(std::chrono::milliseconds delay, bool report);
   bool moreThanOneUnfinished() const;
+  // Continues the runs that an update stopped in the program before this one, and takes
+  // them out of `recovered`, the tasks offered to the user.
+  void resumeAfterUpdate(std::vector<model::Task>& recovered);
   // Stores a task just made and writes the task file; when the write fails the task is
   // taken out again and the write's error returned.
   Result<model::Task> keepNewTask(model::Task t);

@@ -29,6 +29,9 @@ class ShellLink {
   std::atomic<bool> quitting{false};
   // An update run is going on; cleared when it fails (a successful one ends the program).
   std::atomic<bool> updating{false};
+  // The update has started its hand-over: the program is about to quit so that it can be
+  // replaced, and the runs it stops are to be continued by the program started after it.
+  std::atomic<bool> handedOver{false};
 
  private:
   store::SharedMutex mu_;

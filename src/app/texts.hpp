@@ -59,5 +59,7 @@ inline constexpr std::string_view DiagInitStore = "init store: ";
 inline constexpr std::string_view DiagInitSettings = "init settings: ";
 inline constexpr std::string_view DiagAutoStart = "set autostart: ";
 inline constexpr std::string_view DiagForeground = "bring to foreground: ";
+inline constexpr std::string_view DiagSaveResume = "keep the runs to continue after the update: ";
+inline constexpr std::string_view DiagResumeAfterUpdate = "continue a run after the update: ";
 
 }  // namespace velmorin::app::texts

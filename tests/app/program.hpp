@@ -140,8 +140,16 @@ class Program {
 
   // Opens the event stream on a thread of its own; every event goes to `onEvent` and, when
   // `keep`, into events(). Returns once the stream's headers have arrived, so events
-  // emitted afterwards are not missed.
+  // emitted afterwards are not missed. A stream opened before is closed first (a program
+  // started again by an update is watched anew); the events received so far are kept.
   bool openEvents(std::function<void(const Event&)> onEvent = {}, bool keep = true) {
+    stopEvents();
+    {
+      std::lock_guard lock(mu_);
+      closing_.store(false);
+      streamStatus_ = 0;
+      streamEnded_ = false;
+    }
     onEvent_ = std::move(onEvent);
     keep_ = keep;
     events_ = std::make_unique<velmorin::testing::http::Stream>(port_, "/api/events", headers());
@@ -170,7 +178,8 @@ class Program {
       cv_.notify_all();
     });
     std::unique_lock lock(mu_);
-    cv_.wait_for(lock, std::chrono::seconds(30), [&] { return streamStatus_ != 0 || streamEnded_; });
+    cv_.wait_for(lock, std::chrono::seconds(30),
+                 [&] { return streamStatus_ != 0 || streamEnded_; });
     return streamStatus_ == 200;
   }
 
