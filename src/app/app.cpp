@@ -1,7 +1,6 @@
 #include "app/app.hpp"
 
 #include <condition_variable>
-#include <cstdlib>
 #include <mutex>
 #include <thread>
 #include <unordered_set>
@@ -51,15 +50,14 @@ App::~App() {
   if (host_ != nullptr) Shutdown();
 }
 
-void App::Startup(shell::ShellHost& host, copier::RunContext ctx) {
+Status App::Startup(shell::ShellHost& host, copier::RunContext ctx) {
   host_ = &host;
   link_->attach(host);
 
-  auto store = store::Store::New();
-  if (!store) {
-    diagnose(texts::DiagInitStore, store.error());
-    std::_Exit(1);
-  }
+  auto dir = options_.dataDir.empty() ? store::DefaultDir() : Result<std::string>(options_.dataDir);
+  if (!dir) return fail(Error::wrap(texts::DiagInitStore, dir.error()));
+  auto store = store::Store::Open(*dir);
+  if (!store) return fail(Error::wrap(texts::DiagInitStore, store.error()));
   store_ = std::move(*store);
   if (const std::string& name = store_->setAsideName(); !name.empty()) {
     // Held for the first page when none is connected yet, like every early event.
@@ -70,11 +68,8 @@ void App::Startup(shell::ShellHost& host, copier::RunContext ctx) {
     model::appendJsonString(json, text);
     link_->emitEncoded("app:notice", std::move(json));
   }
-  auto settings = settings::Store::New();
-  if (!settings) {
-    diagnose(texts::DiagInitSettings, settings.error());
-    std::_Exit(1);
-  }
+  auto settings = settings::Store::Open(*dir);
+  if (!settings) return fail(Error::wrap(texts::DiagInitSettings, settings.error()));
   settings_ = std::move(*settings);
 
   taskStore_ = std::make_unique<scheduler::StoreTaskStore>(*store_);
@@ -82,7 +77,8 @@ void App::Startup(shell::ShellHost& host, copier::RunContext ctx) {
   deps.ctx = ctx;
   deps.store = taskStore_.get();
   deps.engine = options_.engine != nullptr ? options_.engine : &engine_;
-  deps.shutdown = &shutdown_;
+  deps.shutdown = &shutdownService();
+  deps.now = options_.now;
   deps.emit = [this](std::string_view name, const scheduler::EventPayload& payload) {
     emit(name, payload);
   };
@@ -98,6 +94,7 @@ void App::Startup(shell::ShellHost& host, copier::RunContext ctx) {
 
   std::lock_guard calls(callsMu_);
   answering_ = true;
+  return {};
 }
 
 void App::DomReady() {

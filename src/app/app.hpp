@@ -5,6 +5,7 @@
 // run on several bridge threads at once; they hold no lock of their own.
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -21,6 +22,7 @@
 #include "copier/events.hpp"
 #include "copier/run_context.hpp"
 #include "model/error.hpp"
+#include "model/moment.hpp"
 #include "model/task.hpp"
 #include "platform/foreground.hpp"
 #include "scheduler/adapters.hpp"
@@ -53,6 +55,12 @@ struct AppOptions {
   updater::Config update = updater::builtinConfig();
   // The copy engine the scheduler runs; null: the real one. Must outlive the App.
   scheduler::Engine* engine = nullptr;
+  // The folder of the task file and the settings; empty: the user's own data folder.
+  std::string dataDir{};
+  // Schedules and aborts the system's shutdown; null: the platform's. Must outlive the App.
+  scheduler::ShutdownService* shutdown = nullptr;
+  // The clock schedules are judged by; empty: the system's.
+  std::function<model::Moment()> now{};
 };
 
 class App final : public shell::Application {
@@ -62,10 +70,11 @@ class App final : public shell::Application {
   App(const App&) = delete;
   App& operator=(const App&) = delete;
 
-  // Creates the task store, the settings and the scheduler. A store that cannot be made
-  // ends the process with status 1 after a diagnostic line. A task file the store had to
+  // Creates the task store, the settings and the scheduler. Fails ("init store: ",
+  // "init settings: " and the reason) when the store or the settings cannot be made; the
+  // shell then calls Shutdown, which closes what was made. A task file the store had to
   // set aside is told to the page once, through "app:notice" (payload: the text to show).
-  void Startup(shell::ShellHost& host, copier::RunContext ctx) override;
+  Status Startup(shell::ShellHost& host, copier::RunContext ctx) override;
   // Tray, due-time scan, autostart, recovery ("app:recover"), then the window to the front.
   void DomReady() override;
   // Asks before quitting while a task runs, unless a quit was already decided.
@@ -138,6 +147,10 @@ class App final : public shell::Application {
   // taken out again and the write's error returned.
   Result<model::Task> keepNewTask(model::Task t);
   Status flush();
+  // The shutdown service the options name, else the platform's.
+  scheduler::ShutdownService& shutdownService() {
+    return options_.shutdown != nullptr ? *options_.shutdown : shutdown_;
+  }
 
   AppOptions options_;
   std::shared_ptr<ShellLink> link_ = std::make_shared<ShellLink>();

@@ -259,7 +259,8 @@ class AppFixture : public ::testing::Test {
  protected:
   void start(AppOptions options = {}) {
     app_.emplace(std::move(options));
-    app_->Startup(host_, ctx_);
+    auto started = app_->Startup(host_, ctx_);
+    ASSERT_TRUE(started) << started.error().message();
   }
   void TearDown() override {
     if (app_) app_->Shutdown();
