@@ -236,6 +236,41 @@ TEST_F(RunFolderTest, NamesThatDifferOnlyInCaseFromACaseSensitiveSource) {
   }
 }
 
+// A source made where Windows' own name rules do not hold (a Linux share, a program writing
+// through the long-path prefix) may carry names a copy would make literally: the files at
+// such names, and every file below a folder of such a name, fail; the rest is copied.
+TEST_F(RunFolderTest, NamesWindowsRefusesFailWithoutTouchingTheTarget) {
+  writeFile(sub(src, "ok.txt"), "ok", at(1'000));
+  for (const char* bad : {"trail.", "space ", "CON", "nul.txt", "Com1.log"}) {
+    writeFile(sub(src, bad), "x", at(1'000));
+  }
+  writeFile(sub(src, "dir./inner.txt"), "x", at(1'000));
+  writeFile(sub(src, "aux/deeper/inner.txt"), "x", at(1'000));
+  ASSERT_TRUE(run().has_value());
+  EXPECT_EQ(*task.DoneKeys, model::KeyList{"ok.txt"});
+  const model::FailureMap want{
+      {"trail.", "文件名在 Windows 上无效: trail."},
+      {"space ", "文件名在 Windows 上无效: space "},
+      {"CON", "文件名在 Windows 上无效: CON"},
+      {"nul.txt", "文件名在 Windows 上无效: nul.txt"},
+      {"Com1.log", "文件名在 Windows 上无效: Com1.log"},
+      {"dir./inner.txt", "文件名在 Windows 上无效: dir."},
+      {"aux/deeper/inner.txt", "文件名在 Windows 上无效: aux"},
+  };
+  EXPECT_EQ(*task.FailedKeys, want);
+  // Only the file that could be copied is in the target.
+  std::vector<std::string> names;
+  WIN32_FIND_DATAW d;
+  HANDLE h = FindFirstFileW((widePath(dst) + L"\\*").c_str(), &d);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  do {
+    const std::wstring n = d.cFileName;
+    if (n != L"." && n != L"..") names.push_back(win::toUtf8(n));
+  } while (FindNextFileW(h, &d));
+  FindClose(h);
+  EXPECT_EQ(names, Strings{"ok.txt"});
+}
+
 // Paths are joined and split by Windows rules: "\\" joins, "/" in a key becomes "\\", both
 // separate; drive roots and shares (UNC) keep their form.
 TEST(WindowsPaths, JoinAndBaseName) {
