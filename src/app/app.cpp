@@ -10,6 +10,7 @@
 #include "app/texts.hpp"
 #include "model/task_json.hpp"
 #include "platform/autostart.hpp"
+#include "platform/installed_version.hpp"
 #include "shell/diagnostics.hpp"
 
 namespace velmorin::app {
@@ -74,6 +75,10 @@ void App::Startup(shell::ShellHost& host, copier::RunContext ctx) {
     std::_Exit(1);
   }
   settings_ = std::move(*settings);
+  // After an update the list of installed programs would still show the installer's version.
+  if (auto s = platform::SetInstalledVersion(ProductWord, Version); !s) {
+    diagnose(texts::DiagInstalledVersion, s.error());
+  }
 
   taskStore_ = std::make_unique<scheduler::StoreTaskStore>(*store_);
   scheduler::Deps deps;

@@ -61,6 +61,7 @@ inline constexpr std::string_view Ended = "程序正在退出";
 inline constexpr std::string_view DiagInitStore = "init store: ";
 inline constexpr std::string_view DiagInitSettings = "init settings: ";
 inline constexpr std::string_view DiagAutoStart = "set autostart: ";
+inline constexpr std::string_view DiagInstalledVersion = "set installed version: ";
 inline constexpr std::string_view DiagForeground = "bring to foreground: ";
 
 }  // namespace velmorin::app::texts
