@@ -77,7 +77,7 @@ TEST_F(CopyFileSafe, ReadOnlyTargetIsMadeWritableAndReplaced) {
 }
 
 // Another program holds the target open without letting others write or delete it: the
-// file fails with the system's text, the target keeps its content, no temporary remains.
+// file fails with the reason, the target keeps its content, no temporary remains.
 TEST_F(CopyFileSafe, TargetHeldOpenByAnotherProgramFailsCleanly) {
   writeFile(src, "new");
   writeFile(dst, "old");
@@ -89,7 +89,12 @@ TEST_F(CopyFileSafe, TargetHeldOpenByAnotherProgramFailsCleanly) {
   ASSERT_FALSE(st.has_value());
   const std::string expected = "rename tmp: rename " + tmp + " " + dst + ": ";
   EXPECT_EQ(st.error().message().substr(0, expected.size()), expected);
-  EXPECT_GT(st.error().message().size(), expected.size());  // the system's own text
+  // The reason in Chinese (Windows says the file is in use; Wine, access denied), then the
+  // system's own text.
+  const std::string reason = st.error().message().substr(expected.size());
+  EXPECT_TRUE(reason.starts_with("文件正被另一个程序使用 (") || reason.starts_with("拒绝访问 ("))
+      << reason;
+  EXPECT_TRUE(reason.ends_with(")")) << reason;
   EXPECT_EQ(readFile(dst), "old");
   EXPECT_FALSE(exists(tmp));
 }
