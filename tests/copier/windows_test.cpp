@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 
 #include "copier/copy_file.hpp"
 #include "copier/fs.hpp"
@@ -97,6 +98,38 @@ TEST_F(CopyFileSafe, TargetHeldOpenByAnotherProgramFailsCleanly) {
   EXPECT_TRUE(reason.ends_with(")")) << reason;
   EXPECT_EQ(readFile(dst), "old");
   EXPECT_FALSE(exists(tmp));
+}
+
+// A large file moves in few large requests: the pieces start at 32 KiB and grow while they
+// are quick, never beyond 8 MiB. The byte callback is told once per read, so it counts them;
+// at 32 KiB a piece, 1 GiB would take 32,768.
+TEST_F(CopyFileSafe, ALargeFileMovesInFewLargePieces) {
+  constexpr int64_t kSize = int64_t{1} << 30;
+  {
+    // Zeros by the file's length alone: the source costs no disk.
+    HANDLE h = CreateFileW(widePath(src).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    LARGE_INTEGER end{};
+    end.QuadPart = kSize;
+    ASSERT_TRUE(SetFilePointerEx(h, end, nullptr, FILE_BEGIN) && SetEndOfFile(h));
+    CloseHandle(h);
+  }
+  std::vector<int64_t> pieces;
+  auto st = copyFileSafe(ctx, src, dst, at(2'000), [&](int64_t n) { pieces.push_back(n); });
+  const bool copied = st.has_value();
+  DeleteFileW(widePath(dst).c_str());
+  DeleteFileW(widePath(src).c_str());
+  ASSERT_TRUE(copied) << st.error().message();
+  int64_t total = 0;
+  for (int64_t n : pieces) total += n;
+  EXPECT_EQ(total, kSize);
+  ASSERT_FALSE(pieces.empty());
+  EXPECT_EQ(pieces.front(), 32 << 10);
+  EXPECT_LE(*std::max_element(pieces.begin(), pieces.end()), int64_t{8} << 20);
+  EXPECT_LT(pieces.size(), 4096u) << "pieces of " << total / static_cast<int64_t>(pieces.size())
+                                  << " bytes on average";
+  std::cout << "1 GiB copied in " << pieces.size() << " reads\n";
 }
 
 // A source held open for writing by another program is still read (it shares writing).
