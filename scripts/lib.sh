@@ -40,6 +40,15 @@ build_frontend() {
   fi
 }
 
+# The program's version, X.Y.Z, as project(VERSION …) in CMakeLists.txt gives it: the one
+# place it is written.
+project_version() {
+  local v
+  v="$(sed -n 's/^project(velmorin VERSION \([0-9]*\.[0-9]*\.[0-9]*\) .*/\1/p' "$ROOT/CMakeLists.txt")"
+  [[ "$v" =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]] || { echo "no project(velmorin VERSION X.Y.Z ...) in CMakeLists.txt" >&2; return 1; }
+  echo "$v"
+}
+
 # configure_and_build DIR [cmake args...] [-- build target]
 configure_and_build() {
   local dir="$1"; shift

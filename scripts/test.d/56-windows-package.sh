@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
 # The Windows delivery: ./scripts/package-windows (reusing build-windows/, which
 # 55-windows built), then the installer run silently in a fresh Wine prefix of its own:
-# installed per user without the autostart value, installed again over it with /AUTOSTART,
-# the program's --version, the Start-menu entry and the uninstaller's key checked; then
-# the uninstaller removes the program, the entry, the key and the Run value, and leaves the
-# user's data folder alone.
+# installed per user without the autostart value (and with a settings file that keeps the
+# program from writing it), the program's --version, the Start-menu entry and the
+# uninstaller's key checked; a start of the program with its entry showing an older version
+# sets it to its own and leaves the Run value off; installed again over it with /AUTOSTART;
+# then the uninstaller removes the program, the entry, the key and the Run value, and leaves
+# the user's data folder alone. Installed into folders holding the user's files, the
+# uninstaller removes only the files the installer and an update put there.
 set -euo pipefail
 source "$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/lib.sh"
 
 log "56-windows-package: packaging"
 "$ROOT"/scripts/package-windows
-version="$(sed -n 's/^inline constexpr std::string_view Version = "\([0-9.]*\)";.*/\1/p' \
-  "$ROOT/src/app/app.hpp")"
+version="$(project_version)"
 zip_file="$ROOT/dist/windows/velmorin-$version-windows.zip"
 setup="$ROOT/dist/windows/velmorin-$version-setup.exe"
 
@@ -55,6 +57,31 @@ shown="$(wine "$program_dir/velmorin.exe" --version </dev/null 2>/dev/null | tr 
 [ "$(reg_value "$uninstall_key" UninstallString)" = "\"$(winepath -w "$program_dir")\\Uninstall.exe\"" ] ||
   fail "the uninstaller is not registered under $uninstall_key"
 [ "$(reg_value "$uninstall_key" DisplayVersion)" = "$version" ] || fail "DisplayVersion is not $version"
+settings_file="$app_data/velmorin/settings.json"
+grep -q '"autoStart": false' "$settings_file" 2>/dev/null ||
+  fail "no settings file with autoStart false after an install without /AUTOSTART"
+
+# The installed program's first start: it reads the settings the installer left, and tells
+# its entry its own version (an update replaces the files, never the entry). A Run value
+# there before the start shows the setting applied when it goes.
+log "56-windows-package: starting the installed program"
+wine reg add "$uninstall_key" /v DisplayVersion /d 0.0.1 /f >/dev/null 2>&1 </dev/null
+wine reg add "$run_key" /v Velmorin /d stale /f >/dev/null 2>&1 </dev/null
+wine "$program_dir/velmorin.exe" --headless --no-browser --port 0 \
+  >"$WINE_TMP/program.log" 2>&1 </dev/null &
+program_pid=$!
+for _ in $(seq 1 120); do
+  [ "$(reg_value "$uninstall_key" DisplayVersion)" = "$version" ] &&
+    [ -z "$(reg_value "$run_key" Velmorin)" ] && break
+  sleep 0.25
+done
+shown_version="$(reg_value "$uninstall_key" DisplayVersion || true)"
+run_value="$(reg_value "$run_key" Velmorin || true)"
+kill "$program_pid" 2>/dev/null || true
+wait "$program_pid" 2>/dev/null || true
+[ "$shown_version" = "$version" ] ||
+  fail "after a start DisplayVersion is '$shown_version', not $version: $(cat "$WINE_TMP/program.log")"
+[ -z "$run_value" ] || fail "the program wrote the Run value '$run_value' after an install without it"
 
 log "56-windows-package: installing again with /AUTOSTART"
 wine "$setup" /S /AUTOSTART </dev/null >/dev/null 2>&1
@@ -79,4 +106,51 @@ done
 [ -z "$(reg_value "$run_key" Velmorin)" ] || fail "the uninstaller left the Run value"
 [ "$(cat "$app_data/velmorin/settings.json")" = '{"keep":true}' ] ||
   fail "the uninstaller touched the user's data folder"
+
+# Installed into a folder the user keeps files in, the program gets a folder of its own there;
+# uninstalled, the user's files stay.
+log "56-windows-package: installing into a folder holding other files"
+drive_c="$(winepath -u 'C:\' 2>/dev/null)"
+tools="$drive_c/Tools"
+mkdir -p "$tools/other"
+echo mine >"$tools/mydata.txt"
+echo kept >"$tools/other/keep.txt"
+wine "$setup" /S '/D=C:\Tools' </dev/null >/dev/null 2>&1
+[ -f "$tools/Velmorin/velmorin.exe" ] || fail "not installed into C:\Tools\Velmorin: $(ls -A "$tools")"
+[ ! -e "$tools/velmorin.exe" ] || fail "installed among the user's files in C:\Tools"
+[ "$(reg_value "$uninstall_key" InstallLocation)" = 'C:\Tools\Velmorin' ] ||
+  fail "InstallLocation is '$(reg_value "$uninstall_key" InstallLocation)'"
+wine "$tools/Velmorin/Uninstall.exe" /S </dev/null >/dev/null 2>&1
+for _ in $(seq 1 60); do
+  [ -e "$tools/Velmorin" ] || break
+  sleep 0.5
+done
+[ ! -e "$tools/Velmorin" ] || fail "the uninstaller left $tools/Velmorin: $(ls -A "$tools/Velmorin")"
+[ "$(cat "$tools/mydata.txt" 2>/dev/null)" = mine ] && [ "$(cat "$tools/other/keep.txt" 2>/dev/null)" = kept ] ||
+  fail "the uninstaller removed the user's files in C:\Tools: $(ls -AR "$tools")"
+
+# A folder that already holds the program (unpacked there by hand) is installed into as it
+# is; the files an update added, named by its own list, go with the program at uninstall,
+# and the user's files beside them stay.
+log "56-windows-package: uninstalling beside the user's files and an update's"
+portable="$drive_c/Portable"
+mkdir -p "$portable"
+unzip -q "$zip_file" -d "$portable"
+echo notes >"$portable/notes.txt"
+wine "$setup" /S '/D=C:\Portable' </dev/null >/dev/null 2>&1
+[ -f "$portable/Uninstall.exe" ] || fail "not installed into C:\Portable: $(ls -A "$portable")"
+mkdir -p "$portable/plugins"
+echo new >"$portable/plugins/extra.dll"
+# A line reaching out of the folder is passed over.
+echo outside >"$drive_c/outside.txt"
+printf 'plugins\\extra.dll\r\n..\\outside.txt\r\n' >"$portable/installed-files/9.9.9.txt"
+wine "$portable/Uninstall.exe" /S </dev/null >/dev/null 2>&1
+for _ in $(seq 1 60); do
+  [ -e "$portable/Uninstall.exe" ] || break
+  sleep 0.5
+done
+left="$(cd "$portable" && find . -mindepth 1 | sort | tr '\n' ' ')"
+[ "$left" = "./notes.txt " ] || fail "after uninstalling C:\Portable holds: $left"
+[ "$(cat "$portable/notes.txt")" = notes ] || fail "the uninstaller changed the user's notes.txt"
+[ -f "$drive_c/outside.txt" ] || fail "the uninstaller removed a file outside its folder"
 log "56-windows-package: done in ${SECONDS}s"

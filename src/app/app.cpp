@@ -11,6 +11,7 @@
 #include "app/update_resume.hpp"
 #include "model/task_json.hpp"
 #include "platform/autostart.hpp"
+#include "platform/installed_version.hpp"
 #include "shell/diagnostics.hpp"
 
 namespace velmorin::app {
@@ -71,6 +72,10 @@ Status App::Startup(shell::ShellHost& host, copier::RunContext ctx) {
   auto settings = settings::Store::Open(*dir);
   if (!settings) return fail(Error::wrap(texts::DiagInitSettings, settings.error()));
   settings_ = std::move(*settings);
+  // After an update the list of installed programs would still show the installer's version.
+  if (auto s = platform::SetInstalledVersion(ProductWord, Version); !s) {
+    diagnose(texts::DiagInstalledVersion, s.error());
+  }
 
   taskStore_ = std::make_unique<scheduler::StoreTaskStore>(*store_);
   scheduler::Deps deps;

@@ -1,6 +1,7 @@
 #include "app/paths.hpp"
 
 #include "copier/unicode.hpp"
+#include "copier/windows_names.hpp"
 
 namespace velmorin::app {
 namespace {
@@ -219,6 +220,24 @@ std::string windowsBaseName(std::string_view cleaned) {
   if (rest == "\\") return "\\";
   const size_t slash = rest.rfind('\\');
   return std::string(slash == std::string_view::npos ? rest : rest.substr(slash + 1));
+}
+
+std::optional<std::string> windowsRefusedElement(std::string_view cleaned) {
+  std::string_view rest = cleaned.substr(winVolumeLen(cleaned));
+  while (!rest.empty()) {
+    const size_t sep = rest.find('\\');
+    std::string_view name = rest.substr(0, sep);
+    if (!name.empty() && !copier::windowsHoldsName(name)) return std::string(name);
+    if (sep == std::string_view::npos) break;
+    rest.remove_prefix(sep + 1);
+  }
+  return std::nullopt;
+}
+
+char windowsDriveRoot(std::string_view cleaned) {
+  if (winVolumeLen(cleaned) != 2 || cleaned.size() != 3 || cleaned[2] != '\\') return '\0';
+  const char d = cleaned[0];
+  return d >= 'a' && d <= 'z' ? static_cast<char>(d - 'a' + 'A') : d;
 }
 
 bool hasNul(std::string_view text) { return text.find('\0') != std::string_view::npos; }

@@ -39,6 +39,14 @@ std::string windowsPathKey(std::string_view cleaned);
 // Windows rules: the last element of a cleaned path ("\\" for a drive's root).
 std::string windowsBaseName(std::string_view cleaned);
 
+// Windows rules: the first element after the volume of a cleaned path that Windows' own
+// name rules refuse (copier::windowsHoldsName); nothing when every element passes.
+std::optional<std::string> windowsRefusedElement(std::string_view cleaned);
+
+// Windows rules: the drive letter in upper case when a cleaned path is a drive's root
+// ("d:\" gives 'D'); '\0' for any other path.
+char windowsDriveRoot(std::string_view cleaned);
+
 // True when the text holds a NUL: the system calls would see only the part before it.
 bool hasNul(std::string_view text);
 
@@ -52,6 +60,9 @@ std::string pathKey(std::string_view cleaned);
 std::string childPath(std::string_view dir, std::string_view name);
 // The last element of a cleaned path ("/" for the root on POSIX, "\" for a drive root).
 std::string baseName(std::string_view cleaned);
+// The first element of a cleaned path that the host cannot give a file or folder through
+// the long-path prefix (Windows' name rules); nothing on Linux, which holds any name.
+std::optional<std::string> refusedElement(std::string_view cleaned);
 
 // A cleaned absolute path with its longest existing prefix resolved through links
 // (realpath(3); on Windows the handle's final path) and the rest, which does not exist yet,

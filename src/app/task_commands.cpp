@@ -50,8 +50,26 @@ bool targetInsideSource(const std::string& source, const std::string& target) {
   return dstInsideSrc(source, target) || dstInsideSrc(resolvedPath(source), resolvedPath(target));
 }
 
-// Checks one file-list entry, cleans it in place and makes its target folder. `targets`
-// holds the keys of the target paths of the entries before it.
+// A path whose folders Windows' own rules refuse would be made literally through the
+// long-path prefix, out of Explorer's reach.
+Status checkNames(const std::string& cleaned) {
+  if (auto bad = refusedElement(cleaned)) return failWith(texts::WindowsBadName, *bad);
+  return {};
+}
+
+// The name of a folder task given none: the source's last element, or "D 盘" for a drive.
+std::string folderTaskName(const std::string& source) {
+  if (const char drive = windowsDriveRoot(source); drive != '\0') {
+    std::string name(1, drive);
+    name += texts::DriveTaskNameAfter;
+    return name;
+  }
+  return baseName(source);
+}
+
+// Checks one file-list entry and cleans it in place; its target folder is made only once
+// every entry has passed. `targets` holds the keys of the target paths of the entries
+// before it.
 Status prepareEntry(model::FileItem& item, std::unordered_set<std::string>& targets) {
   // A blank source is a file not chosen, not a relative path.
   const bool blankSource = copier::trimSpace(item.SourcePath).empty();
@@ -69,6 +87,7 @@ Status prepareEntry(model::FileItem& item, std::unordered_set<std::string>& targ
   if (target.empty()) return fail(std::string(texts::EntryTargetEmpty));
   item.TargetDir = cleanPath(target);
   if (!isAbsPath(item.TargetDir)) return fail(std::string(texts::NotAbsolute));
+  if (auto s = checkNames(item.TargetDir); !s) return s;
 
   item.NewName = std::string(copier::trimSpace(item.NewName));
   if (item.NewName.find_first_of(kBadNameChars) != std::string::npos) {
@@ -80,13 +99,14 @@ Status prepareEntry(model::FileItem& item, std::unordered_set<std::string>& targ
   const std::string name = item.NewName.empty() ? baseName(item.SourcePath) : item.NewName;
   // A target at a temporary's name would be taken for a leftover and removed.
   if (copier::isTempName(name)) return fail(std::string(texts::TempName));
+  if (!copier::hostHoldsName(name)) return failWith(texts::WindowsBadName, name);
 
   // Two entries writing one file would leave only the last copy. The folder is resolved
   // through links; the file itself is replaced by the copy, never followed.
   if (!targets.insert(pathKey(childPath(resolvedPath(item.TargetDir), name))).second) {
     return failWith(texts::SameTarget, childPath(item.TargetDir, name));
   }
-  return makeTarget(item.TargetDir);
+  return {};
 }
 
 }  // namespace
@@ -112,6 +132,7 @@ Result<model::Task> App::AddFolderTask(std::string name, std::string_view source
   if (trimmedTarget.empty()) return fail(std::string(texts::TargetEmpty));
   std::string target = cleanPath(trimmedTarget);
   if (!isAbsPath(target)) return fail(std::string(texts::NotAbsolute));
+  if (auto s = checkNames(target); !s) return fail(s.error());
   if (targetInsideSource(source, target)) return fail(std::string(texts::TargetInsideSource));
   if (auto s = makeTarget(target); !s) return fail(s.error());
 
@@ -119,7 +140,7 @@ Result<model::Task> App::AddFolderTask(std::string name, std::string_view source
   if (!id) return fail(id.error());
   model::Task t;
   t.ID = std::move(*id);
-  t.Name = name.empty() ? baseName(source) : std::move(name);
+  t.Name = name.empty() ? folderTaskName(source) : std::move(name);
   t.Type = model::TypeFolder;
   t.SourceDir = std::move(source);
   t.TargetDir = std::move(target);
@@ -145,6 +166,10 @@ Result<model::Task> App::AddFilesTask(std::string name, std::vector<model::FileI
   targets.reserve(items.size());
   for (auto& item : items) {
     if (auto s = prepareEntry(item, targets); !s) return fail(s.error());
+  }
+  // A refused list leaves nothing behind: folders are made only for a list that passed.
+  for (const auto& item : items) {
+    if (auto s = makeTarget(item.TargetDir); !s) return fail(s.error());
   }
 
   auto id = newID();

@@ -20,11 +20,14 @@ inline constexpr std::string_view PathHasNul = "路径包含非法字符";
 inline constexpr std::string_view NotAbsolute = "路径必须是绝对路径";
 inline constexpr std::string_view NotRegularFile = "不是普通文件: ";
 inline constexpr std::string_view SameTarget = "多个文件的目标路径相同: ";
+inline constexpr std::string_view WindowsBadName = "文件名在 Windows 上无效: ";
 // A name the copies use for their temporaries: such a file is never copied.
 inline constexpr std::string_view TempName = "文件名不能以 .velmorin-tmp 结尾";
 // "文件复制 %d 项": the default name of a file-list task, split around the count.
 inline constexpr std::string_view FilesTaskNameBefore = "文件复制 ";
 inline constexpr std::string_view FilesTaskNameAfter = " 项";
+// "D 盘": the default name of a folder task whose source is a drive's root, after its letter.
+inline constexpr std::string_view DriveTaskNameAfter = " 盘";
 
 // Changing tasks.
 inline constexpr std::string_view NoSuchTask = "任务不存在";
@@ -58,6 +61,7 @@ inline constexpr std::string_view Ended = "程序正在退出";
 inline constexpr std::string_view DiagInitStore = "init store: ";
 inline constexpr std::string_view DiagInitSettings = "init settings: ";
 inline constexpr std::string_view DiagAutoStart = "set autostart: ";
+inline constexpr std::string_view DiagInstalledVersion = "set installed version: ";
 inline constexpr std::string_view DiagForeground = "bring to foreground: ";
 inline constexpr std::string_view DiagSaveResume = "keep the runs to continue after the update: ";
 inline constexpr std::string_view DiagResumeAfterUpdate = "continue a run after the update: ";

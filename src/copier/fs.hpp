@@ -65,4 +65,12 @@ void flushVolumes(const std::vector<std::string>& folders);
 // The last element of a path, trailing separators ignored ("/a/b/" gives "b").
 std::string_view baseName(std::string_view path);
 
+// Whether the host lets a file or folder carry this name (one path element) by its ordinary
+// rules. Linux: any name. Windows: windowsHoldsName, since the long-path prefix the copies
+// use would make a name those rules refuse literally.
+bool hostHoldsName(std::string_view name);
+// The first element of a "/"-separated relative path that hostHoldsName refuses; empty when
+// the host holds every one.
+std::string_view hostRefusedElement(std::string_view rel);
+
 }  // namespace velmorin::copier

@@ -88,7 +88,7 @@ Status RunFolder(const RunContext& ctx, model::Task& task, Control& ctrl, const 
   for (const auto& rel : scan->dirs) {
     if (auto err = ctrl.waitWhilePaused(ctx)) return fail(std::move(*err));
     // The files below a folder with an unusable name, or below a link, fail one by one.
-    if (!model::isValidUtf8(rel)) continue;
+    if (!model::isValidUtf8(rel) || !hostRefusedElement(rel).empty()) continue;
     if (auto st = tree.makeDir(rel); !st) {
       if (st.error().is(errLinkInTarget())) continue;
       std::string prefix(texts::CreateDir);
@@ -222,6 +222,12 @@ Status RunFolder(const RunContext& ctx, model::Task& task, Control& ctrl, const 
       if (auto err = failEarly(i, model::toValidUtf8(e.RelPath), texts::NameNotUtf8)) {
         return fail(std::move(*err));
       }
+      continue;
+    }
+    if (std::string_view bad = hostRefusedElement(e.RelPath); !bad.empty()) {
+      std::string why(texts::WindowsBadName);
+      why += bad;
+      if (auto err = failEarly(i, e.RelPath, why)) return fail(std::move(*err));
       continue;
     }
     if (!twins.empty() && twins[i]) {

@@ -19,6 +19,8 @@ inline constexpr std::string_view BadPathChar = "路径包含非法字符";
 inline constexpr std::string_view NameNotUtf8 = "文件名不是有效的 UTF-8";
 inline constexpr std::string_view TempHeld = "目标文件正在被另一个任务写入";
 inline constexpr std::string_view TempName = "文件名不能以 .velmorin-tmp 结尾";
+// Followed by the name (one path element) that Windows' own rules refuse.
+inline constexpr std::string_view WindowsBadName = "文件名在 Windows 上无效: ";
 // Followed by the file's relative path.
 inline constexpr std::string_view CaseOnlyTwin = "目标中已有仅大小写不同的同名文件: ";
 

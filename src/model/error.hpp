@@ -47,9 +47,10 @@ inline std::unexpected<Error> fail(std::string message) {
 }
 inline std::unexpected<Error> fail(Error e) { return std::unexpected(std::move(e)); }
 
-// The text of a system error number, as strerror gives it.
+// The text of a system error number, as strerror gives it, after a Chinese reason for the
+// common ones (model/system_reason.hpp).
 std::string errnoText(int err);
-// "<what>: <strerror(err)>", the usual shape of a failed system call.
+// "<what>: <errnoText(err)>", the usual shape of a failed system call.
 Error sysError(std::string_view what, int err);
 
 }  // namespace velmorin

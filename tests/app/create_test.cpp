@@ -327,6 +327,29 @@ INSTANTIATE_TEST_SUITE_P(
                     json::object(), "文件名不能以 .velmorin-tmp 结尾"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Every entry is checked before any folder is made: a list refused at a later entry, or
+// for two entries sharing a target, leaves none of its target folders behind.
+TEST_F(AppFixture, ARefusedFilesTaskMakesNoFolders) {
+  start();
+  writeFile(box_.path("in/a.txt"), "a");
+  const std::string a = box_.path("in/a.txt");
+  const json lists[] = {
+      json::array({{{"sourcePath", a}, {"targetDir", box_.path("e3/case/T")}},
+                   {{"sourcePath", a}, {"targetDir", box_.path("e3/case/T")}}}),
+      json::array({{{"sourcePath", a}, {"targetDir", box_.path("e4/one")}},
+                   {{"sourcePath", a}, {"targetDir", box_.path("e4/two")}, {"newName", ".."}}}),
+      json::array({{{"sourcePath", a}, {"targetDir", box_.path("e5/one")}},
+                   {{"sourcePath", box_.path("in/missing")}, {"targetDir", box_.path("e5/two")}}}),
+  };
+  for (const auto& items : lists) {
+    rejected("AddFilesTask", json::array({"", items, json::object()}));
+  }
+  for (const char* folder : {"e3", "e4", "e5"}) {
+    EXPECT_FALSE(std::filesystem::exists(box_.path(folder))) << folder;
+  }
+  EXPECT_EQ(ok("ListTasks"), json::array());
+}
+
 TEST_F(AppFixture, FilesTaskTargetUnderAFileIsACreateFailure) {
   start();
   writeFile(box_.path("in/a.txt"), "a");

@@ -25,8 +25,14 @@ TEST_F(CopyFileSafe, CopiesContentAndBothTimes) {
   EXPECT_EQ(std::accumulate(pieces.begin(), pieces.end(), int64_t{0}),
             static_cast<int64_t>(content.size()));
 #ifdef _WIN32
-  // Read and written in pieces of kChunkSize.
-  EXPECT_EQ(pieces, (std::vector<int64_t>{kChunkSize, kChunkSize, kChunkSize, 123}));
+  // Read and written in pieces that start at kChunkSize and double while they are quick
+  // (on a busy machine a piece may stay as large as the one before).
+  ASSERT_GE(pieces.size(), 3u);
+  EXPECT_LE(pieces.size(), 4u);
+  EXPECT_EQ(pieces[0], int64_t{kChunkSize});
+  for (size_t i = 1; i + 1 < pieces.size(); ++i) {
+    EXPECT_TRUE(pieces[i] == pieces[i - 1] || pieces[i] == 2 * pieces[i - 1]) << i;
+  }
 #else
   // The kernel's pieces start at kChunkSize and may grow once the copy has lasted a
   // millisecond (a busy machine), so the later ones may come together.
@@ -77,8 +83,7 @@ TEST_F(CopyFileSafe, MissingTargetFolderFailsAtTheTemporaryFile) {
   const std::string deep = tree.path("nowhere/dst.bin");
   auto st = copyFileSafe(ctx, src, deep, at(1'000), nullptr);
   ASSERT_FALSE(st.has_value());
-  EXPECT_EQ(st.error().message(),
-            "open " + deep + ".velmorin-tmp: " + why(Why::NoFolder));
+  EXPECT_EQ(st.error().message(), "open " + deep + ".velmorin-tmp: " + why(Why::NoFolder));
 }
 
 TEST_F(CopyFileSafe, ReadOnlyTargetIsReplaced) {
@@ -113,7 +118,6 @@ TEST_F(CopyFileSafe, LeftoverTemporaryFileIsReused) {
   EXPECT_EQ(readFile(dst), "short");
   EXPECT_FALSE(fs::exists(tmp));
 }
-
 
 }  // namespace
 }  // namespace velmorin::copier

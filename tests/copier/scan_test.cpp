@@ -89,7 +89,7 @@ TEST(ScanFolder, UnreadableSubfolderStopsTheWalk) {
   const bool ran = withoutPermissionOverride([&] { scan = ScanFolder(tree.path("src"), nullptr); });
   if (!ran) GTEST_SKIP() << "cannot give up the right to ignore permission bits here";
   ASSERT_FALSE(scan.has_value());
-  EXPECT_EQ(scan.error().message(), "open " + tree.path("src/locked") + ": Permission denied");
+  EXPECT_EQ(scan.error().message(), "open " + tree.path("src/locked") + ": 拒绝访问 (Permission denied)");
 }
 #endif
 

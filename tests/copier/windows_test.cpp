@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 
 #include "copier/copy_file.hpp"
 #include "copier/fs.hpp"
@@ -77,7 +78,7 @@ TEST_F(CopyFileSafe, ReadOnlyTargetIsMadeWritableAndReplaced) {
 }
 
 // Another program holds the target open without letting others write or delete it: the
-// file fails with the system's text, the target keeps its content, no temporary remains.
+// file fails with the reason, the target keeps its content, no temporary remains.
 TEST_F(CopyFileSafe, TargetHeldOpenByAnotherProgramFailsCleanly) {
   writeFile(src, "new");
   writeFile(dst, "old");
@@ -89,9 +90,46 @@ TEST_F(CopyFileSafe, TargetHeldOpenByAnotherProgramFailsCleanly) {
   ASSERT_FALSE(st.has_value());
   const std::string expected = "rename tmp: rename " + tmp + " " + dst + ": ";
   EXPECT_EQ(st.error().message().substr(0, expected.size()), expected);
-  EXPECT_GT(st.error().message().size(), expected.size());  // the system's own text
+  // The reason in Chinese (Windows says the file is in use; Wine, access denied), then the
+  // system's own text.
+  const std::string reason = st.error().message().substr(expected.size());
+  EXPECT_TRUE(reason.starts_with("文件正被另一个程序使用 (") || reason.starts_with("拒绝访问 ("))
+      << reason;
+  EXPECT_TRUE(reason.ends_with(")")) << reason;
   EXPECT_EQ(readFile(dst), "old");
   EXPECT_FALSE(exists(tmp));
+}
+
+// A large file moves in few large requests: the pieces start at 32 KiB and grow while they
+// are quick, never beyond 8 MiB. The byte callback is told once per read, so it counts them;
+// at 32 KiB a piece, 1 GiB would take 32,768.
+TEST_F(CopyFileSafe, ALargeFileMovesInFewLargePieces) {
+  constexpr int64_t kSize = int64_t{1} << 30;
+  {
+    // Zeros by the file's length alone: the source costs no disk.
+    HANDLE h = CreateFileW(widePath(src).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    LARGE_INTEGER end{};
+    end.QuadPart = kSize;
+    ASSERT_TRUE(SetFilePointerEx(h, end, nullptr, FILE_BEGIN) && SetEndOfFile(h));
+    CloseHandle(h);
+  }
+  std::vector<int64_t> pieces;
+  auto st = copyFileSafe(ctx, src, dst, at(2'000), [&](int64_t n) { pieces.push_back(n); });
+  const bool copied = st.has_value();
+  DeleteFileW(widePath(dst).c_str());
+  DeleteFileW(widePath(src).c_str());
+  ASSERT_TRUE(copied) << st.error().message();
+  int64_t total = 0;
+  for (int64_t n : pieces) total += n;
+  EXPECT_EQ(total, kSize);
+  ASSERT_FALSE(pieces.empty());
+  EXPECT_EQ(pieces.front(), 32 << 10);
+  EXPECT_LE(*std::max_element(pieces.begin(), pieces.end()), int64_t{8} << 20);
+  EXPECT_LT(pieces.size(), 4096u) << "pieces of " << total / static_cast<int64_t>(pieces.size())
+                                  << " bytes on average";
+  std::cout << "1 GiB copied in " << pieces.size() << " reads\n";
 }
 
 // A source held open for writing by another program is still read (it shares writing).
@@ -234,6 +272,41 @@ TEST_F(RunFolderTest, NamesThatDifferOnlyInCaseFromACaseSensitiveSource) {
       EXPECT_EQ(readFile(sub(task.SourceDir, "A.txt")), "upper");
     }
   }
+}
+
+// A source made where Windows' own name rules do not hold (a Linux share, a program writing
+// through the long-path prefix) may carry names a copy would make literally: the files at
+// such names, and every file below a folder of such a name, fail; the rest is copied.
+TEST_F(RunFolderTest, NamesWindowsRefusesFailWithoutTouchingTheTarget) {
+  writeFile(sub(src, "ok.txt"), "ok", at(1'000));
+  for (const char* bad : {"trail.", "space ", "CON", "nul.txt", "Com1.log"}) {
+    writeFile(sub(src, bad), "x", at(1'000));
+  }
+  writeFile(sub(src, "dir./inner.txt"), "x", at(1'000));
+  writeFile(sub(src, "aux/deeper/inner.txt"), "x", at(1'000));
+  ASSERT_TRUE(run().has_value());
+  EXPECT_EQ(*task.DoneKeys, model::KeyList{"ok.txt"});
+  const model::FailureMap want{
+      {"trail.", "文件名在 Windows 上无效: trail."},
+      {"space ", "文件名在 Windows 上无效: space "},
+      {"CON", "文件名在 Windows 上无效: CON"},
+      {"nul.txt", "文件名在 Windows 上无效: nul.txt"},
+      {"Com1.log", "文件名在 Windows 上无效: Com1.log"},
+      {"dir./inner.txt", "文件名在 Windows 上无效: dir."},
+      {"aux/deeper/inner.txt", "文件名在 Windows 上无效: aux"},
+  };
+  EXPECT_EQ(*task.FailedKeys, want);
+  // Only the file that could be copied is in the target.
+  std::vector<std::string> names;
+  WIN32_FIND_DATAW d;
+  HANDLE h = FindFirstFileW((widePath(dst) + L"\\*").c_str(), &d);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  do {
+    const std::wstring n = d.cFileName;
+    if (n != L"." && n != L"..") names.push_back(win::toUtf8(n));
+  } while (FindNextFileW(h, &d));
+  FindClose(h);
+  EXPECT_EQ(names, Strings{"ok.txt"});
 }
 
 // Paths are joined and split by Windows rules: "\\" joins, "/" in a key becomes "\\", both

@@ -55,7 +55,8 @@ class WineProgramTest : public ::testing::Test {
   // with "\r\n").
   void start() {
     program_ = std::make_unique<Program>(
-        "/usr/bin/wine", std::vector<std::string>{exe_, "--headless", "--no-browser", "--port", "0"},
+        "/usr/bin/wine",
+        std::vector<std::string>{exe_, "--headless", "--no-browser", "--port", "0"},
         std::vector<std::string>{"WINEDEBUG=-all"}, root_ + "/stderr.txt");
     ASSERT_TRUE(program_->readListeningLine(120s)) << read(root_ + "/stderr.txt");
   }
@@ -105,7 +106,8 @@ TEST_F(WineProgramTest, TasksWithChineseNamesRunPauseResumeAndSurviveARestart) {
   const fs::path lone = fs::path(root_) / "单个" / "照片.jpg";
   write(lone, std::string(100'000, 'x'));
   const fs::path many = fs::path(root_) / "很多文件";
-  for (int i = 0; i < 3000; ++i) write(many / ("d" + std::to_string(i % 10)) / (std::to_string(i) + ".txt"), "x");
+  for (int i = 0; i < 3000; ++i)
+    write(many / ("d" + std::to_string(i % 10)) / (std::to_string(i) + ".txt"), "x");
 
   start();
   if (HasFatalFailure()) return;
@@ -121,7 +123,8 @@ TEST_F(WineProgramTest, TasksWithChineseNamesRunPauseResumeAndSurviveARestart) {
 
   // A file-list task, renaming on the way.
   const fs::path filesDst = fs::path(root_) / "文件目标";
-  const json item = {{"sourcePath", onZ(lone)}, {"targetDir", onZ(filesDst)}, {"newName", "新名字.jpg"}};
+  const json item = {
+      {"sourcePath", onZ(lone)}, {"targetDir", onZ(filesDst)}, {"newName", "新名字.jpg"}};
   const json files = call("AddFilesTask", {"文件任务", json::array({item}), json::object()});
   const std::string filesId = files["id"];
   call("RunTaskNow", {filesId});
@@ -130,7 +133,8 @@ TEST_F(WineProgramTest, TasksWithChineseNamesRunPauseResumeAndSurviveARestart) {
 
   // Pause and resume a longer run.
   const fs::path manyDst = fs::path(root_) / "很多目标";
-  const std::string manyId = call("AddFolderTask", {"暂停任务", onZ(many), onZ(manyDst), json::object()})["id"];
+  const std::string manyId =
+      call("AddFolderTask", {"暂停任务", onZ(many), onZ(manyDst), json::object()})["id"];
   call("RunTaskNow", {manyId});
   call("PauseTask", {manyId});
   const json paused = waitStatus(manyId, "paused");
@@ -151,6 +155,71 @@ TEST_F(WineProgramTest, TasksWithChineseNamesRunPauseResumeAndSurviveARestart) {
     }
   }
   EXPECT_EQ(row(folderId)["name"], "中文任务");
+  stop();
+}
+
+// Names Windows' own rules refuse, which the long-path prefix would make literally: refused
+// at creation with the name, and nothing made on the disk.
+TEST_F(WineProgramTest, NamesWindowsCannotHoldAreRefusedAndNothingIsMade) {
+  const fs::path src = fs::path(root_) / "src";
+  write(src / "a.txt", "a");
+  start();
+  if (HasFatalFailure()) return;
+  const size_t tasksBefore = call("ListTasks", json::array()).size();
+  const fs::path out = fs::path(root_) / "out";
+  const std::string outZ = onZ(out);
+  auto refused = [&](const std::string& method, const json& args) {
+    auto reply = program_->call(method, args);
+    EXPECT_EQ(reply.status, 422) << method << " " << args.dump() << ": " << reply.body.dump();
+    return reply.body.value("error", "");
+  };
+  const std::string bad = "文件名在 Windows 上无效: ";
+  // The target folder, and the name the element carries in the text.
+  const std::pair<const char*, const char*> folders[] = {
+      {"CON", "CON"},
+      {"nul.txt", "nul.txt"},
+      {"AUX\\x", "AUX"},
+      {"COM1", "COM1"},
+      {"trail.", "trail."},
+      {"spdir \\x", "spdir "},
+      {"a.txt:evil", "a.txt:evil"},
+      {"ok\\lpt3.d\\x", "lpt3.d"},
+  };
+  for (const auto& [target, name] : folders) {
+    EXPECT_EQ(refused("AddFolderTask", {"", onZ(src), outZ + "\\" + target, json::object()}),
+              bad + name);
+    const json entry = {{"sourcePath", onZ(src / "a.txt")}, {"targetDir", outZ + "\\" + target}};
+    EXPECT_EQ(refused("AddFilesTask", {"", json::array({entry}), json::object()}), bad + name);
+  }
+  // New names: Windows' rules, and the characters no file name may hold.
+  const std::pair<const char*, std::string> newNames[] = {
+      {"CON", bad + "CON"},
+      {"nul.txt", bad + "nul.txt"},
+      {"COM1", bad + "COM1"},
+      {"trail.", bad + "trail."},
+      {"a.txt:evil", "新文件名含非法字符: a.txt:evil"},
+      {"a\\b", "新文件名含非法字符: a\\b"},
+      {"..", "新文件名无效: .."},
+  };
+  for (const auto& [name, text] : newNames) {
+    const json entry = {{"sourcePath", onZ(src / "a.txt")}, {"targetDir", outZ}, {"newName", name}};
+    EXPECT_EQ(refused("AddFilesTask", {"", json::array({entry}), json::object()}), text);
+  }
+  EXPECT_FALSE(fs::exists(out)) << "made under " << out;
+  EXPECT_EQ(call("ListTasks", json::array()).size(), tasksBefore);
+
+  // A list refused at its second entry leaves no folder for its first.
+  const json twice = {{"sourcePath", onZ(src / "a.txt")},
+                      {"targetDir", onZ(out / "e3" / "case" / "T")}};
+  EXPECT_EQ(refused("AddFilesTask", {"", json::array({twice, twice}), json::object()}),
+            "多个文件的目标路径相同: " + onZ(out / "e3" / "case" / "T" / "a.txt"));
+  EXPECT_FALSE(fs::exists(out)) << "made under " << out;
+
+  // A drive's root as the source is named after its drive.
+  const json drive =
+      call("AddFolderTask", {"", "Z:\\", "C:\\velmorin-drive-target", json::object()});
+  EXPECT_EQ(drive["name"], "Z 盘");
+  call("DeleteTask", json::array({drive["id"]}));
   stop();
 }
 

@@ -22,6 +22,8 @@ std::string baseName(std::string_view cleaned) {
   return std::string(slash == std::string_view::npos ? cleaned : cleaned.substr(slash + 1));
 }
 
+std::optional<std::string> refusedElement(std::string_view) { return std::nullopt; }
+
 std::string resolvedPath(std::string_view cleaned) {
   // Walk up until a prefix exists; the elements left over are appended as written, since
   // what does not exist yet holds no links.

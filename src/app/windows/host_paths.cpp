@@ -18,6 +18,9 @@ std::string childPath(std::string_view dir, std::string_view name) {
   return out;
 }
 std::string baseName(std::string_view cleaned) { return windowsBaseName(cleaned); }
+std::optional<std::string> refusedElement(std::string_view cleaned) {
+  return windowsRefusedElement(cleaned);
+}
 
 namespace {
 
@@ -63,7 +66,7 @@ std::string resolvedPath(std::string_view cleaned) {
     const size_t slash = head.rfind('\\');
     if (slash == std::string_view::npos || slash == 0) return std::string(cleaned);
     const size_t keep = slash == 2 && head[1] == ':' ? 3 : slash;  // "C:\" keeps its separator
-    if (keep >= head.size()) return std::string(cleaned);  // not even the root opens
+    if (keep >= head.size()) return std::string(cleaned);          // not even the root opens
     head = head.substr(0, keep);
   }
 }

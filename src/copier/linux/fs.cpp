@@ -116,4 +116,8 @@ void releaseDir(int held) {
   if (held >= 0) ::close(held);
 }
 
+bool hostHoldsName(std::string_view) { return true; }
+
+std::string_view hostRefusedElement(std::string_view) { return {}; }
+
 }  // namespace velmorin::copier

@@ -2,8 +2,12 @@
 
 #include <windows.h>
 
+#include <vector>
+
 #include "copier/fs.hpp"
+#include "copier/progress.hpp"
 #include "copier/texts.hpp"
+#include "copier/timed_piece.hpp"
 #include "copier/windows/held_temp.hpp"
 #include "copier/windows/win_file.hpp"
 
@@ -20,17 +24,30 @@ bool sameTime(const FILETIME& a, const FILETIME& b) {
   return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
 }
 
-Status copyData(ctxReader& in, HANDLE out, const std::string& outPath, int64_t& moved) {
-  char buf[kChunkSize];
+// Copies to the end of the source in pieces sized by timedPiece. A file of one piece uses
+// the buffer on the stack and never reads the clock; a larger one gets a buffer grown with
+// its pieces.
+Status copyData(ctxReader& in, HANDLE out, const std::string& outPath, int64_t size,
+                int64_t& moved) {
+  char small[kChunkSize];
+  std::vector<char> large;
+  const bool timed = size > static_cast<int64_t>(kChunkSize);
+  timedPiece piece(timed ? steadyNanos() : 0);
   while (true) {
-    auto n = in.read(std::span<char>(buf, sizeof buf));
+    std::span<char> buf(small, sizeof small);
+    if (piece.size() > sizeof small) {
+      if (large.size() < piece.size()) large.resize(piece.size());
+      buf = std::span<char>(large.data(), piece.size());
+    }
+    auto n = in.read(buf);
     if (!n) return fail(std::move(n.error()));
     if (*n == 0) return {};
     DWORD written = 0;
-    if (!WriteFile(out, buf, static_cast<DWORD>(*n), &written, nullptr) || written != *n) {
+    if (!WriteFile(out, buf.data(), static_cast<DWORD>(*n), &written, nullptr) || written != *n) {
       return fail(pathError("write", outPath, lastError()));
     }
     moved += static_cast<int64_t>(*n);
+    if (timed) piece.moved(steadyNanos());
   }
 }
 
@@ -117,7 +134,7 @@ Status copyFileAt(const RunContext& ctx, const FileAt& src, bool followSrcLinks,
 
   ctxReader reader{ctx, in.get(), onBytes, src.path};
   int64_t moved = 0;
-  if (auto st = copyData(reader, out.get(), tmpPath, moved); !st) {
+  if (auto st = copyData(reader, out.get(), tmpPath, sizeOf(before), moved); !st) {
     return discard(std::move(st.error()));
   }
   // A source written to while it was read would leave a copy mixing old and new content.

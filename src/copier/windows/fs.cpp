@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "copier/windows/win_file.hpp"
+#include "copier/windows_names.hpp"
 #include "model/windows/wide.hpp"
 
 namespace velmorin::copier {
@@ -118,6 +119,19 @@ std::string_view baseName(std::string_view path) {
   const size_t sep = path.find_last_of("\\/");
   if (sep == std::string_view::npos || path.size() == 1) return path;
   return path.substr(sep + 1);
+}
+
+bool hostHoldsName(std::string_view name) { return windowsHoldsName(name); }
+
+std::string_view hostRefusedElement(std::string_view rel) {
+  while (!rel.empty()) {
+    const size_t slash = rel.find('/');
+    std::string_view name = rel.substr(0, slash);
+    if (!windowsHoldsName(name)) return name;
+    if (slash == std::string_view::npos) break;
+    rel.remove_prefix(slash + 1);
+  }
+  return {};
 }
 
 bool foldsCase(int, const std::string&) { return true; }

@@ -3,6 +3,7 @@
 
 #include "model/error.hpp"
 #include "model/system_clock.hpp"
+#include "model/system_reason.hpp"
 
 namespace velmorin {
 
@@ -10,7 +11,7 @@ std::string errnoText(int err) {
   char buf[256];
   // GNU strerror_r may return a static string instead of filling buf.
   const char* text = strerror_r(err, buf, sizeof buf);
-  return text;
+  return withReason(errnoReason(err), text);
 }
 
 namespace model {

@@ -3,13 +3,16 @@
 
 #include "model/error.hpp"
 #include "model/system_clock.hpp"
+#include "model/system_reason.hpp"
 
 namespace velmorin {
 
 std::string errnoText(int err) {
   char buf[256];
-  if (strerror_s(buf, sizeof buf, err) != 0) return "error " + std::to_string(err);
-  return buf;
+  if (strerror_s(buf, sizeof buf, err) != 0) {
+    return withReason(errnoReason(err), "error " + std::to_string(err));
+  }
+  return withReason(errnoReason(err), buf);
 }
 
 namespace model {

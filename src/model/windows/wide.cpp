@@ -1,5 +1,7 @@
 #include "model/windows/wide.hpp"
 
+#include "model/system_reason.hpp"
+
 namespace velmorin::win {
 
 Result<std::wstring> toWide(std::string_view utf8) {
@@ -47,7 +49,8 @@ Error winError(std::string_view what, DWORD code) {
   }
   std::string message(what);
   message += ": ";
-  message += text.empty() ? "error " + std::to_string(code) : toUtf8(text);
+  message += withReason(windowsReason(code),
+                        text.empty() ? "error " + std::to_string(code) : toUtf8(text));
   if (buffer) LocalFree(buffer);
   return Error(std::move(message));
 }

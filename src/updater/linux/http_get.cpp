@@ -2,7 +2,10 @@
 
 #include <curl/curl.h>
 
+#include <cerrno>
 #include <memory>
+
+#include "model/system_reason.hpp"
 
 namespace velmorin::updater {
 namespace {
@@ -57,7 +60,9 @@ Transfer httpGet(const std::string& url, std::chrono::milliseconds deadline,
   const CURLcode rc = curl_easy_perform(c);
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &result.status);
   if (rc != CURLE_OK && !(rc == CURLE_WRITE_ERROR && receiver.stoppedHere)) {
-    result.error = Error(message[0] != '\0' ? message : curl_easy_strerror(rc));
+    std::string text = message[0] != '\0' ? message : curl_easy_strerror(rc);
+    if (rc == CURLE_OPERATION_TIMEDOUT) text = withReason(errnoReason(ETIMEDOUT), text);
+    result.error = Error(std::move(text));
     // A redirect that led nowhere: no final response ever arrived.
     if (result.status >= 300 && result.status < 400) result.status = 0;
   }

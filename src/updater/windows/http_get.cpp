@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "model/system_reason.hpp"
 #include "model/windows/wide.hpp"
 #include "updater/http_get.hpp"
 
@@ -68,8 +69,9 @@ Transfer httpGet(const std::string& url, std::chrono::milliseconds deadline, con
   const Deadline due(deadline);
   const auto broken = [&](std::string_view what, DWORD code) {
     result.error = code == ERROR_WINHTTP_TIMEOUT || due.passed()
-                       ? Error("operation timed out after " + std::to_string(deadline.count()) +
-                               " milliseconds")
+                       ? Error(withReason(windowsReason(ERROR_WINHTTP_TIMEOUT),
+                                          "operation timed out after " +
+                                              std::to_string(deadline.count()) + " milliseconds"))
                        : httpError(what, code);
     return result;
   };

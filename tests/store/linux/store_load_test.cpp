@@ -92,7 +92,7 @@ TEST(StoreLoad, AFileWhereTheFolderShouldBeIsAnError) {
   spit(dir / "file", "x");
   auto s = Store::Open(dir / "file/velmorin");
   ASSERT_FALSE(s.has_value());
-  EXPECT_EQ(s.error().message(), "mkdir " + (dir / "file/velmorin") + ": Not a directory");
+  EXPECT_EQ(s.error().message(), "mkdir " + (dir / "file/velmorin") + ": 路径不存在 (Not a directory)");
 }
 
 // Missing parents get the usual 0755; the data folder itself is the user's alone.
