@@ -55,6 +55,11 @@ export const texts = {
 
   // task list
   doneWithFailures: (n: number) => `已完成（${n} 个失败）`,
+  noneMatchedFilter: '没有符合过滤条件的文件',
+
+  // what a typed extension list is read as (copy options)
+  filterTakes: (exts: string[]) => `将只复制：${exts.join('、')}`,
+  filterLeaves: (exts: string[]) => `将排除：${exts.join('、')}`,
 
   // the notice when a task ends out of sight (browser mode; the desktop shell has its own)
   noticeTitle: 'Velmorin',
