@@ -407,3 +407,69 @@ test('the bar\'s fill matches its number at every frame of a run, with the file 
     what: 'the final counts',
   })
 })
+
+// Installed before the page's scripts: counts, per task, the file events the event stream
+// carries, read from the stream's own bytes.
+function countStreamFileEvents() {
+  window.__fileEvents = {}
+  const marker = '["task:file",{"taskId":"'
+  let tail = ''
+  const decoder = new TextDecoder()
+  const read = ReadableStreamDefaultReader.prototype.read
+  ReadableStreamDefaultReader.prototype.read = function () {
+    return read.call(this).then((r) => {
+      if (r.value instanceof Uint8Array) {
+        const text = tail + decoder.decode(r.value, { stream: true })
+        let at = text.indexOf(marker)
+        let end = 0
+        while (at >= 0 && at + marker.length + 16 <= text.length) {
+          const id = text.slice(at + marker.length, at + marker.length + 16)
+          window.__fileEvents[id] = (window.__fileEvents[id] ?? 0) + 1
+          end = at + marker.length + 16
+          at = text.indexOf(marker, end)
+        }
+        tail = text.slice(Math.max(end, text.length - marker.length - 16))
+      }
+      return r
+    })
+  }
+}
+
+test('the stream carries a task\'s file events only while its drawer is open, and then every one', async (t) => {
+  const s = await startSession(t, { open: false })
+  await s.context.addInitScript(countStreamFileEvents)
+  const { app, sandbox } = s
+  const page = await s.open()
+  const files = 1500
+  const watched = await largeTask(app, sandbox.work, '看着的', files)
+  const other = await smallTask(app, sandbox.work, '旁边的')
+  await showTab(page, '计划任务')
+  await waitRowStatus(page, '看着的', '待执行')
+  const seen = () => page.evaluate(() => ({ ...window.__fileEvents }))
+
+  // No drawer open: the run sends none of its file events.
+  await app.call('RunTaskNow', watched.id)
+  await waitStored(app, watched.id, 'done')
+  // The other task's drawer open: still none of this run's.
+  await taskRow(page, '旁边的').getByRole('button', { name: '详情', exact: true }).click()
+  const drawer = page.locator('.task-drawer')
+  await drawer.getByText('任务详情：旁边的', { exact: true }).waitFor()
+  await app.call('RestartTask', watched.id)
+  await waitStored(app, watched.id, 'done')
+  await page.waitForTimeout(300)
+  assert.equal((await seen())[watched.id] ?? 0, 0, 'file events of a task whose drawer is closed')
+  await page.keyboard.press('Escape')
+  await drawer.getByText('任务详情：旁边的', { exact: true }).waitFor({ state: 'hidden' })
+
+  // Its own drawer open: every file of the run arrives, and the live log shows them.
+  const watching = page.waitForResponse((r) => r.url().endsWith('/api/events/watch') && r.status() === 204)
+  await taskRow(page, '看着的').getByRole('button', { name: '详情', exact: true }).click()
+  await drawer.getByText('任务详情：看着的', { exact: true }).waitFor()
+  await watching
+  await app.call('RestartTask', watched.id)
+  await drawer.locator('.live-log .log-row').first().waitFor({ timeout: 30000 })
+  await waitStored(app, watched.id, 'done')
+  await until(async () => ((await seen())[watched.id] ?? 0) >= files, { what: 'every file event of the watched run', timeout: 10000 }).catch(() => {})
+  assert.equal((await seen())[watched.id] ?? 0, files)
+  assert.equal((await seen())[other.id] ?? 0, 0)
+})
