@@ -473,3 +473,66 @@ test('the stream carries a task\'s file events only while its drawer is open, an
   assert.equal((await seen())[watched.id] ?? 0, files)
   assert.equal((await seen())[other.id] ?? 0, 0)
 })
+
+test('a pause or a cancel says what it waits for, with the row\'s commands disabled, until the run stops', async (t) => {
+  const s = await startSession(t)
+  const { app, page, sandbox } = s
+  const task = await largeTask(app, sandbox.work, '慢慢停')
+  await showTab(page, '计划任务')
+  let row = await waitRowStatus(page, '慢慢停', '待执行')
+
+  // Every state the row's status and its buttons pass through, as drawn.
+  const watchRow = () =>
+    page.evaluate(() => {
+      window.__rowStates = []
+      const look = () => {
+        const cell = [...document.querySelectorAll('#pane-tasks .el-table__body-wrapper tr.el-table__row')].find((r) =>
+          r.textContent.includes('慢慢停'),
+        )
+        if (!cell) return
+        const status = cell.querySelector('.status')?.textContent.trim() ?? ''
+        const disabled = [...cell.querySelectorAll('.actions .el-button')].filter((b) => b.disabled).map((b) => b.textContent.trim())
+        const last = window.__rowStates.at(-1)
+        if (!last || last.status !== status || last.disabled.join() !== disabled.join()) window.__rowStates.push({ status, disabled })
+      }
+      new MutationObserver(look).observe(document.querySelector('#pane-tasks'), { subtree: true, childList: true, characterData: true, attributes: true })
+    })
+  const states = () => page.evaluate(() => window.__rowStates)
+
+  for (const [button, waiting, ended] of [['暂停', '正在暂停…', '已暂停'], ['取消', '正在取消…', '已中断']]) {
+    await app.call(button === '暂停' ? 'RunTaskNow' : 'ResumeTask', task.id)
+    row = await waitRowStatus(page, '慢慢停', '执行中')
+    await watchRow()
+    await row.getByRole('button', { name: button, exact: true }).click()
+    row = await waitRowStatus(page, '慢慢停', ended)
+    const seen = await states()
+    const at = seen.findIndex((x) => x.status === waiting)
+    assert.ok(at >= 0, `${waiting} was shown: ${JSON.stringify(seen)}`)
+    assert.deepEqual(seen[at].disabled, ['暂停', '取消', '定时', '删除'], JSON.stringify(seen[at]))
+    assert.ok(seen.findIndex((x) => x.status === ended) > at, JSON.stringify(seen))
+    assert.equal(seen.findIndex((x, i) => i > at && x.status === '执行中'), -1, `the row went back to running: ${JSON.stringify(seen)}`)
+    assert.deepEqual(await row.locator('.actions .el-button[disabled]').count(), 0)
+  }
+})
+
+test('the page says the connection to the program is lost within 3 s and goes on trying', async (t) => {
+  const s = await startSession(t)
+  const { page } = s
+  const lost = page.locator('.connection-lost').getByText('与 Velmorin 后台的连接已断开', { exact: true })
+  await page.waitForTimeout(1500)
+  assert.equal(await lost.count(), 0)
+
+  // The program killed, as a crash would: said within 3 s.
+  await s.app.kill()
+  const killedAt = Date.now()
+  await lost.waitFor({ timeout: 3000 })
+  assert.ok(Date.now() - killedAt <= 3000, `${Date.now() - killedAt} ms`)
+  await s.shot('disconnected')
+  const tries = []
+  page.on('request', (r) => {
+    if (r.url().endsWith('/api/events')) tries.push(Date.now())
+  })
+  await page.waitForTimeout(6000)
+  assert.ok(tries.length >= 1, 'the page tried to reconnect')
+  assert.ok(await lost.isVisible())
+})

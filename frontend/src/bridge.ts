@@ -142,7 +142,21 @@ export async function call<T = unknown>(method: string, ...args: unknown[]): Pro
 
 const handlers = new Map<string, Set<EventHandler>>()
 const reconnectHandlers = new Set<() => void>()
+const connectionHandlers = new Set<(up: boolean) => void>()
 let eventsStarted = false
+let connectedNow: boolean | null = null
+
+function tellConnection(up: boolean) {
+  if (connectedNow === up) return
+  connectedNow = up
+  for (const handler of connectionHandlers) {
+    try {
+      handler(up)
+    } catch (e) {
+      console.error('connection handler failed', e)
+    }
+  }
+}
 
 function dispatch(name: string, payload: unknown) {
   if (name === 'shell:drop') {
@@ -296,6 +310,7 @@ async function followEvents(first: Promise<Response> | null) {
       if (res.ok && res.body) {
         opened = true
         retryDelay = 500
+        tellConnection(true)
         if (everOpened) {
           for (const handler of reconnectHandlers) {
             try {
@@ -321,6 +336,7 @@ async function followEvents(first: Promise<Response> | null) {
     next = null
     // The early connection may have failed before the page could take it: no pause then.
     if (adopted && !opened) continue
+    tellConnection(false)
     await sleep(retryDelay)
     retryDelay = Math.min(retryDelay * 2, 5000)
   }
@@ -400,6 +416,16 @@ export function on(name: string, handler: EventHandler) {
 /** Removes all listeners of the named events. */
 export function off(names: string[]) {
   for (const name of names) handlers.delete(name)
+}
+
+/**
+ * Called when the event stream opens (true) and when it is lost or cannot be opened (false):
+ * a program that quit or crashed ends its stream at once.
+ */
+export function onConnection(handler: (up: boolean) => void): () => void {
+  connectionHandlers.add(handler)
+  if (connectedNow !== null) handler(connectedNow)
+  return () => connectionHandlers.delete(handler)
 }
 
 /** Called each time the stream comes back after a loss; events in between were lost. */
