@@ -26,7 +26,7 @@ after(closeBrowser)
 
 const tasksPane = (page) => page.locator('#pane-tasks')
 const shownNames = async (page) =>
-  (await tasksPane(page).locator('.tasks .el-table__body-wrapper tr.el-table__row td:nth-child(2)').allTextContents()).map((x) => x.trim())
+  (await tasksPane(page).locator('.tasks tr.task-row td:nth-child(2)').allTextContents()).map((x) => x.trim())
 
 async function clickGroup(page, label) {
   await tasksPane(page).locator('.toolbar').getByText(label, { exact: true }).click()
@@ -65,7 +65,7 @@ test('status groups show their tasks and each status offers its commands', async
   // Newest first.
   assert.deepEqual(await shownNames(page), ['中断的', '暂停的', '失败的', '完成的', '待执行的'])
   assert.equal(
-    (await tasksPane(page).locator('.tasks .el-table__body-wrapper tr.el-table__row td:nth-child(1)').allTextContents()).map((x) => x.trim()).join(','),
+    (await tasksPane(page).locator('.tasks tr.task-row td:nth-child(1)').allTextContents()).map((x) => x.trim()).join(','),
     '1,2,3,4,5',
   )
 
@@ -486,7 +486,7 @@ test('a pause or a cancel says what it waits for, with the row\'s commands disab
     page.evaluate(() => {
       window.__rowStates = []
       const look = () => {
-        const cell = [...document.querySelectorAll('#pane-tasks .el-table__body-wrapper tr.el-table__row')].find((r) =>
+        const cell = [...document.querySelectorAll('#pane-tasks .tasks tr.task-row')].find((r) =>
           r.textContent.includes('慢慢停'),
         )
         if (!cell) return
