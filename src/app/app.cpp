@@ -214,6 +214,16 @@ void App::emit(std::string_view name, const scheduler::EventPayload& payload) {
   if (auto* status = std::get_if<const scheduler::StatusPayload*>(&payload)) {
     noticeTaskEnd(*host_, *store_, *settings_, **status);
   }
+  if (auto* file = std::get_if<const copier::FileEvent*>(&payload)) {
+    // Only a page that shows the task's live log takes its file events; a run of a million
+    // files that no page watches encodes none of them.
+    const std::string& task = (*file)->TaskID;
+    if (!link_->watchesTaskFiles(task)) return;
+    std::string json;
+    scheduler::appendPayloadJson(json, payload);
+    link_->emitTaskFile(task, std::move(json));
+    return;
+  }
   std::string json;
   scheduler::appendPayloadJson(json, payload);
   link_->emitEncoded(name, std::move(json));

@@ -23,6 +23,10 @@ class ShellLink {
 
   // Fire and forget; dropped before attach and after detach.
   void emitEncoded(std::string_view name, std::string payloadJson);
+  // A task's file events, for the pages that watch the task; false: none does (nor is
+  // attached), so the event need not be made.
+  bool watchesTaskFiles(std::string_view taskId);
+  void emitTaskFile(std::string_view taskId, std::string payloadJson);
   void quit();
 
   // Set once a quit has been decided; never cleared.

@@ -28,6 +28,7 @@ Status RunFiles(const RunContext& ctx, model::Task& task, Control& ctrl, const E
   auto& p = tracker.p;
   const size_t count = task.Items ? task.Items->size() : 0;
   p.FilesTotal = static_cast<int64_t>(count);
+  task.FilteredOut = 0;
   if (!task.FailedKeys) task.FailedKeys.emplace();
   auto& failed = *task.FailedKeys;
   auto skip = [&task](const std::string& key) {
@@ -86,6 +87,7 @@ Status RunFiles(const RunContext& ctx, model::Task& task, Control& ctrl, const E
       continue;
     }
     if (!Match(&*filter, key)) {
+      ++task.FilteredOut;
       item.Done = true;
       ++p.FilesDone;
       skip(key);

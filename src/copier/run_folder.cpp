@@ -74,6 +74,7 @@ Status RunFolder(const RunContext& ctx, model::Task& task, Control& ctrl, const 
   auto scan = ScanFolder(task.SourceDir, &*filter);
   if (!scan) return fail(Error::wrap(texts::ScanSource, scan.error()));
   const auto& entries = scan->entries;
+  task.FilteredOut = scan->filteredOut;
 
   std::vector<char> done;
   auto [doneFiles, doneBytes] = markDone(*scan, task, done);

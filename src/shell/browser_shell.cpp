@@ -33,6 +33,12 @@ class BrowserShell final : public ShellHost {
   void EmitEncoded(std::string_view name, std::string payloadJson) override {
     bridge_.events().Emit(name, payloadJson);
   }
+  bool WatchesTaskFiles(std::string_view taskId) override {
+    return bridge_.events().Watched(taskId);
+  }
+  void EmitTaskFile(std::string_view taskId, std::string payloadJson) override {
+    bridge_.events().EmitWatched(taskId, TaskFileEvent, payloadJson);
+  }
   Result<Answer> Question(std::string_view, std::string_view) override {
     return fail("no dialog in browser mode");
   }

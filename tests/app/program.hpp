@@ -183,6 +183,22 @@ class Program {
     return streamStatus_ == 200;
   }
 
+  // Makes the open stream take the file events of `taskId` ("": of none), as the page does
+  // while it shows that task's live log. The stream's id comes in its first message.
+  bool watch(const std::string& taskId) {
+    auto named = [](const Event& e) { return e.name == "bridge:stream"; };
+    if (!waitEvent(named)) return false;
+    std::string stream;
+    for (const auto& e : events()) {
+      if (named(e)) stream = e.payload.value("id", "");
+    }
+    auto res = velmorin::testing::http::request(
+        velmorin::testing::http::Verb::post, port_, "/api/events/watch", headers(),
+        nlohmann::json{{"stream", stream}, {"taskId", taskId}}.dump(), "application/json",
+        std::chrono::seconds(30));
+    return res.status == 204;
+  }
+
   // Waits until an event satisfies `match`; false when the stream ended or time ran out.
   bool waitEvent(const std::function<bool(const Event&)>& match,
                  std::chrono::seconds patience = std::chrono::seconds(60)) {

@@ -104,6 +104,8 @@ TEST_F(ProgramTest, AFolderTaskRunsOverTheBridgeWithItsEventsInOrder) {
   ASSERT_EQ(added.status, 200) << added.body;
   const std::string id = added.body["result"]["id"];
   EXPECT_EQ(program->call("GetTaskFileLog", json::array({id})).body, (json{{"result", nullptr}}));
+  // As a page that shows the task's live log: its file events come too.
+  ASSERT_TRUE(program->watch(id));
   EXPECT_EQ(program->call("RunTaskNow", json::array({id})).body, (json{{"result", nullptr}}));
 
   auto done = [&](const Program::Event& e) {

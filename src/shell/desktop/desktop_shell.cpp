@@ -89,6 +89,12 @@ struct DesktopShell::Impl final : public ShellHost {
   void EmitEncoded(std::string_view name, std::string payloadJson) override {
     if (bridge) bridge->events().Emit(name, payloadJson);
   }
+  bool WatchesTaskFiles(std::string_view taskId) override {
+    return bridge && bridge->events().Watched(taskId);
+  }
+  void EmitTaskFile(std::string_view taskId, std::string payloadJson) override {
+    if (bridge) bridge->events().EmitWatched(taskId, TaskFileEvent, payloadJson);
+  }
   Result<Answer> Question(std::string_view title, std::string_view message) override;
   Result<std::string> SelectFolder(std::string_view title) override;
   Result<std::vector<std::string>> SelectFiles(std::string_view title) override;
