@@ -1,7 +1,7 @@
 // The page's only door to the backend. Everything about the transport lives here:
 //   - methods of App: POST /api/call/<Method> with the arguments as a JSON array; the answer is
 //     {"result": ...}, a rejection {"error": "<text>"}, thrown as an Error whose message is that
-//     text, unchanged;
+//     text, unchanged (a CallRefused when the backend also says what input it refuses);
 //   - events: one Server-Sent Events stream, /api/events, each message a batch
 //     [[name, payload], ...], read through fetch; the stream reconnects by itself when it
 //     breaks, and the page is told so that it can reload what it missed. The stream's first
@@ -18,6 +18,23 @@ import { texts } from './texts'
 import { showPicker, type FolderListing } from './picker'
 
 export type ShellMode = 'browser' | 'desktop'
+
+/** What a refused input concerns: the rule, the field and, for a list, the entry (-1: none). */
+export interface Refusal {
+  code: string
+  field: string
+  index: number
+}
+
+/** A rejected call whose answer says what it refuses; its message is the backend's text. */
+export class CallRefused extends Error {
+  constructor(
+    message: string,
+    readonly refusal: Refusal,
+  ) {
+    super(message)
+  }
+}
 export type EventHandler = (payload: any) => void
 export type DropHandler = (x: number, y: number, paths: string[]) => void
 
@@ -84,7 +101,7 @@ async function post(path: string, body: unknown): Promise<unknown> {
   } catch {
     throw new Error(texts.backendUnreachable)
   }
-  let answer: { result?: unknown; error?: unknown } | null = null
+  let answer: { result?: unknown; error?: unknown; code?: unknown; field?: unknown; index?: unknown } | null = null
   try {
     answer = await res.json()
   } catch {
@@ -92,6 +109,9 @@ async function post(path: string, body: unknown): Promise<unknown> {
   }
   if (!res.ok) {
     const text = typeof answer?.error === 'string' ? answer.error : `HTTP ${res.status}`
+    if (typeof answer?.code === 'string' && typeof answer.field === 'string' && typeof answer.index === 'number') {
+      throw new CallRefused(text, { code: answer.code, field: answer.field, index: answer.index })
+    }
     throw new Error(text)
   }
   return answer

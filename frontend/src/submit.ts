@@ -1,7 +1,7 @@
 // What both task forms do once their local checks pass: create the task, then schedule it,
 // set its shutdown wish and start it, each call waiting for the one before. The first failure
 // is shown and ends the submission; what was done before it stays done.
-import { call } from './bridge'
+import { call, CallRefused, type Refusal } from './bridge'
 import { confirmShutdownReminder } from './boxes'
 import { errorText } from './errors'
 import { localToUtcText } from './format'
@@ -18,19 +18,20 @@ export interface SubmitPlan {
 
 /**
  * True when every step succeeded; the form then resets itself and announces the task. A
- * refused creation is also handed to `refused` (its text), so the form can mark the field.
+ * creation refused for one of its inputs is also handed to `refused` (its text and what it
+ * concerns), so the form can mark the field.
  */
 export async function submitTask(
   create: () => Promise<Task>,
   plan: SubmitPlan,
-  refused: (text: string) => void = () => {},
+  refused: (text: string, refusal: Refusal) => void = () => {},
 ): Promise<boolean> {
   let task: Task
   try {
     task = await create()
   } catch (e) {
     notify.failure(e)
-    refused(errorText(e))
+    if (e instanceof CallRefused) refused(errorText(e), e.refusal)
     return false
   }
   try {

@@ -89,7 +89,4 @@ export const texts = {
   // bridge
   backendUnreachable: '无法连接 Velmorin 后台',
   connectionLost: '与 Velmorin 后台的连接已断开',
-
-  // the backend's refusals that the page tells apart
-  backendTaskRunning: '任务正在执行中',
 } as const

@@ -26,10 +26,24 @@ std::unexpected<Error> failWith(std::string_view prefix, std::string_view detail
   return fail(std::move(text));
 }
 
+// The refusal `e` of the input `field` under `code`; index: the entry of a list (-1: none).
+std::unexpected<Error> refuse(std::string_view code, std::string_view field, const Error& e,
+                              int index = -1) {
+  return fail(e.concerning({std::string(code), std::string(field), index}));
+}
+std::unexpected<Error> refuse(std::string_view code, std::string_view field,
+                              std::string_view text) {
+  return refuse(code, field, Error(std::string(text)));
+}
+std::unexpected<Error> refuse(std::string_view code, std::string_view field,
+                              std::string_view prefix, std::string_view detail) {
+  return refuse(code, field, failWith(prefix, detail).error());
+}
+
 // The options as stored with a new task: the checked mode and the trimmed lists.
 Result<model::CopyOptions> checkedOptions(const model::CopyOptions& o) {
   auto mode = validateOptions(o.Mode, o.ExcludeExt, o.IncludeExt);
-  if (!mode) return fail(mode.error());
+  if (!mode) return refuse("badOptions", "options", mode.error());
   return model::CopyOptions{std::move(*mode), std::string(copier::trimSpace(o.ExcludeExt)),
                             std::string(copier::trimSpace(o.IncludeExt))};
 }
@@ -39,8 +53,10 @@ bool isDir(const std::string& path) {
   return info && info->isDir;
 }
 
-Status makeTarget(const std::string& dir) {
-  if (auto s = copier::makeDirs(dir); !s) return fail(Error::wrap(texts::CreateTarget, s.error()));
+Status makeTarget(const std::string& dir, std::string_view field) {
+  if (auto s = copier::makeDirs(dir); !s) {
+    return refuse("createTarget", field, Error::wrap(texts::CreateTarget, s.error()));
+  }
   return {};
 }
 
@@ -52,8 +68,10 @@ bool targetInsideSource(const std::string& source, const std::string& target) {
 
 // A path whose folders Windows' own rules refuse would be made literally through the
 // long-path prefix, out of Explorer's reach.
-Status checkNames(const std::string& cleaned) {
-  if (auto bad = refusedElement(cleaned)) return failWith(texts::WindowsBadName, *bad);
+Status checkNames(const std::string& cleaned, std::string_view field) {
+  if (auto bad = refusedElement(cleaned)) {
+    return refuse("windowsBadName", field, texts::WindowsBadName, *bad);
+  }
   return {};
 }
 
@@ -74,39 +92,57 @@ Status prepareEntry(model::FileItem& item, std::unordered_set<std::string>& targ
   // A blank source is a file not chosen, not a relative path.
   const bool blankSource = copier::trimSpace(item.SourcePath).empty();
   item.SourcePath = cleanPath(item.SourcePath);
-  if (blankSource) return failWith(texts::FileMissing, item.SourcePath);
-  if (!isAbsPath(item.SourcePath)) return fail(std::string(texts::NotAbsolute));
+  if (blankSource) return refuse("fileMissing", "sourcePath", texts::FileMissing, item.SourcePath);
+  if (!isAbsPath(item.SourcePath)) return refuse("notAbsolute", "sourcePath", texts::NotAbsolute);
   auto info = copier::lookup(item.SourcePath);
-  if (!info || info->isDir) return failWith(texts::FileMissing, item.SourcePath);
+  if (!info || info->isDir) {
+    return refuse("fileMissing", "sourcePath", texts::FileMissing, item.SourcePath);
+  }
   // A FIFO or a device would hold the run up reading it, or never end.
-  if (!info->isRegular) return failWith(texts::NotRegularFile, item.SourcePath);
+  if (!info->isRegular) {
+    return refuse("notRegularFile", "sourcePath", texts::NotRegularFile, item.SourcePath);
+  }
   // The copies' temporaries carry the suffix: such a file is one of them, never the user's.
-  if (copier::isTempName(baseName(item.SourcePath))) return fail(std::string(texts::TempName));
+  if (copier::isTempName(baseName(item.SourcePath))) {
+    return refuse("tempName", "sourcePath", texts::TempName);
+  }
 
   std::string_view target = copier::trimSpace(item.TargetDir);
-  if (target.empty()) return fail(std::string(texts::EntryTargetEmpty));
+  if (target.empty()) return refuse("entryTargetEmpty", "targetDir", texts::EntryTargetEmpty);
   item.TargetDir = cleanPath(target);
-  if (!isAbsPath(item.TargetDir)) return fail(std::string(texts::NotAbsolute));
-  if (auto s = checkNames(item.TargetDir); !s) return s;
+  if (!isAbsPath(item.TargetDir)) return refuse("notAbsolute", "targetDir", texts::NotAbsolute);
+  if (auto s = checkNames(item.TargetDir, "targetDir"); !s) return s;
 
   item.NewName = std::string(copier::trimSpace(item.NewName));
   if (item.NewName.find_first_of(kBadNameChars) != std::string::npos) {
-    return failWith(texts::BadNewName, item.NewName);
+    return refuse("badNewName", "newName", texts::BadNewName, item.NewName);
   }
   // These name the folder itself or its parent, never a file in it.
-  if (item.NewName == "." || item.NewName == "..")
-    return failWith(texts::InvalidNewName, item.NewName);
+  if (item.NewName == "." || item.NewName == "..") {
+    return refuse("invalidNewName", "newName", texts::InvalidNewName, item.NewName);
+  }
   const std::string name = item.NewName.empty() ? baseName(item.SourcePath) : item.NewName;
+  // The name comes from the new name when there is one, else from the source.
+  const std::string_view nameField = item.NewName.empty() ? "sourcePath" : "newName";
   // A target at a temporary's name would be taken for a leftover and removed.
-  if (copier::isTempName(name)) return fail(std::string(texts::TempName));
-  if (!copier::hostHoldsName(name)) return failWith(texts::WindowsBadName, name);
+  if (copier::isTempName(name)) return refuse("tempName", nameField, texts::TempName);
+  if (!copier::hostHoldsName(name)) {
+    return refuse("windowsBadName", nameField, texts::WindowsBadName, name);
+  }
 
   // Two entries writing one file would leave only the last copy. The folder is resolved
   // through links; the file itself is replaced by the copy, never followed.
   if (!targets.insert(pathKey(childPath(resolvedPath(item.TargetDir), name))).second) {
-    return failWith(texts::SameTarget, childPath(item.TargetDir, name));
+    return refuse("sameTarget", "targetDir", texts::SameTarget, childPath(item.TargetDir, name));
   }
   return {};
+}
+
+// The refusal of entry `index`: the same refusal, told which entry it concerns.
+std::unexpected<Error> atEntry(const Error& e, size_t index) {
+  const Refusal* r = e.refusal();
+  return fail(e.concerning({r != nullptr ? r->code : std::string(),
+                            r != nullptr ? r->field : std::string(), static_cast<int>(index)}));
 }
 
 }  // namespace
@@ -117,24 +153,27 @@ Result<model::Task> App::AddFolderTask(std::string name, std::string_view source
   auto opts = checkedOptions(options);
   if (!opts) return fail(opts.error());
   // The system calls would see a path only up to its NUL, the checks below all of it.
-  if (hasNul(sourceDir) || hasNul(targetDir)) return fail(std::string(texts::PathHasNul));
+  if (hasNul(sourceDir)) return refuse("pathHasNul", "source", texts::PathHasNul);
+  if (hasNul(targetDir)) return refuse("pathHasNul", "target", texts::PathHasNul);
 
   // A blank source would clean to ".", the program's own working folder: never what the
   // user meant.
   std::string_view trimmedSource = copier::trimSpace(sourceDir);
-  if (trimmedSource.empty()) return fail(std::string(texts::SourceMissing));
+  if (trimmedSource.empty()) return refuse("sourceMissing", "source", texts::SourceMissing);
   std::string source = cleanPath(trimmedSource);
   // What a relative path names depends on the program's working folder.
-  if (!isAbsPath(source)) return fail(std::string(texts::NotAbsolute));
-  if (!isDir(source)) return fail(std::string(texts::SourceMissing));
+  if (!isAbsPath(source)) return refuse("notAbsolute", "source", texts::NotAbsolute);
+  if (!isDir(source)) return refuse("sourceMissing", "source", texts::SourceMissing);
 
   std::string_view trimmedTarget = copier::trimSpace(targetDir);
-  if (trimmedTarget.empty()) return fail(std::string(texts::TargetEmpty));
+  if (trimmedTarget.empty()) return refuse("targetEmpty", "target", texts::TargetEmpty);
   std::string target = cleanPath(trimmedTarget);
-  if (!isAbsPath(target)) return fail(std::string(texts::NotAbsolute));
-  if (auto s = checkNames(target); !s) return fail(s.error());
-  if (targetInsideSource(source, target)) return fail(std::string(texts::TargetInsideSource));
-  if (auto s = makeTarget(target); !s) return fail(s.error());
+  if (!isAbsPath(target)) return refuse("notAbsolute", "target", texts::NotAbsolute);
+  if (auto s = checkNames(target, "target"); !s) return fail(s.error());
+  if (targetInsideSource(source, target)) {
+    return refuse("targetInsideSource", "target", texts::TargetInsideSource);
+  }
+  if (auto s = makeTarget(target, "target"); !s) return fail(s.error());
 
   auto id = newID();
   if (!id) return fail(id.error());
@@ -155,21 +194,24 @@ Result<model::Task> App::AddFilesTask(std::string name, std::vector<model::FileI
   auto opts = checkedOptions(options);
   if (!opts) return fail(opts.error());
   // Every entry, before any other check and before any folder is made.
-  for (const auto& item : items) {
-    if (hasNul(item.SourcePath) || hasNul(item.TargetDir) || hasNul(item.NewName)) {
-      return fail(std::string(texts::PathHasNul));
-    }
+  for (size_t i = 0; i < items.size(); ++i) {
+    const auto& item = items[i];
+    const std::string_view field = hasNul(item.SourcePath)  ? "sourcePath"
+                                   : hasNul(item.TargetDir) ? "targetDir"
+                                   : hasNul(item.NewName)   ? "newName"
+                                                            : "";
+    if (!field.empty()) return atEntry(refuse("pathHasNul", field, texts::PathHasNul).error(), i);
   }
-  if (items.empty()) return fail(std::string(texts::NoFiles));
+  if (items.empty()) return refuse("noFiles", "items", texts::NoFiles);
 
   std::unordered_set<std::string> targets;
   targets.reserve(items.size());
-  for (auto& item : items) {
-    if (auto s = prepareEntry(item, targets); !s) return fail(s.error());
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (auto s = prepareEntry(items[i], targets); !s) return atEntry(s.error(), i);
   }
   // A refused list leaves nothing behind: folders are made only for a list that passed.
-  for (const auto& item : items) {
-    if (auto s = makeTarget(item.TargetDir); !s) return fail(s.error());
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (auto s = makeTarget(items[i].TargetDir, "targetDir"); !s) return atEntry(s.error(), i);
   }
 
   auto id = newID();

@@ -10,15 +10,24 @@ boost::beast::string_view bsv(std::string_view s) { return {s.data(), s.size()};
 
 std::string_view reasonFor(int status) {
   switch (status) {
-    case 400: return "bad request";
-    case 401: return "unauthorized";
-    case 403: return "forbidden";
-    case 404: return "not found";
-    case 405: return "method not allowed";
-    case 413: return "request body too large";
-    case 415: return "content type must be application/json";
-    case 503: return "busy, try again";
-    default: return "request failed";
+    case 400:
+      return "bad request";
+    case 401:
+      return "unauthorized";
+    case 403:
+      return "forbidden";
+    case 404:
+      return "not found";
+    case 405:
+      return "method not allowed";
+    case 413:
+      return "request body too large";
+    case 415:
+      return "content type must be application/json";
+    case 503:
+      return "busy, try again";
+    default:
+      return "request failed";
   }
 }
 
@@ -44,6 +53,18 @@ Answer errorAnswer(int status, std::string_view text) {
   return jsonAnswer(status, "{\"error\":" + encodeJson(nlohmann::json(text)) + "}");
 }
 
+// {"error": text} and, for a refused input, "code", "field" and "index" (-1: none) after it.
+Answer rejectionAnswer(const CallReply& reply) {
+  std::string body = "{\"error\":" + encodeJson(nlohmann::json(reply.text));
+  if (const auto& r = reply.refusal) {
+    body += ",\"code\":" + encodeJson(nlohmann::json(r->code));
+    body += ",\"field\":" + encodeJson(nlohmann::json(r->field));
+    body += ",\"index\":" + std::to_string(r->index);
+  }
+  body += '}';
+  return jsonAnswer(422, std::move(body));
+}
+
 Answer refusal(int status) {
   Answer a = errorAnswer(status, reasonFor(status));
   if (status == 405) a.set(http::field::allow, "GET, POST");
@@ -52,10 +73,14 @@ Answer refusal(int status) {
 
 Answer callAnswer(const CallReply& reply) {
   switch (reply.kind) {
-    case CallReply::Kind::Result: return jsonAnswer(200, "{\"result\":" + reply.text + "}");
-    case CallReply::Kind::Rejected: return errorAnswer(422, reply.text);
-    case CallReply::Kind::BadArguments: return errorAnswer(400, reply.text);
-    case CallReply::Kind::UnknownMethod: break;
+    case CallReply::Kind::Result:
+      return jsonAnswer(200, "{\"result\":" + reply.text + "}");
+    case CallReply::Kind::Rejected:
+      return rejectionAnswer(reply);
+    case CallReply::Kind::BadArguments:
+      return errorAnswer(400, reply.text);
+    case CallReply::Kind::UnknownMethod:
+      break;
   }
   return errorAnswer(404, "unknown method");
 }

@@ -3,10 +3,22 @@
 // errors that callers must tell apart (a paused run, a cancelled run), an identity that
 // survives wrapping: Error::wrap("rename tmp: ", e).is(e) stays true.
 #include <expected>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace velmorin {
+
+// What a refusal of the user's input concerns, beside its text, so that a caller can point
+// at it without reading the sentence: a code naming the rule that refused ("sourceMissing"),
+// the field ("source", "target", "options", "items", "sourcePath", "targetDir", "newName")
+// and, for an entry of a list, its index (-1: none).
+struct Refusal {
+  std::string code;
+  std::string field;
+  int index = -1;
+  bool operator==(const Refusal&) const = default;
+};
 
 class Error {
  public:
@@ -25,8 +37,18 @@ class Error {
   static Error wrap(std::string_view prefix, const Error& inner) {
     Error e(std::string(prefix) + inner.message_);
     e.identity_ = inner.identity_;
+    e.refusal_ = inner.refusal_;
     return e;
   }
+
+  // This error, saying what it concerns.
+  Error concerning(Refusal r) const {
+    Error e = *this;
+    e.refusal_ = std::make_shared<const Refusal>(std::move(r));
+    return e;
+  }
+  // What the error concerns; null for one that refuses no particular input.
+  const Refusal* refusal() const { return refusal_.get(); }
 
   const std::string& message() const { return message_; }
   bool is(const Error& sentinel) const {
@@ -36,6 +58,7 @@ class Error {
  private:
   std::string message_;
   const void* identity_ = nullptr;
+  std::shared_ptr<const Refusal> refusal_;  // shared: an error is copied as it travels
 };
 
 template <typename T>

@@ -1,14 +1,9 @@
 // Commands on one task, and the queries on live runs and file logs.
+#include "scheduler/refusal.hpp"
 #include "scheduler/scheduler.hpp"
 #include "scheduler/texts.hpp"
 
 namespace velmorin::scheduler {
-
-namespace {
-
-std::unexpected<Error> refuse(std::string_view text) { return fail(std::string(text)); }
-
-}  // namespace
 
 Status Scheduler::Pause(std::string_view id) {
   std::shared_ptr<copier::Control> ctrl;
@@ -16,7 +11,7 @@ Status Scheduler::Pause(std::string_view id) {
     std::lock_guard lock(mu_);
     if (auto it = ctrls_.find(id); it != ctrls_.end()) ctrl = it->second;
   }
-  if (!ctrl) return refuse(texts::TaskNotRunning);
+  if (!ctrl) return refuse("taskNotRunning", texts::TaskNotRunning);
   ctrl->SetPaused(true);
   return {};
 }
@@ -27,40 +22,40 @@ Status Scheduler::Cancel(std::string_view id) {
     std::lock_guard lock(mu_);
     if (auto it = ctrls_.find(id); it != ctrls_.end()) ctrl = it->second;
   }
-  if (!ctrl) return refuse(texts::TaskNotRunning);
+  if (!ctrl) return refuse("taskNotRunning", texts::TaskNotRunning);
   ctrl->Cancel();
   return {};
 }
 
 Status Scheduler::Resume(std::string_view id) {
   auto task = deps_.store->Get(id);
-  if (!task) return refuse(texts::TaskNotFound);
+  if (!task) return refuse("taskNotFound", texts::TaskNotFound);
   if (task->Status == model::StatusPaused || task->Status == model::StatusInterrupted) {
     return Submit(id, false);
   }
-  return refuse(texts::OnlyPausedResumable);
+  return refuse("notResumable", texts::OnlyPausedResumable);
 }
 
 Status Scheduler::Restart(std::string_view id) {
   auto task = deps_.store->Get(id);
-  if (!task) return refuse(texts::TaskNotFound);
-  if (task->Status == model::StatusRunning) return refuse(texts::RunningCancelFirst);
+  if (!task) return refuse("taskNotFound", texts::TaskNotFound);
+  if (task->Status == model::StatusRunning) return refuse("taskRunning", texts::RunningCancelFirst);
   return Submit(id, true);
 }
 
 Status Scheduler::RunNow(std::string_view id) {
   auto task = deps_.store->Get(id);
-  if (!task) return refuse(texts::TaskNotFound);
+  if (!task) return refuse("taskNotFound", texts::TaskNotFound);
   const auto& s = task->Status;
-  if (s == model::StatusRunning) return refuse(texts::TaskRunning);
+  if (s == model::StatusRunning) return refuse("taskRunning", texts::TaskRunning);
   return Submit(id,
                 s == model::StatusDone || (s == model::StatusFailed && !StoppedForSpace(*task)));
 }
 
 Status Scheduler::RetryFailed(std::string_view id) {
   auto task = deps_.store->Get(id);
-  if (!task) return refuse(texts::TaskNotFound);
-  if (task->Status == model::StatusRunning) return refuse(texts::TaskRunning);
+  if (!task) return refuse("taskNotFound", texts::TaskNotFound);
+  if (task->Status == model::StatusRunning) return refuse("taskRunning", texts::TaskRunning);
   return admit(id, Admission::RetryFailures);
 }
 

@@ -49,9 +49,8 @@ void appendJson(std::string& out, const ShutdownConflictPayload& p) {
 }
 
 void appendPayloadJson(std::string& out, const EventPayload& payload) {
-  std::visit(
-      [&](const auto* p) { appendJson(out, *p); },  // copier's own found by argument type
-      payload);
+  std::visit([&](const auto* p) { appendJson(out, *p); },  // copier's own found by argument type
+             payload);
 }
 
 }  // namespace velmorin::scheduler

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "copier/texts.hpp"
+#include "scheduler/refusal.hpp"
 #include "scheduler/run_state.hpp"
 #include "scheduler/texts.hpp"
 
@@ -70,9 +71,9 @@ Status Scheduler::admit(std::string_view id, Admission how) {
   reapFinishedThreads();
 
   std::unique_lock lock(mu_);
-  if (ctrls_.contains(id)) return fail(std::string(texts::TaskRunning));
+  if (ctrls_.contains(id)) return refuse("taskRunning", texts::TaskRunning);
   std::optional<model::Task> task = deps_.store->Get(id);
-  if (!task) return fail(std::string(texts::TaskNotFound));
+  if (!task) return refuse("taskNotFound", texts::TaskNotFound);
   // A stored "running" without a live run is a run that was cut off: it continues.
   if (task->Status == model::StatusRunning) task->Status = model::StatusInterrupted;
   // What an interrupted run recorded may not all have reached the disk (a crash or a power
@@ -83,7 +84,7 @@ Status Scheduler::admit(std::string_view id, Admission how) {
     // A task that never ran has nothing to retry; one that stopped before its end (paused,
     // interrupted, failed) goes on from its done files with its failures tried again.
     if (task->Status == model::StatusPending || !task->FailedKeys || task->FailedKeys->empty()) {
-      return fail(std::string(texts::NoFailuresToRetry));
+      return refuse("noFailures", texts::NoFailuresToRetry);
     }
     // The done files stay done; the failed ones are tried again and recorded anew.
     task->FailedKeys.reset();

@@ -1,12 +1,11 @@
-#include "scheduler/adapters.hpp"
 #include "store/store.hpp"
+#include "scheduler/adapters.hpp"
 
 namespace velmorin::scheduler {
 
 std::optional<model::Task> StoreTaskStore::Get(std::string_view id) { return store_.Get(id); }
 
-bool StoreTaskStore::Update(std::string_view id,
-                            const std::function<bool(model::Task&)>& change) {
+bool StoreTaskStore::Update(std::string_view id, const std::function<bool(model::Task&)>& change) {
   return store_.Update(id, change);
 }
 

@@ -34,12 +34,10 @@ TEST_P(Schedules, AreWrittenAtOnce) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Schedules,
-    ::testing::Values(ScheduleCase{"utcWithFraction", "2025-01-02T03:04:05.678Z",
-                                   "2025-01-02T03:04:05.678Z"},
-                      ScheduleCase{"offsetKept", "2025-01-02T11:04:05+08:00",
-                                   "2025-01-02T11:04:05+08:00"},
-                      ScheduleCase{"blankClears", "  ", nullptr},
-                      ScheduleCase{"emptyClears", "", nullptr}),
+    ::testing::Values(
+        ScheduleCase{"utcWithFraction", "2025-01-02T03:04:05.678Z", "2025-01-02T03:04:05.678Z"},
+        ScheduleCase{"offsetKept", "2025-01-02T11:04:05+08:00", "2025-01-02T11:04:05+08:00"},
+        ScheduleCase{"blankClears", "  ", nullptr}, ScheduleCase{"emptyClears", "", nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AppFixture, ScheduleRejectsBadTimesAndUnknownTasks) {
@@ -118,8 +116,8 @@ TEST_F(AppFixture, FileLogHoldsTheRecordsOfAnUnfinishedRunElseNull) {
 
 TEST_F(AppFixture, AFinishedRunLeavesItsTreeAndNoFileLog) {
   start();
-  const std::string id = addFolderTask(tree("src", {{"a.txt", "aa"}, {"d/b.txt", "b"}}),
-                                       box_.path("dst"));
+  const std::string id =
+      addFolderTask(tree("src", {{"a.txt", "aa"}, {"d/b.txt", "b"}}), box_.path("dst"));
   ok("RunTaskNow", json::array({id}));
   ASSERT_TRUE(host_.waitStatus(id, "done"));
   EXPECT_EQ(ok("GetTaskFileLog", json::array({id})), nullptr);
@@ -144,7 +142,8 @@ TEST_F(AppFixture, EventsOfARunReachThePageAsJson) {
   const std::string id = addFolderTask(tree("src", {{"a.txt", "abc"}}), box_.path("dst"));
   ok("SetShutdownAfter", json::array({id, true}));
   ok("RunTaskNow", json::array({id}));
-  ASSERT_TRUE(host_.waitFor([](const FakeHost::Event& e) { return e.name == "shutdown:scheduled"; }));
+  ASSERT_TRUE(
+      host_.waitFor([](const FakeHost::Event& e) { return e.name == "shutdown:scheduled"; }));
 
   auto events = host_.events();
   ASSERT_GE(events.size(), 4u);
@@ -185,7 +184,13 @@ TEST_F(AppFixture, FileEventsGoOutOnlyForAWatchedTask) {
   }
 
   host_.watchOnly(id);
-  ok("RestartTask", json::array({id}));
+  // The status event comes before the run's own clean-up: until that is over, the task
+  // still counts as running and a restart is refused.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (call("RestartTask", json::array({id})).kind != bridge::CallReply::Kind::Result) {
+    ASSERT_LT(std::chrono::steady_clock::now(), until) << "the first run never ended";
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   // The files are handled in name order: c.txt comes last.
   ASSERT_TRUE(host_.waitFor([&](const FakeHost::Event& e) {
     return e.name == "task:file" && e.payload["relPath"] == "c.txt";
@@ -243,8 +248,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(AppFixture, RecordsIgnoreUnknownMembersAndTakeZeroForMissingOrNull) {
   start();
   const std::string src = tree("src", {});
-  auto task = ok("AddFolderTask", json::array({nullptr, src, box_.path("dst"),
-                                               {{"mode", nullptr}, {"colour", "red"}}}));
+  auto task =
+      ok("AddFolderTask",
+         json::array({nullptr, src, box_.path("dst"), {{"mode", nullptr}, {"colour", "red"}}}));
   EXPECT_EQ(task["name"], "src");
   EXPECT_EQ(task["options"]["mode"], "overwrite");
   EXPECT_EQ(ok("AddFolderTask", json::array({"n", src, box_.path("dst"), nullptr}))["name"], "n");

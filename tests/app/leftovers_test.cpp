@@ -42,13 +42,13 @@ TEST_P(FolderLeftovers, GoWithTheTaskWhileTheUsersFilesStay) {
   start();
   const auto& c = GetParam();
   const std::string src = tree("src", {{"a.txt", "a"}});
-  const std::string id = ok("AddFolderTask", json::array({"", src, box_.path("dst"),
-                                                          {{"mode", c.mode}}}))["id"];
+  const std::string id =
+      ok("AddFolderTask", json::array({"", src, box_.path("dst"), {{"mode", c.mode}}}))["id"];
   place(box_.path("dst/big.bin.velmorin-tmp"), 0644);
   place(box_.path("dst/sub/x.velmorin-tmp"), 0200);
   place(box_.path("dst/keep.txt"), 0644);
   place(box_.path("dst/sub/keep.velmorin-tmp.txt"), 0);
-  place(box_.path("src/a.velmorin-tmp"), 0644);      // the user's own, named alike
+  place(box_.path("src/a.velmorin-tmp"), 0644);        // the user's own, named alike
   place(box_.path("src/d/b.txt.velmorin-tmp"), 0200);  // a copy back's
   // Another task's target is not this task's to clean.
   place(box_.path("elsewhere/y.velmorin-tmp"), 0200);
@@ -69,8 +69,7 @@ TEST_P(FolderLeftovers, GoWithTheTaskWhileTheUsersFilesStay) {
 INSTANTIATE_TEST_SUITE_P(Modes, FolderLeftovers, kModes,
                          [](const auto& info) { return std::string(info.param.name); });
 
-class FileListLeftovers : public AppFixture,
-                          public ::testing::WithParamInterface<LeftoverCase> {};
+class FileListLeftovers : public AppFixture, public ::testing::WithParamInterface<LeftoverCase> {};
 
 TEST_P(FileListLeftovers, AreThoseOfEachEntrysTargetAndSource) {
   start();
@@ -79,16 +78,17 @@ TEST_P(FileListLeftovers, AreThoseOfEachEntrysTargetAndSource) {
   writeFile(box_.path("in/b.txt"), "b");
   json items = json::array({
       {{"sourcePath", box_.path("in/a.txt")}, {"targetDir", box_.path("o1")}},
-      {{"sourcePath", box_.path("in/b.txt")}, {"targetDir", box_.path("o2")},
+      {{"sourcePath", box_.path("in/b.txt")},
+       {"targetDir", box_.path("o2")},
        {"newName", "renamed.txt"}},
   });
   const std::string id = ok("AddFilesTask", json::array({"", items, {{"mode", c.mode}}}))["id"];
   place(box_.path("o1/a.txt.velmorin-tmp"), 0644);
   place(box_.path("o2/renamed.txt.velmorin-tmp"), 0200);
-  place(box_.path("o2/b.txt.velmorin-tmp"), 0200);      // not a name this task writes
-  place(box_.path("o1/other.velmorin-tmp"), 0200);      // nor this
-  place(box_.path("in/a.txt.velmorin-tmp"), 0200);      // a copy back's
-  place(box_.path("in/b.txt.velmorin-tmp"), 0644);   // the user's own, named alike
+  place(box_.path("o2/b.txt.velmorin-tmp"), 0200);  // not a name this task writes
+  place(box_.path("o1/other.velmorin-tmp"), 0200);  // nor this
+  place(box_.path("in/a.txt.velmorin-tmp"), 0200);  // a copy back's
+  place(box_.path("in/b.txt.velmorin-tmp"), 0644);  // the user's own, named alike
 
   ok("DeleteTask", json::array({id}));
   app().Shutdown();

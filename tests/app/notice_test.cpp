@@ -39,12 +39,15 @@ TEST_P(TaskEndNotice, NamesTheTaskAndTheOutcome) {
 
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, TaskEndNotice,
-    ::testing::Values(
-        NoticeCase{"Done", true, "clean", "done", {"Velmorin|任务「备份」完成"}},
-        NoticeCase{"DoneWithFailures", true, "oneFailure", "done",
-                   {"Velmorin|任务「备份」完成（1 个失败）"}},
-        NoticeCase{"Failed", true, "sourceGone", "failed", {"Velmorin|任务「备份」失败"}},
-        NoticeCase{"SettingOff", false, "clean", "done", {}}),
+    ::testing::Values(NoticeCase{"Done", true, "clean", "done", {"Velmorin|任务「备份」完成"}},
+                      NoticeCase{"DoneWithFailures",
+                                 true,
+                                 "oneFailure",
+                                 "done",
+                                 {"Velmorin|任务「备份」完成（1 个失败）"}},
+                      NoticeCase{
+                          "Failed", true, "sourceGone", "failed", {"Velmorin|任务「备份」失败"}},
+                      NoticeCase{"SettingOff", false, "clean", "done", {}}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -15,34 +15,34 @@ class CleanWindows : public ::testing::TestWithParam<CleanCase> {};
 TEST_P(CleanWindows, Cleans) { EXPECT_EQ(cleanWindowsPath(GetParam().in), GetParam().out); }
 INSTANTIATE_TEST_SUITE_P(
     Cases, CleanWindows,
-    ::testing::Values(CleanCase{"empty", "", "."},
-                      CleanCase{"slashesBecomeBackslashes", "C:/Data/sub", "C:\\Data\\sub"},
-                      CleanCase{"runsCollapse", "C:\\\\Data\\\\\\sub", "C:\\Data\\sub"},
-                      CleanCase{"dotsGo", "C:\\Data\\.\\sub\\.", "C:\\Data\\sub"},
-                      CleanCase{"dotDotRemovesOne", "C:\\Data\\x\\..\\sub", "C:\\Data\\sub"},
-                      CleanCase{"neverAboveRoot", "C:\\..\\..\\Data", "C:\\Data"},
-                      CleanCase{"trailingSeparatorGoes", "D:\\Work\\Photos\\", "D:\\Work\\Photos"},
-                      CleanCase{"rootKept", "C:\\", "C:\\"},
-                      CleanCase{"driveOnly", "C:", "C:."},
-                      CleanCase{"uncShareKept", "\\\\server\\share\\a\\..\\b", "\\\\server\\share\\b"},
-                      CleanCase{"relativeDotDotKept", "..\\a\\..\\..\\b", "..\\..\\b"},
-                      CleanCase{"dotDotPrefixedNameIsAName", "C:\\Data\\..x", "C:\\Data\\..x"},
-                      // A relative path must not clean into one on a drive.
-                      CleanCase{"relativeNeverBecomesADrive", "a\\..\\c:\\Windows", ".\\c:\\Windows"},
-                      CleanCase{"driveLikeFirstElementStaysRelative", "x/../c:", ".\\c:"}),
+    ::testing::Values(
+        CleanCase{"empty", "", "."},
+        CleanCase{"slashesBecomeBackslashes", "C:/Data/sub", "C:\\Data\\sub"},
+        CleanCase{"runsCollapse", "C:\\\\Data\\\\\\sub", "C:\\Data\\sub"},
+        CleanCase{"dotsGo", "C:\\Data\\.\\sub\\.", "C:\\Data\\sub"},
+        CleanCase{"dotDotRemovesOne", "C:\\Data\\x\\..\\sub", "C:\\Data\\sub"},
+        CleanCase{"neverAboveRoot", "C:\\..\\..\\Data", "C:\\Data"},
+        CleanCase{"trailingSeparatorGoes", "D:\\Work\\Photos\\", "D:\\Work\\Photos"},
+        CleanCase{"rootKept", "C:\\", "C:\\"}, CleanCase{"driveOnly", "C:", "C:."},
+        CleanCase{"uncShareKept", "\\\\server\\share\\a\\..\\b", "\\\\server\\share\\b"},
+        CleanCase{"relativeDotDotKept", "..\\a\\..\\..\\b", "..\\..\\b"},
+        CleanCase{"dotDotPrefixedNameIsAName", "C:\\Data\\..x", "C:\\Data\\..x"},
+        // A relative path must not clean into one on a drive.
+        CleanCase{"relativeNeverBecomesADrive", "a\\..\\c:\\Windows", ".\\c:\\Windows"},
+        CleanCase{"driveLikeFirstElementStaysRelative", "x/../c:", ".\\c:"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class CleanPosix : public ::testing::TestWithParam<CleanCase> {};
 TEST_P(CleanPosix, Cleans) { EXPECT_EQ(cleanPosixPath(GetParam().in), GetParam().out); }
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CleanPosix,
-    ::testing::Values(CleanCase{"empty", "", "."}, CleanCase{"root", "/", "/"},
-                      CleanCase{"runsAndDots", "//home/./u//data/", "/home/u/data"},
-                      CleanCase{"neverAboveRoot", "/../x", "/x"},
-                      CleanCase{"dotDot", "/a/b/../c", "/a/c"},
-                      CleanCase{"relative", "a/../../b", "../b"},
-                      CleanCase{"backslashIsAName", "/a\\b", "/a\\b"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, CleanPosix,
+                         ::testing::Values(CleanCase{"empty", "", "."}, CleanCase{"root", "/", "/"},
+                                           CleanCase{"runsAndDots", "//home/./u//data/",
+                                                     "/home/u/data"},
+                                           CleanCase{"neverAboveRoot", "/../x", "/x"},
+                                           CleanCase{"dotDot", "/a/b/../c", "/a/c"},
+                                           CleanCase{"relative", "a/../../b", "../b"},
+                                           CleanCase{"backslashIsAName", "/a\\b", "/a\\b"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct InsideCase {
   const char* name;
@@ -76,17 +76,17 @@ TEST_P(InsidePosix, Decides) {
   const auto& c = GetParam();
   EXPECT_EQ(dstInsideSrcPosix(cleanPosixPath(c.source), cleanPosixPath(c.target)), c.inside);
 }
-INSTANTIATE_TEST_SUITE_P(
-    Cases, InsidePosix,
-    ::testing::Values(InsideCase{"same", "/data", "/data/", true},
-                      InsideCase{"below", "/data", "/data/sub/x", true},
-                      InsideCase{"caseMatters", "/data", "/Data/sub", false},
-                      InsideCase{"sibling", "/data", "/data2", false},
-                      InsideCase{"parent", "/data/sub", "/data", false},
-                      InsideCase{"root", "/data", "/", false},
-                      InsideCase{"underRoot", "/", "/x", true},
-                      InsideCase{"dotDotPrefixedName", "/data", "/data/..x", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, InsidePosix,
+                         ::testing::Values(InsideCase{"same", "/data", "/data/", true},
+                                           InsideCase{"below", "/data", "/data/sub/x", true},
+                                           InsideCase{"caseMatters", "/data", "/Data/sub", false},
+                                           InsideCase{"sibling", "/data", "/data2", false},
+                                           InsideCase{"parent", "/data/sub", "/data", false},
+                                           InsideCase{"root", "/data", "/", false},
+                                           InsideCase{"underRoot", "/", "/x", true},
+                                           InsideCase{"dotDotPrefixedName", "/data", "/data/..x",
+                                                      true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Rel, WindowsRelativePaths) {
   EXPECT_EQ(relWindowsPath("C:\\a\\b", "C:\\a\\c\\d").value_or("?"), "..\\c\\d");
@@ -110,14 +110,11 @@ INSTANTIATE_TEST_SUITE_P(
                       AbsCase{"uncShare", "\\\\server\\share", true},
                       AbsCase{"uncBelowShare", "\\\\server\\share\\x", true},
                       AbsCase{"uncForwardSlashes", "//server/share/x", true},
-                      AbsCase{"driveOnly", "C:", false},
-                      AbsCase{"driveRelative", "C:Data", false},
+                      AbsCase{"driveOnly", "C:", false}, AbsCase{"driveRelative", "C:Data", false},
                       AbsCase{"rootedWithoutDrive", "\\Data", false},
                       AbsCase{"serverWithoutShare", "\\\\server", false},
-                      AbsCase{"relative", "Data\\x", false},
-                      AbsCase{"dot", ".", false},
-                      AbsCase{"empty", "", false},
-                      AbsCase{"digitIsNoDrive", "1:\\x", false},
+                      AbsCase{"relative", "Data\\x", false}, AbsCase{"dot", ".", false},
+                      AbsCase{"empty", "", false}, AbsCase{"digitIsNoDrive", "1:\\x", false},
                       AbsCase{"cleanedRelativeThatNamesADrive", ".\\c:\\Windows", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -143,7 +140,12 @@ INSTANTIATE_TEST_SUITE_P(
                       SameCase{"otherDrive", "C:\\a", "D:\\a", false},
                       SameCase{"longer", "C:\\a", "C:\\ab", false},
                       SameCase{"invalidUtf8SameBytes", "C:\\\xff", "C:\\\xff", true},
-                      SameCase{"invalidUtf8KeepsItsBytes", "C:\\\xff" "A", "C:\\\xff" "a", false}),
+                      SameCase{"invalidUtf8KeepsItsBytes",
+                               "C:\\\xff"
+                               "A",
+                               "C:\\\xff"
+                               "a",
+                               false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct BaseCase {
@@ -156,13 +158,12 @@ class BaseNameWindows : public ::testing::TestWithParam<BaseCase> {};
 TEST_P(BaseNameWindows, IsTheLastElement) {
   EXPECT_EQ(windowsBaseName(cleanWindowsPath(GetParam().path)), GetParam().base);
 }
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BaseNameWindows,
-    ::testing::Values(BaseCase{"folder", "D:\\Work\\Photos\\", "Photos"},
-                      BaseCase{"driveRoot", "C:\\", "\\"},
-                      BaseCase{"chinese", "C:\\用户\\照片", "照片"},
-                      BaseCase{"share", "\\\\srv\\share\\x", "x"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, BaseNameWindows,
+                         ::testing::Values(BaseCase{"folder", "D:\\Work\\Photos\\", "Photos"},
+                                           BaseCase{"driveRoot", "C:\\", "\\"},
+                                           BaseCase{"chinese", "C:\\用户\\照片", "照片"},
+                                           BaseCase{"share", "\\\\srv\\share\\x", "x"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct RefusedCase {
   const char* name;

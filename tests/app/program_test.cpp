@@ -97,7 +97,10 @@ TEST_F(ProgramTest, AFolderTaskRunsOverTheBridgeWithItsEventsInOrder) {
   auto bad = program->call(
       "AddFolderTask", json::array({"", box_.path("src"), box_.path("dst"), {{"mode", "OneWay"}}}));
   EXPECT_EQ(bad.status, 422);
-  EXPECT_EQ(bad.body, (json{{"error", "非法比较模式: OneWay"}}));
+  EXPECT_EQ(bad.body, (json{{"error", "非法比较模式: OneWay"},
+                            {"code", "badOptions"},
+                            {"field", "options"},
+                            {"index", -1}}));
 
   auto added = program->call("AddFolderTask",
                              json::array({"", box_.path("src"), box_.path("dst"), json::object()}));

@@ -53,6 +53,9 @@ INSTANTIATE_TEST_SUITE_P(
         CallCase{"no_result_is_null", "Nothing", "[]", 200, R"({"result":null})"},
         CallCase{"rejection_text_exactly", "Reject", "[]", 422,
                  R"({"error":")" + std::string(kRejection) + R"("})"},
+        CallCase{"rejection_says_what_it_concerns", "RejectEntry", "[]", 422,
+                 R"({"error":")" + std::string(kRejection) +
+                     R"(","code":"badOptions","field":"targetDir","index":2})"},
         CallCase{"unknown_method", "NoSuchMethod", "[]", 404, R"({"error":"unknown method"})"},
         CallCase{"method_name_with_other_characters", "Get-Version", "[]", 404, ""},
         CallCase{"typed_arguments", "Greet", R"(["Li",true])", 200, R"({"result":"HELLO Li"})"},
@@ -146,7 +149,10 @@ TEST(RequestShow, NoAnswerInTimeFailsWithoutNamingTheToken) {
 
   // And nothing listening at all (the port was free a moment ago).
   int freePort = silent.port();
-  { SilentListener gone; freePort = gone.port(); }
+  {
+    SilentListener gone;
+    freePort = gone.port();
+  }
   auto refused = requestShow(freePort, token, std::chrono::seconds(5));
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().message().find(token), std::string::npos);
@@ -196,7 +202,8 @@ class FolderListingTest : public BridgeTest {
     BridgeTest::SetUp();
     dir_ = makeTempDir("velmorin-fslist");
     ASSERT_FALSE(dir_.empty());
-    for (const char* f : {"b.txt", "a.txt", "Z.txt", "\xc3\xa9t\xc3\xa9.txt", "_x", "\xe6\x96\x87.txt"}) {
+    for (const char* f :
+         {"b.txt", "a.txt", "Z.txt", "\xc3\xa9t\xc3\xa9.txt", "_x", "\xe6\x96\x87.txt"}) {
       std::ofstream(dir_ / pathOf(f)) << "x";
     }
     for (const char* d : {"zeta", "Alpha", "alpha2", "\xe7\x9b\xae\xe5\xbd\x95"}) {
@@ -248,8 +255,8 @@ TEST_F(FolderListingTest, LinksCountAsWhatTheyPointTo) {
   fs::create_symlink(dir_ / "a.txt", dir_ / "link-to-file");
   auto j = ListOk(utf8Of(dir_));
   ASSERT_TRUE(j.is_object()) << j;
-  EXPECT_EQ(j["dirs"], (nlohmann::json{"Alpha", "alpha2", "link-to-dir", "zeta",
-                                       "\xe7\x9b\xae\xe5\xbd\x95"}));
+  EXPECT_EQ(j["dirs"],
+            (nlohmann::json{"Alpha", "alpha2", "link-to-dir", "zeta", "\xe7\x9b\xae\xe5\xbd\x95"}));
   EXPECT_EQ(j["files"], (nlohmann::json{"Z.txt", "_x", "a.txt", "b.txt", "link-to-file",
                                         "\xc3\xa9t\xc3\xa9.txt", "\xe6\x96\x87.txt"}));
 }
@@ -300,12 +307,10 @@ TEST_F(FolderListingTest, APathHoldingNulOrNotAbsoluteIsRefusedWithItsText) {
     const char* want;
   };
   // The system would list dir_ itself for the first: it sees the path up to the NUL.
-  for (const auto& c : {Case{dir + nul, "路径包含非法字符"},
-                        Case{dir + nul + "/../..", "路径包含非法字符"},
-                        Case{nul, "路径包含非法字符"},
-                        Case{"relative" + nul, "路径包含非法字符"},
-                        Case{"relative/path", "路径必须是绝对路径"},
-                        Case{".", "路径必须是绝对路径"}}) {
+  for (const auto& c :
+       {Case{dir + nul, "路径包含非法字符"}, Case{dir + nul + "/../..", "路径包含非法字符"},
+        Case{nul, "路径包含非法字符"}, Case{"relative" + nul, "路径包含非法字符"},
+        Case{"relative/path", "路径必须是绝对路径"}, Case{".", "路径必须是绝对路径"}}) {
     auto res = List(nlohmann::json{{"path", c.path}}.dump());
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 422) << c.want;

@@ -17,6 +17,10 @@ inline MethodTable fakeMethods() {
   methods.Add("Echo", [](const Args& a) { return CallReply::Ok(a.at(0)); });
   methods.Add("Nothing", [](const Args&) { return CallReply::Ok(); });
   methods.Add("Reject", [](const Args&) { return CallReply::Reject(std::string(kRejection)); });
+  methods.Add("RejectEntry", [](const Args&) {
+    return CallReply::Reject(
+        Error(std::string(kRejection)).concerning({"badOptions", "targetDir", 2}));
+  });
   methods.Add("Greet", [](const Args& a) {
     if (auto n = a.Count(2); !n) return CallReply::BadArguments(n.error().message());
     auto name = a.String(0);
