@@ -169,10 +169,22 @@ test('the drawer\'s live log fills while the task runs and empties when it is do
   const records = async () => Number((await liveLog.getAttribute('data-records', { timeout: 100 }).catch(() => null)) ?? 0)
   const oldest = async () => (await liveLog.locator('.log-row').first().locator('.c').nth(1).textContent()).trim()
   await until(records, { what: 'live records' })
+  // The view follows the newest record while the user leaves it there.
+  await until(async () => (await records()) > 100, { what: 'a hundred records', every: 20 })
+  const atEnd = await liveLog.locator('.body').evaluate((el) => ({
+    end: el.scrollTop + el.clientHeight >= el.scrollHeight - 40,
+    last: Number(el.querySelector('.log-row:last-child .c')?.textContent ?? 0),
+    count: Number(el.closest('.live-log').dataset.records),
+  }))
+  assert.ok(atEnd.end, 'the log is scrolled to its newest record')
+  assert.ok(atEnd.last >= atEnd.count - 40, `newest drawn ${atEnd.last} of ${atEnd.count}`)
+  // Scrolled away, it stays where the user put it while more records come.
+  await liveLog.locator('.body').evaluate((el) => (el.scrollTop = 0))
   const firstSeen = await oldest()
   // The log keeps the newest 2,000 records: later ones push the oldest out.
   await until(async () => (await records()) === 2000 && (await oldest()) !== firstSeen, { what: 'the oldest records to be pushed out' })
   assert.ok((await records()) <= 2000)
+  assert.equal(await liveLog.locator('.body').evaluate((el) => el.scrollTop), 0)
   const cells = (await liveLog.locator('.log-row').first().locator('.c').allTextContents()).map((x) => x.trim())
   assert.equal(cells[0], '1')
   assert.match(cells[1], /^d\d{3}\/f\d{6}\.txt$/)
@@ -188,6 +200,42 @@ test('the drawer\'s live log fills while the task runs and empties when it is do
   const progress = await drawer.locator('.el-descriptions__cell').filter({ hasText: /^100%（/ }).first().textContent()
   assert.equal(progress.trim(), `100%（${task.count}/${task.count} 个文件，${(task.count * 64 / 1024 / 1024).toFixed(1)} MB / ${(task.count * 64 / 1024 / 1024).toFixed(1)} MB）`)
   await s.shot('drawer-done')
+})
+
+test('the live log cuts long paths in the middle and says in Chinese why a file failed', async (t) => {
+  const s = await startSession(t)
+  const { app, page, sandbox } = s
+  const deep = '一个名字很长很长的文件夹用来看路径在中间截断/第二层也不短的子文件夹'
+  const files = {}
+  for (let i = 0; i < 3000; i++) files[`${deep}/文件${String(i).padStart(5, '0')}.txt`] = 'x'
+  const src = writeTree(join(sandbox.work, '长路径-src'), files)
+  const dst = join(sandbox.work, '长路径-dst')
+  // A non-empty folder where the third file should go: that file fails.
+  writeTree(join(dst, deep, '文件00002.txt'), { keep: 'k' })
+  const task = await app.call('AddFolderTask', '长路径', src, dst, { mode: 'overwrite', excludeExt: '', includeExt: '' })
+  await showTab(page, '计划任务')
+  await waitRowStatus(page, '长路径', '待执行')
+  await taskRow(page, '长路径').getByRole('button', { name: '详情', exact: true }).click()
+  const drawer = page.locator('.task-drawer')
+  await drawer.getByText('任务详情：长路径', { exact: true }).waitFor()
+  await page.waitForTimeout(500)
+  await app.call('RunTaskNow', task.id)
+  const liveLog = drawer.locator('.live-log')
+  await liveLog.locator('.log-row').first().waitFor({ timeout: 30000 })
+  await app.api('PauseTask', task.id)
+  await waitStored(app, task.id, 'paused')
+  await liveLog.locator('.body').evaluate((el) => (el.scrollTop = 0))
+  const failed = liveLog.locator('.log-row').filter({ has: page.getByText('失败', { exact: true }) }).first()
+  await failed.waitFor()
+  const file = failed.locator('.c').nth(1)
+  assert.equal(await file.getAttribute('title'), `${deep}/文件00002.txt`)
+  const shown = (await file.textContent()).trim()
+  assert.ok(shown.includes('…') && shown.endsWith('/文件00002.txt'), shown)
+  const reason = failed.locator('.reason')
+  assert.equal((await reason.textContent()).trim(), '目标位置有同名的文件夹且不为空')
+  assert.match(await reason.getAttribute('title'), /^remove dst: /)
+  assert.equal(await reason.getAttribute('tabindex'), '0')
+  await s.shot('drawer-failure-reason')
 })
 
 test('a file-list task\'s drawer lists its entries', async (t) => {
