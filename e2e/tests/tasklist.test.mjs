@@ -98,6 +98,20 @@ test('status groups show their tasks and each status offers its commands', async
   assert.match(await tip.textContent(), /^remove dst: /)
   assert.equal((await taskRow(page, '待执行的').locator('td').nth(7).textContent()).trim(), '-')
 
+  // Names for assistive technology: the row's checkbox says its task, the groups say what
+  // they choose, and the failure reason is reached by the keyboard as well as by hovering.
+  assert.equal(await page.getByRole('checkbox', { name: '完成后关机：完成的', exact: true }).count(), 1)
+  assert.equal(await tasksPane(page).getByRole('radiogroup', { name: '任务状态', exact: true }).count(), 1)
+  assert.equal(await page.locator('#pane-folder').getByRole('radiogroup', { name: '复制模式', exact: true, includeHidden: true }).count(), 1)
+  assert.equal(await page.locator('#pane-folder').getByRole('radiogroup', { name: '扩展名过滤', exact: true, includeHidden: true }).count(), 1)
+  await page.mouse.move(0, 0)
+  await tip.waitFor({ state: 'hidden' })
+  const reason = failures.getByRole('button', { name: /^完成的 的失败原因：remove dst: / })
+  await reason.focus()
+  await tip.waitFor()
+  await page.mouse.move(0, 0)
+  await reason.blur()
+
   await clickGroup(page, '执行中')
   await until(async () => (await shownNames(page)).length === 0, { what: 'no running task' })
   assert.ok(await tasksPane(page).getByText('暂无任务', { exact: true }).isVisible())
