@@ -221,11 +221,12 @@ test('the live log cuts long paths in the middle and says in Chinese why a file 
   const { app, page, sandbox } = s
   const deep = '一个名字很长很长的文件夹用来看路径在中间截断/第二层也不短的子文件夹'
   const files = {}
-  for (let i = 0; i < 3000; i++) files[`${deep}/文件${String(i).padStart(5, '0')}.txt`] = 'x'
+  for (let i = 0; i < 6000; i++) files[`${deep}/文件${String(i).padStart(5, '0')}.txt`] = 'x'
   const src = writeTree(join(sandbox.work, '长路径-src'), files)
   const dst = join(sandbox.work, '长路径-dst')
-  // A non-empty folder where the third file should go: that file fails.
-  writeTree(join(dst, deep, '文件00002.txt'), { keep: 'k' })
+  // A non-empty folder where every tenth file should go: those files fail, wherever the
+  // live log's newest 2,000 records begin when the run is paused.
+  for (let i = 2; i < 6000; i += 10) writeTree(join(dst, deep, `文件${String(i).padStart(5, '0')}.txt`), { keep: 'k' })
   const task = await app.call('AddFolderTask', '长路径', src, dst, { mode: 'overwrite', excludeExt: '', includeExt: '' })
   await showTab(page, '计划任务')
   await waitRowStatus(page, '长路径', '待执行')
@@ -242,9 +243,10 @@ test('the live log cuts long paths in the middle and says in Chinese why a file 
   const failed = liveLog.locator('.log-row').filter({ has: page.getByText('失败', { exact: true }) }).first()
   await failed.waitFor()
   const file = failed.locator('.c').nth(1)
-  assert.equal(await file.getAttribute('title'), `${deep}/文件00002.txt`)
+  const path = await file.getAttribute('title')
+  assert.match(path, new RegExp(`^${deep}/文件\\d{4}2\\.txt$`))
   const shown = (await file.textContent()).trim()
-  assert.ok(shown.includes('…') && shown.endsWith('/文件00002.txt'), shown)
+  assert.ok(shown.includes('…') && shown.endsWith(path.slice(path.lastIndexOf('/'))), shown)
   const reason = failed.locator('.reason')
   assert.equal((await reason.textContent()).trim(), '目标位置有同名的文件夹且不为空')
   assert.match(await reason.getAttribute('title'), /^remove dst: /)
@@ -597,4 +599,42 @@ test('the page says the connection to the program is lost within 3 s and goes on
   await page.waitForTimeout(6000)
   assert.ok(tries.length >= 1, 'the page tried to reconnect')
   assert.ok(await lost.isVisible())
+})
+
+test('several rows are chosen and run, paused or deleted together', async (t) => {
+  const s = await startSession(t)
+  const { app, page, sandbox } = s
+  const a = await smallTask(app, sandbox.work, '一起甲')
+  const b = await smallTask(app, sandbox.work, '一起乙')
+  const c = await smallTask(app, sandbox.work, '单独丙')
+  await showTab(page, '计划任务')
+  await waitRowStatus(page, '单独丙', '待执行')
+  const pane = tasksPane(page)
+  for (const name of ['一起甲', '一起乙']) await page.getByRole('checkbox', { name: `选择任务：${name}`, exact: true }).check()
+  await pane.getByText('已选 2 项', { exact: true }).waitFor()
+  await pane.getByRole('button', { name: '执行所选', exact: true }).click()
+  await waitStored(app, a.id, 'done')
+  await waitStored(app, b.id, 'done')
+  assert.equal((await storedTask(app, c.id)).status, 'pending')
+
+  await pane.getByRole('button', { name: '删除所选', exact: true }).click()
+  const box = await waitBox(page, '删除确认')
+  assert.equal(await boxMessage(box), '确定删除所选的 2 个任务吗？')
+  await clickBoxButton(box, '确定')
+  await until(async () => (await app.call('ListTasks')).length === 1, { what: 'the two to be deleted' })
+  assert.equal((await app.call('ListTasks'))[0].id, c.id)
+  await until(async () => (await taskRow(page, '一起甲').count()) === 0, { what: 'their rows to go' })
+  assert.equal(await pane.getByText('已选 2 项', { exact: true }).count(), 0)
+
+  // Chosen all at once from the header, a running task among them is paused.
+  const big = await largeTask(app, sandbox.work, '一起大')
+  await pane.getByRole('button', { name: '刷新', exact: true }).click()
+  await waitRowStatus(page, '一起大', '待执行')
+  await app.call('RunTaskNow', big.id)
+  await waitRowStatus(page, '一起大', '执行中')
+  await page.getByRole('checkbox', { name: '选择全部显示的任务', exact: true }).check()
+  await pane.getByText('已选 2 项', { exact: true }).waitFor()
+  await pane.getByRole('button', { name: '暂停所选', exact: true }).click()
+  await waitStored(app, big.id, 'paused')
+  assert.equal((await storedTask(app, c.id)).status, 'pending')
 })
