@@ -360,7 +360,7 @@ test('drops go to the shown form as the backend sorts them', async (t) => {
   // Outside a drop zone, and on the task list, a drop does nothing.
   await dropUris(page, filesPane(page).getByRole('button', { name: '添加文件' }), [fileUri(join(root, 'b', 'k.txt'))])
   await showTab(page, '计划任务')
-  await dropUris(page, page.locator('#pane-tasks .el-table'), [fileUri(join(root, 'b'))])
+  await dropUris(page, page.locator('#pane-tasks .tasks'), [fileUri(join(root, 'b'))])
   await page.waitForTimeout(500)
   await showTab(page, '复制文件')
   assert.equal(await fileRows(page).count(), 2)

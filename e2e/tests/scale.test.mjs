@@ -95,3 +95,40 @@ test('a thousand tasks load, scroll and reload with only the rows in view drawn'
   await page.waitForTimeout(300)
   assert.deepEqual(await page.evaluate(() => [...window.__changedRows]), ['任务 0500'])
 })
+
+test('the list of a thousand tasks is searched by name or path and sorted by a column', async (t) => {
+  const sandbox = makeSandbox()
+  t.after(() => removeSandbox(sandbox))
+  writeStoredTasks(sandbox, COUNT)
+  const s = await startSession(t, { sandbox })
+  const { page } = s
+  await showTab(page, '计划任务')
+  const pane = page.locator('#pane-tasks')
+  await taskRow(page, '任务 1000').waitFor()
+  const names = async () => (await pane.locator('.tasks tr.task-row td:nth-child(2)').allTextContents()).map((x) => x.trim())
+  const search = pane.getByPlaceholder('搜索任务名称或路径')
+
+  await search.fill('任务 0500')
+  await until(async () => (await names()).join() === '任务 0500', { what: 'one task found by its name' })
+  // By path: src-42 and src-420 to src-429, newest first.
+  await search.fill('src-42')
+  const byPath = ['任务 0430', '任务 0429', '任务 0428', '任务 0427', '任务 0426', '任务 0425', '任务 0424', '任务 0423', '任务 0422', '任务 0421', '任务 0043']
+  await until(async () => (await names()).join() === byPath.join(), { what: 'the tasks found by a path' })
+  assert.equal((await pane.locator('.tasks tr.task-row td:nth-child(1)').first().textContent()).trim(), '1')
+  await search.fill('')
+  await until(async () => (await names())[0] === '任务 1000', { what: 'every task again' })
+
+  const byName = pane.locator('th').getByRole('button', { name: /^任务名称/ })
+  await byName.click()
+  await until(async () => (await names())[0] === '任务 0001', { what: 'names ascending' })
+  assert.equal(await pane.locator('th').nth(1).getAttribute('aria-sort'), 'ascending')
+  await byName.click()
+  await until(async () => (await names())[0] === '任务 1000', { what: 'names descending' })
+  assert.equal(await pane.locator('th').nth(1).getAttribute('aria-sort'), 'descending')
+  await byName.click()
+  assert.equal(await pane.locator('th').nth(1).getAttribute('aria-sort'), 'none')
+  // By status: 已完成 sorts before 已暂停 before 待执行 before 失败 (as the collator orders them).
+  await pane.locator('th').getByRole('button', { name: /^状态/ }).click()
+  const statuses = (await pane.locator('.tasks tr.task-row .status').allTextContents()).map((x) => x.trim())
+  assert.deepEqual(statuses, [...statuses].sort(new Intl.Collator('zh-CN', { numeric: true }).compare))
+})

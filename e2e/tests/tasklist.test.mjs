@@ -98,6 +98,20 @@ test('status groups show their tasks and each status offers its commands', async
   assert.match(await tip.textContent(), /^remove dst: /)
   assert.equal((await taskRow(page, '待执行的').locator('td').nth(7).textContent()).trim(), '-')
 
+  // Names for assistive technology: the row's checkbox says its task, the groups say what
+  // they choose, and the failure reason is reached by the keyboard as well as by hovering.
+  assert.equal(await page.getByRole('checkbox', { name: '完成后关机：完成的', exact: true }).count(), 1)
+  assert.equal(await tasksPane(page).getByRole('radiogroup', { name: '任务状态', exact: true }).count(), 1)
+  assert.equal(await page.locator('#pane-folder').getByRole('radiogroup', { name: '复制模式', exact: true, includeHidden: true }).count(), 1)
+  assert.equal(await page.locator('#pane-folder').getByRole('radiogroup', { name: '扩展名过滤', exact: true, includeHidden: true }).count(), 1)
+  await page.mouse.move(0, 0)
+  await tip.waitFor({ state: 'hidden' })
+  const reason = failures.getByRole('button', { name: /^完成的 的失败原因：remove dst: / })
+  await reason.focus()
+  await tip.waitFor()
+  await page.mouse.move(0, 0)
+  await reason.blur()
+
   await clickGroup(page, '执行中')
   await until(async () => (await shownNames(page)).length === 0, { what: 'no running task' })
   assert.ok(await tasksPane(page).getByText('暂无任务', { exact: true }).isVisible())
@@ -169,10 +183,22 @@ test('the drawer\'s live log fills while the task runs and empties when it is do
   const records = async () => Number((await liveLog.getAttribute('data-records', { timeout: 100 }).catch(() => null)) ?? 0)
   const oldest = async () => (await liveLog.locator('.log-row').first().locator('.c').nth(1).textContent()).trim()
   await until(records, { what: 'live records' })
+  // The view follows the newest record while the user leaves it there.
+  await until(async () => (await records()) > 100, { what: 'a hundred records', every: 20 })
+  const atEnd = await liveLog.locator('.body').evaluate((el) => ({
+    end: el.scrollTop + el.clientHeight >= el.scrollHeight - 40,
+    last: Number(el.querySelector('.log-row:last-child .c')?.textContent ?? 0),
+    count: Number(el.closest('.live-log').dataset.records),
+  }))
+  assert.ok(atEnd.end, 'the log is scrolled to its newest record')
+  assert.ok(atEnd.last >= atEnd.count - 40, `newest drawn ${atEnd.last} of ${atEnd.count}`)
+  // Scrolled away, it stays where the user put it while more records come.
+  await liveLog.locator('.body').evaluate((el) => (el.scrollTop = 0))
   const firstSeen = await oldest()
   // The log keeps the newest 2,000 records: later ones push the oldest out.
   await until(async () => (await records()) === 2000 && (await oldest()) !== firstSeen, { what: 'the oldest records to be pushed out' })
   assert.ok((await records()) <= 2000)
+  assert.equal(await liveLog.locator('.body').evaluate((el) => el.scrollTop), 0)
   const cells = (await liveLog.locator('.log-row').first().locator('.c').allTextContents()).map((x) => x.trim())
   assert.equal(cells[0], '1')
   assert.match(cells[1], /^d\d{3}\/f\d{6}\.txt$/)
@@ -188,6 +214,44 @@ test('the drawer\'s live log fills while the task runs and empties when it is do
   const progress = await drawer.locator('.el-descriptions__cell').filter({ hasText: /^100%（/ }).first().textContent()
   assert.equal(progress.trim(), `100%（${task.count}/${task.count} 个文件，${(task.count * 64 / 1024 / 1024).toFixed(1)} MB / ${(task.count * 64 / 1024 / 1024).toFixed(1)} MB）`)
   await s.shot('drawer-done')
+})
+
+test('the live log cuts long paths in the middle and says in Chinese why a file failed', async (t) => {
+  const s = await startSession(t)
+  const { app, page, sandbox } = s
+  const deep = '一个名字很长很长的文件夹用来看路径在中间截断/第二层也不短的子文件夹'
+  const files = {}
+  for (let i = 0; i < 6000; i++) files[`${deep}/文件${String(i).padStart(5, '0')}.txt`] = 'x'
+  const src = writeTree(join(sandbox.work, '长路径-src'), files)
+  const dst = join(sandbox.work, '长路径-dst')
+  // A non-empty folder where every tenth file should go: those files fail, wherever the
+  // live log's newest 2,000 records begin when the run is paused.
+  for (let i = 2; i < 6000; i += 10) writeTree(join(dst, deep, `文件${String(i).padStart(5, '0')}.txt`), { keep: 'k' })
+  const task = await app.call('AddFolderTask', '长路径', src, dst, { mode: 'overwrite', excludeExt: '', includeExt: '' })
+  await showTab(page, '计划任务')
+  await waitRowStatus(page, '长路径', '待执行')
+  await taskRow(page, '长路径').getByRole('button', { name: '详情', exact: true }).click()
+  const drawer = page.locator('.task-drawer')
+  await drawer.getByText('任务详情：长路径', { exact: true }).waitFor()
+  await page.waitForTimeout(500)
+  await app.call('RunTaskNow', task.id)
+  const liveLog = drawer.locator('.live-log')
+  await liveLog.locator('.log-row').first().waitFor({ timeout: 30000 })
+  await app.api('PauseTask', task.id)
+  await waitStored(app, task.id, 'paused')
+  await liveLog.locator('.body').evaluate((el) => (el.scrollTop = 0))
+  const failed = liveLog.locator('.log-row').filter({ has: page.getByText('失败', { exact: true }) }).first()
+  await failed.waitFor()
+  const file = failed.locator('.c').nth(1)
+  const path = await file.getAttribute('title')
+  assert.match(path, new RegExp(`^${deep}/文件\\d{4}2\\.txt$`))
+  const shown = (await file.textContent()).trim()
+  assert.ok(shown.includes('…') && shown.endsWith(path.slice(path.lastIndexOf('/'))), shown)
+  const reason = failed.locator('.reason')
+  assert.equal((await reason.textContent()).trim(), '目标位置有同名的文件夹且不为空')
+  assert.match(await reason.getAttribute('title'), /^remove dst: /)
+  assert.equal(await reason.getAttribute('tabindex'), '0')
+  await s.shot('drawer-failure-reason')
 })
 
 test('a file-list task\'s drawer lists its entries', async (t) => {
@@ -535,4 +599,42 @@ test('the page says the connection to the program is lost within 3 s and goes on
   await page.waitForTimeout(6000)
   assert.ok(tries.length >= 1, 'the page tried to reconnect')
   assert.ok(await lost.isVisible())
+})
+
+test('several rows are chosen and run, paused or deleted together', async (t) => {
+  const s = await startSession(t)
+  const { app, page, sandbox } = s
+  const a = await smallTask(app, sandbox.work, '一起甲')
+  const b = await smallTask(app, sandbox.work, '一起乙')
+  const c = await smallTask(app, sandbox.work, '单独丙')
+  await showTab(page, '计划任务')
+  await waitRowStatus(page, '单独丙', '待执行')
+  const pane = tasksPane(page)
+  for (const name of ['一起甲', '一起乙']) await page.getByRole('checkbox', { name: `选择任务：${name}`, exact: true }).check()
+  await pane.getByText('已选 2 项', { exact: true }).waitFor()
+  await pane.getByRole('button', { name: '执行所选', exact: true }).click()
+  await waitStored(app, a.id, 'done')
+  await waitStored(app, b.id, 'done')
+  assert.equal((await storedTask(app, c.id)).status, 'pending')
+
+  await pane.getByRole('button', { name: '删除所选', exact: true }).click()
+  const box = await waitBox(page, '删除确认')
+  assert.equal(await boxMessage(box), '确定删除所选的 2 个任务吗？')
+  await clickBoxButton(box, '确定')
+  await until(async () => (await app.call('ListTasks')).length === 1, { what: 'the two to be deleted' })
+  assert.equal((await app.call('ListTasks'))[0].id, c.id)
+  await until(async () => (await taskRow(page, '一起甲').count()) === 0, { what: 'their rows to go' })
+  assert.equal(await pane.getByText('已选 2 项', { exact: true }).count(), 0)
+
+  // Chosen all at once from the header, a running task among them is paused.
+  const big = await largeTask(app, sandbox.work, '一起大')
+  await pane.getByRole('button', { name: '刷新', exact: true }).click()
+  await waitRowStatus(page, '一起大', '待执行')
+  await app.call('RunTaskNow', big.id)
+  await waitRowStatus(page, '一起大', '执行中')
+  await page.getByRole('checkbox', { name: '选择全部显示的任务', exact: true }).check()
+  await pane.getByText('已选 2 项', { exact: true }).waitFor()
+  await pane.getByRole('button', { name: '暂停所选', exact: true }).click()
+  await waitStored(app, big.id, 'paused')
+  assert.equal((await storedTask(app, c.id)).status, 'pending')
 })

@@ -74,6 +74,7 @@ export const texts = {
   noticeFailed: (name: string) => `任务「${name}」失败`,
   deleteTitle: '删除确认',
   deleteMessage: (name: string) => `确定删除任务「${name}」吗？`,
+  deleteSelectedMessage: (n: number) => `确定删除所选的 ${n} 个任务吗？`,
   scheduleSet: '定时已设置',
   scheduleCleared: '定时已取消',
 
