@@ -4,6 +4,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "base/utf8.hpp"
 #include "copier/case_twins.hpp"
 #include "copier/copy_pipeline.hpp"
 #include "copier/decide.hpp"
@@ -14,7 +15,6 @@
 #include "copier/run_support.hpp"
 #include "copier/scan.hpp"
 #include "copier/texts.hpp"
-#include "model/utf8.hpp"
 
 namespace velmorin::copier {
 namespace {
@@ -88,7 +88,7 @@ Status RunFolder(const RunContext& ctx, model::Task& task, Control& ctrl, const 
   for (const auto& rel : scan->dirs) {
     if (auto err = ctrl.waitWhilePaused(ctx)) return fail(std::move(*err));
     // The files below a folder with an unusable name, or below a link, fail one by one.
-    if (!model::isValidUtf8(rel)) continue;
+    if (!base::isValidUtf8(rel)) continue;
     if (auto st = tree.makeDir(rel); !st) {
       if (st.error().is(errLinkInTarget())) continue;
       std::string prefix(texts::CreateDir);
@@ -217,9 +217,9 @@ Status RunFolder(const RunContext& ctx, model::Task& task, Control& ctrl, const 
     if (auto err = ctrl.waitWhilePaused(ctx)) return stop(std::move(*err));
     if (done[i] == 1) continue;
     const Entry& e = entries[i];
-    if (!model::isValidUtf8(e.RelPath)) {
+    if (!base::isValidUtf8(e.RelPath)) {
       // Its key could not be written as it is: recorded under a readable stand-in.
-      if (auto err = failEarly(i, model::toValidUtf8(e.RelPath), texts::NameNotUtf8)) {
+      if (auto err = failEarly(i, base::toValidUtf8(e.RelPath), texts::NameNotUtf8)) {
         return fail(std::move(*err));
       }
       continue;

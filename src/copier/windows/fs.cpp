@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
+#include "base/windows/wide.hpp"
 #include "copier/windows/win_file.hpp"
-#include "model/windows/wide.hpp"
 
 namespace velmorin::copier {
 namespace {

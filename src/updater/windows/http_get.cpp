@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "model/windows/wide.hpp"
+#include "base/windows/wide.hpp"
 #include "updater/http_get.hpp"
 
 namespace velmorin::updater {

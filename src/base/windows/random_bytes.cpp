@@ -1,4 +1,4 @@
-#include "shell/random_bytes.hpp"
+#include "base/random_bytes.hpp"
 
 #include <windows.h>
 // bcrypt.h needs the types of windows.h.
@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace velmorin::shell {
+namespace velmorin::base {
 
 Status fillRandom(std::span<uint8_t> out) {
   const NTSTATUS status = BCryptGenRandom(nullptr, out.data(), static_cast<ULONG>(out.size()),
@@ -17,4 +17,4 @@ Status fillRandom(std::span<uint8_t> out) {
   return {};
 }
 
-}  // namespace velmorin::shell
+}  // namespace velmorin::base
