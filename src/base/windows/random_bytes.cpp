@@ -9,6 +9,7 @@
 namespace velmorin::base {
 
 Status fillRandom(std::span<uint8_t> out) {
+  if (out.empty()) return {};  // BCryptGenRandom refuses a buffer without an address
   const NTSTATUS status = BCryptGenRandom(nullptr, out.data(), static_cast<ULONG>(out.size()),
                                           BCRYPT_USE_SYSTEM_PREFERRED_RNG);
   if (!BCRYPT_SUCCESS(status)) {
