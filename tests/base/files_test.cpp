@@ -14,27 +14,21 @@ namespace {
 
 class ReplaceFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = testing::makeTempFolder("base-files");
-    path_ = joinPath(dir_, "data.json");
-  }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(std::filesystem::u8path(dir_), ec);
-  }
+  void SetUp() override { path_ = joinPath(dir_, "data.json"); }
   static std::string read(const std::string& path) {
     auto text = readWholeFile(path);
     return text ? *text : "<" + text.error().message() + ">";
   }
   static bool exists(const std::string& path) {
-    return std::filesystem::exists(std::filesystem::u8path(path));
+    return std::filesystem::exists(testing::pathOf(path));
   }
   Status put(std::string_view text, const ReplaceOptions& options = {}) {
     const std::array<std::string_view, 2> pieces{text, "\n"};
     return replaceFile(path_, pieces, options);
   }
 
-  std::string dir_;
+  testing::TempDir folder_;
+  const std::string& dir_ = folder_.path();
   std::string path_;
 };
 
@@ -70,7 +64,7 @@ TEST_F(ReplaceFileTest, AFailedWriteKeepsTheOldFile) {
 
 TEST_F(ReplaceFileTest, AFailedRenameReadsAsAskedAndKeepsTheOldName) {
   // A folder with something in it cannot be replaced by a file.
-  std::filesystem::create_directories(std::filesystem::u8path(path_) / "inner");
+  std::filesystem::create_directories(testing::pathOf(path_) / "inner");
   struct Case {
     std::string renameWhat;
     bool keep;
@@ -89,7 +83,7 @@ TEST_F(ReplaceFileTest, AFailedRenameReadsAsAskedAndKeepsTheOldName) {
     ASSERT_FALSE(st) << c.prefix;
     EXPECT_TRUE(st.error().message().starts_with(c.prefix)) << st.error().message();
     EXPECT_GT(st.error().message().size(), c.prefix.size()) << c.prefix;
-    EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::u8path(path_)));
+    EXPECT_TRUE(std::filesystem::is_directory(testing::pathOf(path_)));
     EXPECT_EQ(exists(temporaryOf(path_)), c.keep) << c.prefix;
   }
 }
@@ -100,7 +94,7 @@ TEST_F(ReplaceFileTest, RemoveIfRegularLeavesFoldersAlone) {
   EXPECT_FALSE(exists(path_));
   removeIfRegular(path_);  // nothing there: nothing happens
   const std::string folder = joinPath(dir_, "folder");
-  std::filesystem::create_directory(std::filesystem::u8path(folder));
+  std::filesystem::create_directory(testing::pathOf(folder));
   removeIfRegular(folder);
   EXPECT_TRUE(exists(folder));
 }

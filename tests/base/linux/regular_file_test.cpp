@@ -24,15 +24,14 @@ using namespace std::chrono_literals;
 
 class RegularFileTest : public ::testing::Test {
  protected:
-  void SetUp() override { dir_ = testing::makeTempFolder("base-regular"); }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
   std::string at(const char* name) const { return dir_ + "/" + name; }
   static void put(const std::string& path, std::string_view text) {
     const std::array<std::string_view, 1> pieces{text};
     ASSERT_TRUE(writeFile(path, pieces));
   }
 
-  std::string dir_;
+  testing::TempDir folder_;
+  const std::string& dir_ = folder_.path();
 };
 
 TEST_F(RegularFileTest, OpensARegularFileAndCreatesWithTheMode) {
