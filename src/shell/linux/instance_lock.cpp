@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <utility>
 
-#include "base/files.hpp"
 #include "base/linux/regular_file.hpp"
 #include "shell/instance.hpp"
 #include "shell/instance_files.hpp"
@@ -45,16 +44,6 @@ InstanceLock::~InstanceLock() {
   // The token is of no use once the server is gone; the file should not outlive it.
   if (published_) removePrivateFile(dir_ + "/" + std::string(kInfoFile));
   ::close(static_cast<int>(file_));
-}
-
-Status InstanceLock::Publish(const InstanceInfo& info) {
-  std::string path = dir_ + "/" + std::string(kInfoFile);
-  const auto write = [&](const std::string& tmp) {
-    return writePrivateFile(tmp, encodeInstanceInfo(info));
-  };
-  if (auto s = base::replaceFile(path, write, {.renameWhat = "write " + path}); !s) return s;
-  published_ = true;
-  return {};
 }
 
 }  // namespace velmorin::shell

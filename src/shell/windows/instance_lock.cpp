@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <utility>
 
-#include "base/files.hpp"
 #include "base/windows/wide.hpp"
 #include "shell/instance.hpp"
 #include "shell/instance_files.hpp"
@@ -55,16 +54,6 @@ InstanceLock::~InstanceLock() {
   // The token is of no use once the server is gone; the file should not outlive it.
   if (published_) removePrivateFile(dir_ + "/" + std::string(kInfoFile));
   CloseHandle(handleOf(file_));
-}
-
-Status InstanceLock::Publish(const InstanceInfo& info) {
-  const std::string path = dir_ + "/" + std::string(kInfoFile);
-  const auto write = [&](const std::string& tmp) {
-    return writePrivateFile(tmp, encodeInstanceInfo(info));
-  };
-  if (auto s = base::replaceFile(path, write, {.renameWhat = "write " + path}); !s) return s;
-  published_ = true;
-  return {};
 }
 
 }  // namespace velmorin::shell
