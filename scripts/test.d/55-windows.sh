@@ -13,7 +13,7 @@
 set -euo pipefail
 source "$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/lib.sh"
 
-FOLDERS="${VELMORIN_WINDOWS_TEST_FOLDERS:-model;store;settings;platform;scheduler;app;copier;bridge;shell;updater;tray}"
+FOLDERS="${VELMORIN_WINDOWS_TEST_FOLDERS:-base;model;store;settings;platform;scheduler;app;copier;bridge;shell;updater;tray}"
 
 ensure_packages "$ROOT"/scripts/deps/optional/windows.txt
 log "55-windows: cross build (test folders: $FOLDERS)"

@@ -18,10 +18,11 @@
 
 #include "app/drop.hpp"
 #include "app/shell_link.hpp"
+#include "base/error.hpp"
+#include "base/shared_mutex.hpp"
 #include "bridge/method_table.hpp"
 #include "copier/events.hpp"
 #include "copier/run_context.hpp"
-#include "model/error.hpp"
 #include "model/moment.hpp"
 #include "model/task.hpp"
 #include "platform/foreground.hpp"
@@ -30,7 +31,6 @@
 #include "settings/settings.hpp"
 #include "shell/application.hpp"
 #include "shell/shell_host.hpp"
-#include "store/shared_mutex.hpp"
 #include "store/store.hpp"
 #include "tray/null_backend.hpp"
 #include "tray/tray.hpp"
@@ -158,7 +158,7 @@ class App final : public shell::Application {
 
   // Page calls hold this shared while they run; Startup and Shutdown open and close the
   // door under it, so no call runs before the parts exist or after they are gone.
-  store::SharedMutex callsMu_;
+  base::SharedMutex callsMu_;
   bool answering_ = false;
 
   std::unique_ptr<store::Store> store_;

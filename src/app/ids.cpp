@@ -2,13 +2,13 @@
 
 #include <cstdint>
 
-#include "app/random_bytes.hpp"
+#include "base/random_bytes.hpp"
 
 namespace velmorin::app {
 
 Result<std::string> newID() {
   uint8_t bytes[8];
-  if (auto st = randomBytes(bytes, sizeof bytes); !st) return std::unexpected(st.error());
+  if (auto st = base::fillRandom(bytes); !st) return std::unexpected(st.error());
   static constexpr char kHex[] = "0123456789abcdef";
   std::string id(16, '0');
   for (size_t i = 0; i < sizeof bytes; ++i) {

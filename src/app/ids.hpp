@@ -3,7 +3,7 @@
 // cryptographic random source.
 #include <string>
 
-#include "model/error.hpp"
+#include "base/error.hpp"
 
 namespace velmorin::app {
 

@@ -3,7 +3,7 @@
 // compare mode must be one of the three known ones, spelled exactly.
 #include <string_view>
 
-#include "model/error.hpp"
+#include "base/error.hpp"
 #include "model/task.hpp"
 
 namespace velmorin::app {

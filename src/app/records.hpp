@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "model/error.hpp"
+#include "base/error.hpp"
 #include "model/task.hpp"
 #include "settings/settings.hpp"
 

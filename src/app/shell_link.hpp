@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "store/shared_mutex.hpp"
+#include "base/shared_mutex.hpp"
 
 namespace velmorin::shell {
 class ShellHost;
@@ -38,7 +38,7 @@ class ShellLink {
   std::atomic<bool> handedOver{false};
 
  private:
-  store::SharedMutex mu_;
+  base::SharedMutex mu_;
   shell::ShellHost* host_ = nullptr;
 };
 

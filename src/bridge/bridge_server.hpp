@@ -17,10 +17,10 @@
 #include <span>
 #include <string>
 
+#include "base/error.hpp"
 #include "bridge/call_target.hpp"
 #include "bridge/event_hub.hpp"
 #include "bridge/page_files.hpp"
-#include "model/error.hpp"
 
 namespace velmorin::bridge {
 

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "model/error.hpp"
+#include "base/error.hpp"
 
 namespace velmorin::bridge {
 

@@ -5,8 +5,8 @@
 // for the root above them.
 #include <string_view>
 
+#include "base/error.hpp"
 #include "bridge/folder_listing.hpp"
-#include "model/error.hpp"
 
 namespace velmorin::bridge {
 

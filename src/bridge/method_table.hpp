@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "model/error.hpp"
+#include "base/error.hpp"
 #include "bridge/call_reply.hpp"
 
 namespace velmorin::bridge {

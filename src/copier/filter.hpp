@@ -5,7 +5,7 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "model/error.hpp"
+#include "base/error.hpp"
 
 namespace velmorin::copier {
 

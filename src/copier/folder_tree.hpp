@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.hpp"
 #include "copier/temp_file.hpp"
-#include "model/error.hpp"
 
 namespace velmorin::copier {
 

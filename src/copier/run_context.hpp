@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "model/error.hpp"
+#include "base/error.hpp"
 
 namespace velmorin::copier {
 

@@ -17,7 +17,7 @@
 #include "copier/run_support.hpp"
 #include "copier/scan.hpp"
 #include "copier/texts.hpp"
-#include "model/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace velmorin::copier {
 namespace {
@@ -142,7 +142,7 @@ Status folderRun::prepare() {
   for (const auto& rel : scan_.dirs) {
     if (auto err = ctrl_.waitWhilePaused(ctx_)) return fail(std::move(*err));
     // The files below a folder with an unusable name, or below a link, fail one by one.
-    if (!model::isValidUtf8(rel) || !hostRefusedElement(rel).empty()) continue;
+    if (!base::isValidUtf8(rel) || !hostRefusedElement(rel).empty()) continue;
     if (auto st = tree_.makeDir(rel); !st) {
       if (st.error().is(errLinkInTarget())) continue;
       std::string prefix(texts::CreateDir);
@@ -246,9 +246,9 @@ std::optional<Error> folderRun::handle(size_t i) {
   if (auto err = ctrl_.waitWhilePaused(ctx_)) return endWith(std::move(*err));
   if (done_[i] == 1) return std::nullopt;
   const Entry& e = scan_.entries[i];
-  if (!model::isValidUtf8(e.RelPath)) {
+  if (!base::isValidUtf8(e.RelPath)) {
     // Its key could not be written as it is: recorded under a readable stand-in.
-    return failEarly(i, model::toValidUtf8(e.RelPath), texts::NameNotUtf8);
+    return failEarly(i, base::toValidUtf8(e.RelPath), texts::NameNotUtf8);
   }
   if (std::string_view bad = hostRefusedElement(e.RelPath); !bad.empty()) {
     std::string why(texts::WindowsBadName);

@@ -5,7 +5,7 @@
 #include <charconv>
 #include <cstring>
 
-#include "model/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace velmorin::model {
 namespace {
@@ -34,7 +34,7 @@ char* writeEscaped(char* w, std::string_view s) {
     w += p - run;
     if (p == end) break;
     if (static_cast<unsigned char>(*p) >= 0x80) {
-      const size_t n = utf8SequenceLength(std::string_view(p, static_cast<size_t>(end - p)));
+      const size_t n = base::utf8SequenceLength(std::string_view(p, static_cast<size_t>(end - p)));
       if (n == 0) {
         std::memcpy(w, "\xEF\xBF\xBD", 3);
         w += 3;

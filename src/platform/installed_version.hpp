@@ -7,7 +7,7 @@
 // copy of the program elsewhere leaves the installed one's entry alone). Linux: nothing.
 #include <string_view>
 
-#include "model/error.hpp"
+#include "base/error.hpp"
 
 namespace velmorin::platform {
 

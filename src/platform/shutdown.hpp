@@ -5,7 +5,7 @@
 // the program found on PATH.
 // Windows: "shutdown.exe /s /f /t SECONDS" and "shutdown.exe /a" from the system folder,
 // with no window shown.
-#include "model/error.hpp"
+#include "base/error.hpp"
 
 namespace velmorin::platform {
 

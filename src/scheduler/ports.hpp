@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.hpp"
 #include "copier/control.hpp"
 #include "copier/events.hpp"
 #include "copier/run_context.hpp"
-#include "model/error.hpp"
 #include "model/task.hpp"
 
 namespace velmorin::scheduler {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "model/error.hpp"
+#include "base/error.hpp"
 
 namespace velmorin::scheduler {
 

@@ -24,9 +24,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/error.hpp"
 #include "copier/control.hpp"
 #include "copier/run_context.hpp"
-#include "model/error.hpp"
 #include "model/moment.hpp"
 #include "model/task.hpp"
 #include "scheduler/events.hpp"

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "store/files.hpp"
+#include "base/files.hpp"
 #include "store/store.hpp"
 
 namespace velmorin::settings {
@@ -43,12 +43,12 @@ Result<std::unique_ptr<Store>> Store::New() {
 }
 
 Result<std::unique_ptr<Store>> Store::Open(const std::string& dir) {
-  if (auto st = store::makeDirs(dir); !st) return std::unexpected(st.error());
-  std::unique_ptr<Store> s(new Store(store::joinPath(dir, "settings.json")));
-  auto text = store::readWholeFile(s->path_);
+  if (auto st = base::makeDirs(dir); !st) return std::unexpected(st.error());
+  std::unique_ptr<Store> s(new Store(base::joinPath(dir, "settings.json")));
+  auto text = base::readWholeFile(s->path_);
   if (text) {
     s->data_ = decodeOver(s->data_, *text);  // a broken file is left for the next Set
-  } else if (text.error().is(store::errNotExist())) {
+  } else if (text.error().is(base::errNotExist())) {
     (void)s->save();  // without a file the defaults hold all the same
   }
   // Any other read error, a FIFO or other non-regular file too: the defaults hold and the
@@ -69,10 +69,8 @@ Status Store::Set(const Settings& s) {
 
 Status Store::save() {
   const std::string text = encode(data_);
-  const std::string tmp = path_ + ".tmp";
   const std::string_view pieces[] = {text};
-  if (auto st = store::writeFile(tmp, pieces); !st) return st;
-  return store::renameReplace(tmp, path_);
+  return base::replaceFile(path_, pieces, {.keepTemporary = true});
 }
 
 }  // namespace velmorin::settings

@@ -8,8 +8,8 @@
 #include <shared_mutex>
 #include <string>
 
-#include "model/error.hpp"
-#include "store/shared_mutex.hpp"
+#include "base/error.hpp"
+#include "base/shared_mutex.hpp"
 
 namespace velmorin::settings {
 
@@ -39,7 +39,7 @@ class Store {
   explicit Store(std::string path) : path_(std::move(path)) {}
   Status save();  // the caller holds mu_ exclusively or owns the store alone
 
-  mutable store::SharedMutex mu_;
+  mutable base::SharedMutex mu_;
   const std::string path_;
   Settings data_;
 };

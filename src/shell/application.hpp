@@ -5,7 +5,7 @@
 // has stopped taking calls.
 #include "bridge/call_target.hpp"
 #include "copier/run_context.hpp"
-#include "model/error.hpp"
+#include "base/error.hpp"
 
 namespace velmorin::shell {
 

@@ -3,7 +3,7 @@
 // shell), the file's registered program through ShellExecuteW on Windows.
 #include <string>
 
-#include "model/error.hpp"
+#include "base/error.hpp"
 
 namespace velmorin::shell {
 

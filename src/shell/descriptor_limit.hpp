@@ -4,7 +4,7 @@
 // raises the soft limit to the hard one at start, so that the copies and the bridge's
 // connections have room side by side. Windows has no such limit for sockets and files
 // opened through its own calls: nothing is done there.
-#include "model/error.hpp"
+#include "base/error.hpp"
 
 namespace velmorin::shell {
 

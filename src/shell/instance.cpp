@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/files.hpp"
 #include "bridge/show_request.hpp"
 #include "shell/diagnostics.hpp"
 #include "shell/instance_files.hpp"
@@ -25,6 +26,17 @@ Result<InstanceInfo> decodeInstanceInfo(std::string_view text) {
     return fail("instance.json: not a valid instance record");
   }
   return InstanceInfo{j["pid"].get<long>(), j["port"].get<int>(), j["token"].get<std::string>()};
+}
+
+// The record replaces the old one whole, so a later start never reads half of it.
+Status InstanceLock::Publish(const InstanceInfo& info) {
+  const std::string path = dir_ + "/" + std::string(kInfoFile);
+  const auto write = [&](const std::string& tmp) {
+    return writePrivateFile(tmp, encodeInstanceInfo(info));
+  };
+  if (auto s = base::replaceFile(path, write, {.renameWhat = "write " + path}); !s) return s;
+  published_ = true;
+  return {};
 }
 
 Result<InstanceInfo> readInstanceInfo(const std::string& dir) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <variant>
 
-#include "model/error.hpp"
+#include "base/error.hpp"
 
 namespace velmorin::shell {
 

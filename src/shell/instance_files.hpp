@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "model/error.hpp"
+#include "base/error.hpp"
 #include "shell/instance.hpp"
 
 namespace velmorin::shell {

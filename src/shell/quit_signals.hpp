@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include "model/error.hpp"
+#include "base/error.hpp"
 
 namespace velmorin::shell {
 

@@ -3,13 +3,13 @@
 #include <array>
 #include <cstdint>
 
-#include "shell/random_bytes.hpp"
+#include "base/random_bytes.hpp"
 
 namespace velmorin::shell {
 
 Result<std::string> newToken() {
   std::array<uint8_t, 32> bytes{};
-  if (auto s = fillRandom(bytes); !s) return fail(Error::wrap("random token: ", s.error()));
+  if (auto s = base::fillRandom(bytes); !s) return fail(Error::wrap("random token: ", s.error()));
   static constexpr char kHex[] = "0123456789abcdef";
   std::string token;
   token.reserve(bytes.size() * 2);

@@ -3,7 +3,7 @@
 // 64 lowercase hexadecimal digits, made afresh at every start.
 #include <string>
 
-#include "model/error.hpp"
+#include "base/error.hpp"
 
 namespace velmorin::shell {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "store/files.hpp"
+#include "base/files.hpp"
 
 namespace velmorin::store {
 namespace {
@@ -22,7 +22,7 @@ std::string nameFor(std::string_view name, uint64_t number) {
 // cannot be listed.
 std::vector<uint64_t> numbersIn(const std::string& dir, std::string_view name) {
   std::vector<uint64_t> numbers;
-  auto names = listNames(dir);
+  auto names = base::listNames(dir);
   if (!names) return numbers;
   for (const auto& n : *names) {
     if (auto number = setAsideNumber(n, name)) numbers.push_back(*number);
@@ -52,22 +52,22 @@ std::optional<uint64_t> setAsideNumber(std::string_view candidate, std::string_v
 }
 
 Result<std::string> setAside(const std::string& dir, std::string_view name) {
-  const std::string from = joinPath(dir, name);
+  const std::string from = base::joinPath(dir, name);
   const auto before = numbersIn(dir, name);
   uint64_t number = before.empty() ? 0 : before.back() + 1;
   Status moved;
   std::string given;
   for (int attempt = 0; attempt < kAttempts; ++attempt, ++number) {
     given = nameFor(name, number);
-    moved = renameNoReplace(from, joinPath(dir, given));
-    if (moved || !moved.error().is(errExists())) break;
+    moved = base::renameNoReplace(from, base::joinPath(dir, given));
+    if (moved || !moved.error().is(base::errExists())) break;
   }
   if (!moved) return std::unexpected(moved.error());
 
   const auto after = numbersIn(dir, name);
   if (after.size() > kKeptSetAside) {
     for (size_t i = 0; i + kKeptSetAside < after.size(); ++i) {
-      (void)removeFile(joinPath(dir, nameFor(name, after[i])));  // a few more stay then
+      (void)base::removeFile(base::joinPath(dir, nameFor(name, after[i])));  // a few more stay then
     }
   }
   return given;

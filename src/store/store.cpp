@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/files.hpp"
+#include "base/shared_mutex.hpp"
 #include "model/task_json.hpp"
-#include "store/files.hpp"
 #include "store/flush_pacing.hpp"
 #include "store/set_aside.hpp"
-#include "store/shared_mutex.hpp"
 #include "store/task_file_writer.hpp"
 
 namespace velmorin::store {
@@ -27,17 +27,17 @@ constexpr std::string_view kFileName = "tasks.json";
 struct Store::Impl {
   Impl(std::string folder, StoreOptions opts)
       : dir(std::move(folder)),
-        path(joinPath(dir, kFileName)),
-        tmpPath(path + ".tmp"),
+        path(base::joinPath(dir, kFileName)),
+        replaceOptions{"store: rename tmp: rename " + base::temporaryOf(path) + " " + path, true},
         options(std::move(opts)) {}
 
   const std::string dir;
   const std::string path;
-  const std::string tmpPath;
+  const base::ReplaceOptions replaceOptions;
   const StoreOptions options;
   std::string setAsideName;  // set by load, before the store is shared
 
-  mutable SharedMutex mu;  // guards data, dirty, writer and the last write's times
+  mutable base::SharedMutex mu;  // guards data, dirty, writer and the last write's times
   model::TaskFile data{1, std::nullopt};
   // One number per task, in store order, made anew whenever the task may have changed: the
   // writer keeps each task's text under it.
@@ -92,12 +92,13 @@ struct Store::Impl {
   // starts empty; a read error, or a set-aside that fails, leaves data as it was and is
   // returned.
   Status load() {
-    auto reader = openForReading(path);
+    auto reader = base::openForReading(path);
     if (!reader) {
       // A FIFO, socket or device holds no tasks, and the first write's rename replaces it:
       // the store starts as without a file. Setting it aside would only crowd out the
       // set-aside files that held some.
-      if (reader.error().is(errNotExist()) || reader.error().is(errNotRegular())) return {};
+      if (reader.error().is(base::errNotExist()) || reader.error().is(base::errNotRegular()))
+        return {};
       return std::unexpected(reader.error());
     }
     std::optional<Error> readError;
@@ -139,10 +140,7 @@ struct Store::Impl {
   Status encodeAndWriteLocked() {
     if (options.beforeWrite) options.beforeWrite();
     const auto pieces = writer.encode(data, revisions);
-    if (auto st = writeFile(tmpPath, pieces); !st) return st;
-    if (auto st = renameReplace(tmpPath, path); !st) {
-      return fail(Error::wrap("store: rename tmp: ", st.error()));
-    }
+    if (auto st = base::replaceFile(path, pieces, replaceOptions); !st) return st;
     dirty = false;
     return {};
   }
@@ -187,10 +185,10 @@ Result<std::unique_ptr<Store>> Store::New() {
 }
 
 Result<std::unique_ptr<Store>> Store::Open(const std::string& dir, StoreOptions options) {
-  if (auto st = makeDirs(dir); !st) return std::unexpected(st.error());
+  if (auto st = base::makeDirs(dir); !st) return std::unexpected(st.error());
   // The task file tells which folders the user copies, and from where: no one else's to
   // read. A file system without permission bits (FAT) refuses, and the store works on.
-  (void)makePrivate(dir);
+  (void)base::makePrivate(dir);
   auto impl = std::make_unique<Impl>(dir, std::move(options));
   if (auto st = impl->load(); !st) return std::unexpected(st.error());
   Impl* p = impl.get();

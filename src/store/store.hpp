@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-#include "model/error.hpp"
+#include "base/error.hpp"
 #include "model/task.hpp"
 
 namespace velmorin::store {

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <fstream>
 
+#include "base/files.hpp"
+
 namespace velmorin::tray {
 namespace {
 
@@ -47,24 +49,17 @@ Result<std::vector<std::uint8_t>> iconToRgba(std::span<const std::uint8_t> ico) 
 Status writeIconFile(const std::filesystem::path& path, std::span<const std::uint8_t> ico) {
   auto tmp = path;
   tmp += ".tmp";
-  {
+  // The wide name where the system has one: a narrow one is read in the ANSI code page.
+  const auto write = [&](const std::string&) -> Status {
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(ico.data()), static_cast<std::streamsize>(ico.size()));
     out.close();
-    if (!out) {
-      std::error_code ec;
-      std::filesystem::remove(tmp, ec);
-      return fail("write " + tmp.string() + ": failed");
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(tmp, path, ec);
-  if (ec) {
-    std::string reason = ec.message();
-    std::filesystem::remove(tmp, ec);
-    return fail("rename " + tmp.string() + ": " + reason);
-  }
-  return {};
+    if (!out) return fail("write " + tmp.string() + ": failed");
+    return {};
+  };
+  const auto utf8 = path.u8string();
+  return base::replaceFile(std::string(utf8.begin(), utf8.end()), write,
+                           {.renameWhat = "rename " + tmp.string()});
 }
 
 }  // namespace velmorin::tray

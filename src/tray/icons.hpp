@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "model/error.hpp"
+#include "base/error.hpp"
 
 namespace velmorin::tray {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "model/error.hpp"
+#include "base/error.hpp"
 #include "updater/config.hpp"
 
 namespace velmorin::updater {

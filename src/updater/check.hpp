@@ -3,7 +3,7 @@
 // version. One request, bounded by a 15-second deadline; nothing is kept between calls.
 #include <string_view>
 
-#include "model/error.hpp"
+#include "base/error.hpp"
 #include "updater/config.hpp"
 #include "updater/info.hpp"
 

@@ -4,7 +4,7 @@
 // says, goes straight to a file piece by piece, and is hashed on the way.
 #include <filesystem>
 
-#include "model/error.hpp"
+#include "base/error.hpp"
 #include "updater/config.hpp"
 #include "updater/manifest.hpp"
 

@@ -6,7 +6,7 @@
 // for the executable bit of a file, so that a program keeps running on Linux.
 #include <filesystem>
 
-#include "model/error.hpp"
+#include "base/error.hpp"
 #include "updater/config.hpp"
 
 namespace velmorin::updater {

@@ -5,7 +5,7 @@
 #include <functional>
 #include <span>
 
-#include "model/error.hpp"
+#include "base/error.hpp"
 
 namespace velmorin::updater {
 

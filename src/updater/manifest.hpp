@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "model/error.hpp"
+#include "base/error.hpp"
 #include "updater/config.hpp"
 #include "updater/sha256.hpp"
 #include "updater/signature.hpp"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <span>
 
-#include "model/error.hpp"
+#include "base/error.hpp"
 #include "updater/config.hpp"
 
 namespace velmorin::updater {

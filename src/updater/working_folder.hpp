@@ -5,7 +5,7 @@
 // user made in a shared temporary folder is ever used or in the way.
 #include <filesystem>
 
-#include "model/error.hpp"
+#include "base/error.hpp"
 
 namespace velmorin::updater {
 

@@ -38,7 +38,7 @@ class ProgramTest : public ::testing::Test {
 TEST_F(ProgramTest, AStoreThatCannotBeMadeEndsTheStartWithStatusOne) {
   // The data folder would have to live below a regular file.
   writeFile(box_.path("blocker"), "");
-  EnvOverride config("XDG_CONFIG_HOME", box_.path("blocker/config"));
+  ScopedEnv config("XDG_CONFIG_HOME", box_.path("blocker/config"));
   auto program = launch();
   EXPECT_EQ(program->wait(), 1);
 

@@ -21,6 +21,7 @@
 #include "settings/settings.hpp"
 #include "shell/shell_host.hpp"
 #include "store/store.hpp"
+#include "support/environment.hpp"
 
 namespace velmorin::app::testing {
 
@@ -32,28 +33,7 @@ using nlohmann::json;
 // Generous bound on any wait, so that a broken test fails instead of hanging.
 inline constexpr auto kGuard = std::chrono::seconds(60);
 
-// Sets an environment variable for the life of the object, then puts the old value back.
-class EnvOverride {
- public:
-  EnvOverride(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old, hadOld_ = true;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~EnvOverride() {
-    if (hadOld_) {
-      ::setenv(name_, old_.c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-  EnvOverride(const EnvOverride&) = delete;
-  EnvOverride& operator=(const EnvOverride&) = delete;
-
- private:
-  const char* name_;
-  std::string old_;
-  bool hadOld_ = false;
-};
+using velmorin::testing::ScopedEnv;
 
 // A temporary folder that is the program's whole world: XDG_CONFIG_HOME, HOME and PATH's
 // first entry, where a fake `shutdown` writes its arguments to shutdown.log; TMPDIR is its
@@ -84,10 +64,10 @@ class Sandbox {
   }
 
   TempTree tree_;
-  EnvOverride config_;
-  EnvOverride home_;
-  EnvOverride path_;
-  EnvOverride tmp_;
+  ScopedEnv config_;
+  ScopedEnv home_;
+  ScopedEnv path_;
+  ScopedEnv tmp_;
 };
 
 // A shell host that records events and requests. The question's answer, or its failure,

@@ -231,7 +231,7 @@ class FolderListingTest : public BridgeTest {
 
 // Names in UTF-8, sorted as bytes: upper case before lower case, Chinese last.
 TEST_F(FolderListingTest, NamesComeInByteOrder) {
-  auto j = ListOk(utf8Of(dir_));
+  auto j = ListOk(textOf(dir_));
   ASSERT_TRUE(j.is_object()) << j;
   EXPECT_EQ(j["dirs"], (nlohmann::json{"Alpha", "alpha2", "zeta", "\xe7\x9b\xae\xe5\xbd\x95"}));
   EXPECT_EQ(j["files"], (nlohmann::json{"Z.txt", "_x", "a.txt", "b.txt", "\xc3\xa9t\xc3\xa9.txt",
@@ -241,10 +241,10 @@ TEST_F(FolderListingTest, NamesComeInByteOrder) {
 TEST_F(FolderListingTest, AChineseFolderIsListedThroughItsName) {
   const fs::path inner = dir_ / pathOf("\xe7\x9b\xae\xe5\xbd\x95");
   std::ofstream(inner / pathOf("\xe4\xb8\xad.txt")) << "x";
-  auto j = ListOk(utf8Of(inner));
+  auto j = ListOk(textOf(inner));
   ASSERT_TRUE(j.is_object()) << j;
   EXPECT_EQ(j["files"], (nlohmann::json{"\xe4\xb8\xad.txt"}));
-  EXPECT_EQ(j["path"], utf8Of(inner));
+  EXPECT_EQ(j["path"], textOf(inner));
 }
 
 #ifndef _WIN32
@@ -253,7 +253,7 @@ TEST_F(FolderListingTest, LinksCountAsWhatTheyPointTo) {
   fs::create_directory_symlink(dir_ / "zeta", dir_ / "link-to-dir");
   fs::create_symlink(dir_ / "gone", dir_ / "dangling");
   fs::create_symlink(dir_ / "a.txt", dir_ / "link-to-file");
-  auto j = ListOk(utf8Of(dir_));
+  auto j = ListOk(textOf(dir_));
   ASSERT_TRUE(j.is_object()) << j;
   EXPECT_EQ(j["dirs"],
             (nlohmann::json{"Alpha", "alpha2", "link-to-dir", "zeta", "\xe7\x9b\xae\xe5\xbd\x95"}));
@@ -278,7 +278,7 @@ TEST_F(FolderListingTest, TheRootAboveTheDrivesListsThem) {
 }
 
 TEST_F(FolderListingTest, ForwardSlashesWorkAsSeparators) {
-  std::string forward = utf8Of(dir_);
+  std::string forward = textOf(dir_);
   std::replace(forward.begin(), forward.end(), '\\', '/');
   auto j = ListOk(forward);
   ASSERT_TRUE(j.is_object()) << j;
@@ -287,7 +287,7 @@ TEST_F(FolderListingTest, ForwardSlashesWorkAsSeparators) {
 #endif
 
 TEST_F(FolderListingTest, UnreadableFolderIsARejection) {
-  for (const std::string& path : {utf8Of(dir_ / "none"), std::string("relative/path")}) {
+  for (const std::string& path : {textOf(dir_ / "none"), std::string("relative/path")}) {
     auto res = List(nlohmann::json{{"path", path}}.dump());
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 422) << path;
@@ -301,7 +301,7 @@ TEST_F(FolderListingTest, UnreadableFolderIsARejection) {
 
 TEST_F(FolderListingTest, APathHoldingNulOrNotAbsoluteIsRefusedWithItsText) {
   const std::string nul(1, '\0');
-  const std::string dir = utf8Of(dir_);
+  const std::string dir = textOf(dir_);
   struct Case {
     std::string path;
     const char* want;

@@ -2,8 +2,8 @@
 // UTF-8, permission bits.
 #include <gtest/gtest.h>
 
+#include "base/utf8.hpp"
 #include "copier/texts.hpp"
-#include "model/utf8.hpp"
 #include "run_folder_fixture.hpp"
 
 namespace velmorin::copier {
@@ -75,7 +75,7 @@ TEST_F(RunFolderTest, NameThatIsNotUtf8FailsAndTheOthersAreCopied) {
   EXPECT_EQ(*task.FailedKeys, (model::FailureMap{{"bad\uFFFD.txt", "文件名不是有效的 UTF-8"},
                                                   {"dir\uFFFD/inner.txt", "文件名不是有效的 UTF-8"}}));
   EXPECT_EQ(*task.DoneKeys, model::KeyList{"good.txt"});
-  for (const auto& e : rec.events) EXPECT_TRUE(model::isValidUtf8(e.RelPath)) << e.RelPath;
+  for (const auto& e : rec.events) EXPECT_TRUE(base::isValidUtf8(e.RelPath)) << e.RelPath;
   EXPECT_EQ(rec.filesDone, 3);
 }
 

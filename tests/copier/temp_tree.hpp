@@ -13,14 +13,14 @@
 #include <string>
 #include <thread>
 
-#include "model/error.hpp"
+#include "base/error.hpp"
 #include "model/moment.hpp"
 #include "support/temp_folder.hpp"
 
 #ifdef _WIN32
 #include <windows.h>
 
-#include "model/windows/wide.hpp"
+#include "base/windows/wide.hpp"
 #else
 #include <fcntl.h>
 #include <linux/capability.h>

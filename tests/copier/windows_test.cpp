@@ -10,6 +10,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "base/utf8.hpp"
 #include "copier/copy_file.hpp"
 #include "copier/fs.hpp"
 #include "copier/run.hpp"
@@ -17,7 +18,6 @@
 #include "copier/texts.hpp"
 #include "copier/windows/win_file.hpp"
 #include "copy_file_fixture.hpp"
-#include "model/utf8.hpp"
 #include "run_files_fixture.hpp"
 #include "run_folder_fixture.hpp"
 
@@ -372,7 +372,7 @@ TEST(WindowsNames, LoneSurrogatesStayDistinctAndInvalid) {
   EXPECT_EQ(winfs::nameToUtf8(L"\xD801\xDC00.txt"), "\U00010400.txt");
   const std::string lone = winfs::nameToUtf8(L"bad\xD800.txt");
   EXPECT_EQ(lone, "bad\xED\xA0\x80.txt");
-  EXPECT_FALSE(model::isValidUtf8(lone));
+  EXPECT_FALSE(base::isValidUtf8(lone));
   EXPECT_EQ(winfs::nameToUtf8(L"x\xDC00"), "x\xED\xB0\x80");
   EXPECT_NE(winfs::nameToUtf8(L"\xD800"), winfs::nameToUtf8(L"\xD801"));
 }

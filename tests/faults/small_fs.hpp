@@ -15,16 +15,15 @@
 #include <stdexcept>
 #include <string>
 
+#include "support/temp_folder.hpp"
+
 namespace velmorin::faults::testing {
 
 class SmallFs {
  public:
   explicit SmallFs(size_t bytes) {
     if (!enterOwnMountNamespace()) return;
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/velmorin-faults-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    root_ = pattern;
+    root_ = velmorin::testing::makeTempFolder("velmorin-faults");
     options_ = "size=" + std::to_string(bytes) + ",mode=0755";
     if (::mount("tmpfs", root_.c_str(), "tmpfs", 0, options_.c_str()) != 0) {
       skip_ = "cannot mount a tmpfs: " + std::string(std::strerror(errno));

@@ -13,7 +13,7 @@
 #include "model/sample_task.hpp"
 #include "model/task_json.hpp"
 #include "store/store.hpp"
-#include "store/temp_dir.hpp"
+#include "support/temp_folder.hpp"
 
 namespace velmorin::faults {
 namespace {

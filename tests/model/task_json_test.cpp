@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "model/utf8.hpp"
+#include "base/utf8.hpp"
 
 #include "model/sample_task.hpp"
 
@@ -285,13 +285,16 @@ TEST(TaskJson, BytesThatAreNotUtf8AreWrittenAsReplacementCharacters) {
     t.LastError = c.raw;
     std::string json;
     appendTaskJson(json, t, 2);
-    EXPECT_TRUE(isValidUtf8(json)) << c.name;
+    EXPECT_TRUE(base::isValidUtf8(json)) << c.name;
     auto back = taskFromJson(json);
     ASSERT_TRUE(back.has_value()) << c.name << ": " << back.error().message();
     EXPECT_EQ(back->LastError, c.written) << c.name;
     EXPECT_EQ(back->FailedKeys->begin()->first, c.written) << c.name;
   }
-  EXPECT_EQ(toValidUtf8("a\xff" "b"), "a\uFFFD" "b");
+  EXPECT_EQ(base::toValidUtf8("a\xff"
+                              "b"),
+            "a\uFFFD"
+            "b");
 }
 
 TEST(TaskJson, ReadsAnyValidEscape) {

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "settings/settings_files.hpp"
-#include "store/temp_dir.hpp"
+#include "support/temp_folder.hpp"
 
 namespace velmorin::settings {
 namespace {

@@ -9,7 +9,7 @@
 #include <aclapi.h>
 #include <sddl.h>
 
-#include "model/windows/wide.hpp"
+#include "base/windows/wide.hpp"
 #else
 #include <sys/stat.h>
 #endif

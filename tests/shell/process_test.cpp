@@ -21,6 +21,7 @@
 
 #include "bridge/http_client.hpp"
 #include "bridge/temp_dir.hpp"
+#include "support/eventually.hpp"
 
 namespace velmorin::shell::testing {
 namespace {
@@ -36,15 +37,7 @@ std::string readFile(const fs::path& p) {
   return s.str();
 }
 
-// Polls for a condition with a generous bound that only keeps a broken test from hanging.
-template <typename F>
-bool eventually(F ready) {
-  for (int i = 0; i < 3000; ++i) {
-    if (ready()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
+using velmorin::testing::eventually;
 
 struct Running {
   pid_t pid = -1;

@@ -43,7 +43,7 @@ class InstanceLockTest : public ::testing::Test {
   void SetUp() override {
     auto root = bridge::testing::makeTempDir("velmorin-instance");
     ASSERT_FALSE(root.empty());
-    dir_ = bridge::testing::utf8Of(root / "data" / "velmorin");
+    dir_ = bridge::testing::textOf(root / "data" / "velmorin");
   }
   void TearDown() override {
     fs::remove_all(bridge::testing::pathOf(dir_).parent_path().parent_path());

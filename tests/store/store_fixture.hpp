@@ -8,7 +8,7 @@
 
 #include "model/task_json.hpp"
 #include "store/store.hpp"
-#include "store/temp_dir.hpp"
+#include "support/temp_folder.hpp"
 
 namespace velmorin::store {
 

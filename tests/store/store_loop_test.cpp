@@ -11,7 +11,8 @@
 #include "model/sample_task.hpp"
 #include "store/flush_pacing.hpp"
 #include "store/store.hpp"
-#include "store/temp_dir.hpp"
+#include "support/eventually.hpp"
+#include "support/temp_folder.hpp"
 
 namespace velmorin::store {
 namespace {
@@ -24,12 +25,7 @@ using testing::TempDir;
 // Waits for the task file to hold `text`; generous, as sanitizer builds on a busy machine
 // can be slow. Not a measure of speed: a fast loop passes at once.
 bool eventuallyContains(const std::string& path, const std::string& text) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (slurp(path).find(text) != std::string::npos) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
+  return testing::eventually([&] { return slurp(path).find(text) != std::string::npos; });
 }
 
 TEST(StoreLoop, WritesChangesWithoutAFlush) {

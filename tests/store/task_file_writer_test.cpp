@@ -8,7 +8,7 @@
 
 #include "model/sample_task.hpp"
 #include "store/store.hpp"
-#include "store/temp_dir.hpp"
+#include "support/temp_folder.hpp"
 
 namespace velmorin::store {
 namespace {

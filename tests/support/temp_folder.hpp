@@ -1,12 +1,18 @@
 #pragma once
-// What every test needs from the system, on Linux and on Windows (under Wine): a fresh
-// private folder under the temporary folder ($TMPDIR on Linux, which the test scripts point
-// at a sandbox; the user's temporary folder on Windows, inside the test's own Wine prefix),
-// and setting or clearing an environment variable. Paths are UTF-8; on Windows they use '\'.
+// A fresh private folder under the temporary folder ($TMPDIR on Linux, which the test
+// scripts point at a sandbox; the user's temporary folder on Windows, inside the test's own
+// Wine prefix), on Linux and on Windows (under Wine), alone or as a TempDir that removes it
+// with its content after the test, and small file helpers. Paths are UTF-8; on Windows they
+// use '\', and "dir / "a/b"" gives "dir\a\b".
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "support/utf8_path.hpp"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -64,21 +70,49 @@ inline std::string makeTempFolder(std::string_view prefix) {
 #endif
 }
 
-// Sets (or, given no value, removes) a variable of this process's environment.
-inline void setEnv(const std::string& name, const std::string* value) {
 #ifdef _WIN32
-  // _wputenv_s keeps the C library's copy and the process's block (what GetEnvironment-
-  // VariableW reads) in step; an empty value removes the variable.
-  _wputenv_s(detail::wideOf(name).c_str(), value ? detail::wideOf(*value).c_str() : L"");
+inline constexpr char kSep = '\\';
 #else
-  if (value) {
-    ::setenv(name.c_str(), value->c_str(), 1);
-  } else {
-    ::unsetenv(name.c_str());
-  }
+inline constexpr char kSep = '/';
 #endif
+
+// `dir` joined with `rest`, whose '/' become the system's separator.
+inline std::string joined(std::string dir, std::string_view rest) {
+  dir.push_back(kSep);
+  for (char c : rest) dir.push_back(c == '/' ? kSep : c);
+  return dir;
 }
-inline void setEnv(const std::string& name, const std::string& value) { setEnv(name, &value); }
-inline void unsetEnv(const std::string& name) { setEnv(name, nullptr); }
+
+// A folder made by makeTempFolder for one test, removed with its content after.
+class TempDir {
+ public:
+  explicit TempDir(std::string_view prefix = "velmorin-test") : path_(makeTempFolder(prefix)) {}
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(pathOf(path_), ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string operator/(std::string_view name) const { return joined(path_, name); }
+
+ private:
+  std::string path_;
+};
+
+inline std::string slurp(const std::string& path) {
+  std::ifstream in(pathOf(path), std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline void spit(const std::string& path, std::string_view text) {
+  std::ofstream out(pathOf(path), std::ios::binary | std::ios::trunc);
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+inline bool exists(const std::string& path) { return std::filesystem::exists(pathOf(path)); }
 
 }  // namespace velmorin::testing

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "support/eventually.hpp"
 #include "tray/fakes.hpp"
 #include "tray/null_backend.hpp"
 
@@ -40,11 +41,7 @@ class Calls {
   int count_ = 0;
 };
 
-template <typename F>
-bool eventually(F done) {
-  for (int i = 0; i < 3000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  return done();
-}
+using velmorin::testing::eventually;
 
 class TrayTest : public ::testing::Test {
  protected:
@@ -231,14 +228,31 @@ TEST(NullTrayBackend, IsReadyAtOnceAndEndsOnQuit) {
   EXPECT_FALSE(called);
 }
 
+// The null backend is ready at once, is never clicked, and its loop ends with the tray.
 TEST(NullTrayBackend, CarriesATray) {
   NullTrayBackend backend;
-  auto* ticker = new ManualTicker;
-  Tray tray(backend, std::unique_ptr<Ticker>(ticker));
-  tray.Start({}, {}, {});
-  tray.SetBusy(true);
-  ticker->tick();
-  ticker->tick();
+  Calls show, quit;
+  {
+    auto* ticker = new ManualTicker;
+    Tray tray(backend, std::unique_ptr<Ticker>(ticker));
+    tray.Start({}, show.callback(), quit.callback());
+    tray.SetBusy(true);
+    // Each tick returns once the blink has taken it: the tray runs on this backend.
+    ticker->tick();
+    ticker->tick();
+  }
+  EXPECT_EQ(show.count(), 0);
+  EXPECT_EQ(quit.count(), 0);
+  // The tray's end quit the backend for good: a later loop returns at once, never ready.
+  std::atomic<bool> readyAgain{false}, returned{false};
+  std::thread again([&] {
+    backend.Run([&] { readyAgain = true; });
+    returned = true;
+  });
+  EXPECT_TRUE(eventually([&] { return returned.load(); }, std::chrono::seconds(5)));
+  if (!returned) backend.Quit();  // lets a loop that forgot the quit end after all
+  again.join();
+  EXPECT_FALSE(readyAgain);
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include "app/program.hpp"
 #include "e2e_key.hpp"
 #include "fixtures.hpp"
+#include "support/eventually.hpp"
+#include "support/temp_folder.hpp"
 #include "update_server.hpp"
 #include "updater/texts.hpp"
 
@@ -44,16 +46,7 @@ std::string detachedSignature(const std::string& bytes) {
   return sig;
 }
 
-// Polls `done` every 50 ms for at most `patience`; true once it holds.
-template <typename F>
-bool eventually(F done, std::chrono::seconds patience = std::chrono::seconds(20)) {
-  const auto until = std::chrono::steady_clock::now() + patience;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
-}
+using velmorin::testing::eventually;
 
 // The restarted program is nobody's child here; it is ended by its process number.
 struct Restarted {
@@ -68,9 +61,7 @@ struct Restarted {
 class UpdateEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "velmorin-e2e-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
+    root_ = velmorin::testing::makeTempFolder("velmorin-e2e");
     for (const char* sub : {"program", "config", "home", "tmp"})
       fs::create_directories(root_ / sub);
   }

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "app/paths.hpp"
-#include "model/windows/wide.hpp"
+#include "base/windows/wide.hpp"
 
 namespace velmorin::app {
 

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "app/paths.hpp"
-#include "model/windows/wide.hpp"
+#include "base/windows/wide.hpp"
 
 namespace velmorin::app {
 

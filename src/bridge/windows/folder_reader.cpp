@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "model/windows/wide.hpp"
+#include "base/windows/wide.hpp"
 
 namespace velmorin::bridge {
 

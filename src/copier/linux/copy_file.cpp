@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <thread>
 
+#include "base/linux/fd.hpp"
 #include "copier/fs.hpp"
 #include "copier/kernel_chunk.hpp"
 #include "copier/linux/held_temp.hpp"
@@ -19,12 +20,7 @@ namespace {
 
 static_assert(kWholePath == AT_FDCWD);
 
-struct Fd {
-  int fd;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
+using base::Fd;
 
 // Kept out of line so the common kernel-copy path does not carry the 32 KiB buffer.
 // Reads up to `want` bytes (to the end when want is negative).
@@ -97,9 +93,9 @@ Status copyFileAt(const RunContext& ctx, const FileAt& src, bool followSrcLinks,
   // Non-blocking: opening a FIFO for reading would otherwise wait for a writer forever.
   const int inFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followSrcLinks ? 0 : O_NOFOLLOW);
   Fd in{::openat(src.dir, src.name, inFlags)};
-  if (in.fd < 0) return fail(pathError("open", src.path, errno));
+  if (in.get() < 0) return fail(pathError("open", src.path, errno));
   struct stat before {};
-  if (::fstat(in.fd, &before) != 0) return fail(pathError("stat", src.path, errno));
+  if (::fstat(in.get(), &before) != 0) return fail(pathError("stat", src.path, errno));
   if (!S_ISREG(before.st_mode)) {
     std::string text(texts::NotRegular);
     text += src.path;
@@ -125,25 +121,24 @@ Status copyFileAt(const RunContext& ctx, const FileAt& src, bool followSrcLinks,
   tmpPath += TmpSuffix;
 
   Fd out{linuxfs::createHeldTemp(dst.dir, tmpName, terms.side)};
-  if (out.fd < 0) {
+  if (out.get() < 0) {
     if (errno == EBUSY) return fail(std::string(texts::TempHeld));
     return fail(pathError("open", tmpPath, errno));
   }
   int64_t moved = 0;
   auto discard = [&](Error e) {
     ::unlinkat(dst.dir, tmpName, 0);
-    dropUnlinked(out.fd, moved);
-    out.fd = -1;
+    dropUnlinked(out.release(), moved);
     return fail(std::move(e));
   };
 
-  ctxReader reader{ctx, in.fd, onBytes, src.path};
-  if (auto st = copyData(reader, out.fd, tmpPath, before.st_size, moved); !st) {
+  ctxReader reader{ctx, in.get(), onBytes, src.path};
+  if (auto st = copyData(reader, out.get(), tmpPath, before.st_size, moved); !st) {
     return discard(std::move(st.error()));
   }
   // A source written to while it was read would leave a copy mixing old and new content.
   struct stat after {};
-  if (::fstat(in.fd, &after) != 0) return discard(pathError("stat", src.path, errno));
+  if (::fstat(in.get(), &after) != 0) return discard(pathError("stat", src.path, errno));
   if (after.st_size != before.st_size || !sameTime(before, after) ||
       (before.st_size > 0 && moved != before.st_size)) {
     return discard(Error(std::string(texts::SourceChanged)));
@@ -151,23 +146,22 @@ Status copyFileAt(const RunContext& ctx, const FileAt& src, bool followSrcLinks,
 
   // Set on the open file, as they would otherwise cost path lookups; nothing writes to the
   // file after this point.
-  if (::fchmod(out.fd, before.st_mode & 0777) != 0) {
+  if (::fchmod(out.get(), before.st_mode & 0777) != 0) {
     return discard(pathError("chmod", tmpPath, errno));
   }
   const timespec times[2] = {{static_cast<time_t>(modTime.unixSeconds), modTime.nanos},
                              {static_cast<time_t>(modTime.unixSeconds), modTime.nanos}};
-  if (::futimens(out.fd, times) != 0) {
+  if (::futimens(out.get(), times) != 0) {
     return discard(Error::wrap("chtimes tmp: ", pathError("chtimes", tmpPath, errno)));
   }
   // The close reports a failed write-back (network file systems do so there), but the lock
   // goes with the last descriptor of the file: a second one holds it until the rename is
   // done, so no one can take the finished temporary for a leftover in between.
-  Fd held{::fcntl(out.fd, F_DUPFD_CLOEXEC, 0)};
-  if (held.fd < 0) return discard(pathError("open", tmpPath, errno));
-  const int closed = ::close(out.fd);
-  out.fd = held.fd;
-  held.fd = -1;
-  if (closed != 0 && errno != EINTR) return discard(pathError("close", tmpPath, errno));
+  Fd held{::fcntl(out.get(), F_DUPFD_CLOEXEC, 0)};
+  if (held.get() < 0) return discard(pathError("open", tmpPath, errno));
+  const int closed = out.close();
+  out = std::move(held);
+  if (closed != 0 && closed != EINTR) return discard(pathError("close", tmpPath, closed));
 
   // A regular file at dst is replaced by the rename in one step, so there is never a
   // moment without a target. Only a folder of that name has to go first.
@@ -189,17 +183,17 @@ Status copyFileSafe(const RunContext& ctx, const std::string& src, const std::st
   const std::string_view name = baseName(dst);
   const std::string folder = dst.substr(0, dst.size() - name.size());
   Fd dir{folder.empty() ? AT_FDCWD : ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-  if (dir.fd < 0 && dir.fd != AT_FDCWD) {
+  if (dir.get() < 0 && dir.get() != AT_FDCWD) {
     // Named as the temporary file it could not make.
     const int err = errno;
     // The source is looked at first, as the copy always does.
     Fd in{::open(src.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
-    if (in.fd < 0) return fail(pathError("open", src, errno));
+    if (in.get() < 0) return fail(pathError("open", src, errno));
     return fail(pathError("open", dst + std::string(TmpSuffix), err));
   }
   const std::string leaf(name);
   const FileAt from{AT_FDCWD, src.c_str(), src};
-  const FileAt to{dir.fd, leaf.c_str(), dst};
+  const FileAt to{dir.get(), leaf.c_str(), dst};
   Status st = copyFileAt(ctx, from, true, to, modTime, onBytes);
   return st;
 }

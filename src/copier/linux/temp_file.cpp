@@ -7,19 +7,13 @@
 #include <cerrno>
 #include <string>
 
+#include "base/linux/fd.hpp"
 #include "copier/fs.hpp"
 #include "copier/linux/held_temp.hpp"
 
 namespace velmorin::copier {
 namespace linuxfs {
 namespace {
-
-struct Fd {
-  int fd;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 // Whether name in dir is still the file open as fd (not removed or replaced meanwhile).
 bool stillNamed(int dir, const char* name, int fd) {
@@ -35,10 +29,10 @@ int removeLeftoverAt(int dir, const char* name, TempSide side) {
   // A copy's temporary is writable by its owner while written, and has the source's bits
   // once complete: one of the two opens reaches it without any rights beyond the owner's.
   constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-  Fd fd{::openat(dir, name, O_WRONLY | kFlags)};
-  if (fd.fd < 0 && (errno == EACCES || errno == EISDIR))
-    fd.fd = ::openat(dir, name, O_RDONLY | kFlags);
-  if (fd.fd < 0) {
+  base::Fd fd{::openat(dir, name, O_WRONLY | kFlags)};
+  if (!fd.valid() && (errno == EACCES || errno == EISDIR))
+    fd.reset(::openat(dir, name, O_RDONLY | kFlags));
+  if (fd.get() < 0) {
     if (errno == ENOENT) return 0;
     // A link is no one's temporary, and flock cannot be taken on it: on the target side it
     // goes as it is; the source side is the user's.
@@ -49,12 +43,12 @@ int removeLeftoverAt(int dir, const char* name, TempSide side) {
     return errno;
   }
   struct stat st {};
-  if (::fstat(fd.fd, &st) != 0) return errno;
+  if (::fstat(fd.get(), &st) != 0) return errno;
   if (!S_ISREG(st.st_mode)) return EEXIST;
   if (side == TempSide::source && (st.st_mode & 07777) != kTempMode) return EEXIST;
-  if (::flock(fd.fd, LOCK_EX | LOCK_NB) != 0) return errno == EWOULDBLOCK ? EBUSY : errno;
+  if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return errno == EWOULDBLOCK ? EBUSY : errno;
   // Held now: the name is removed only if it still names this very file.
-  if (!stillNamed(dir, name, fd.fd)) return EBUSY;
+  if (!stillNamed(dir, name, fd.get())) return EBUSY;
   return ::unlinkat(dir, name, 0) == 0 || errno == ENOENT ? 0 : errno;
 }
 

@@ -2,9 +2,9 @@
 
 #include <windows.h>
 
+#include "base/windows/wide.hpp"
 #include "copier/fs.hpp"
 #include "copier/windows/win_file.hpp"
-#include "model/windows/wide.hpp"
 
 // Windows has no folder-relative opening in its wide API: every folder on the way is
 // checked by its whole path, once per run for each open path, and then reached by that path.

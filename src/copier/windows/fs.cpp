@@ -2,9 +2,9 @@
 
 #include <windows.h>
 
+#include "base/windows/wide.hpp"
 #include "copier/windows/win_file.hpp"
 #include "copier/windows_names.hpp"
-#include "model/windows/wide.hpp"
 
 namespace velmorin::copier {
 namespace {

@@ -1,6 +1,6 @@
+#include "base/windows/wide.hpp"
 #include "copier/run_support.hpp"
 #include "copier/windows/win_file.hpp"
-#include "model/windows/wide.hpp"
 
 namespace velmorin::copier {
 

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
+#include "base/windows/wide.hpp"
 #include "copier/fs.hpp"
 #include "copier/windows/win_file.hpp"
-#include "model/windows/wide.hpp"
 
 namespace velmorin::copier {
 namespace {

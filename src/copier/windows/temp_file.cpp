@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "base/windows/wide.hpp"
 #include "copier/fs.hpp"
 #include "copier/windows/held_temp.hpp"
 #include "copier/windows/win_file.hpp"
-#include "model/windows/wide.hpp"
 
 namespace velmorin::copier {
 namespace winfs {

@@ -2,12 +2,12 @@
 
 #include <windows.h>
 
-#include "model/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace velmorin::copier::unicode {
 
 int32_t decodeBeyondAscii(std::string_view s, size_t i, size_t& len) {
-  const size_t n = model::utf8SequenceLength(s.substr(i));
+  const size_t n = base::utf8SequenceLength(s.substr(i));
   if (n == 0) {
     len = 1;
     return -1;
@@ -60,7 +60,7 @@ void appendLower(std::string& out, int32_t c) {
              (static_cast<char32_t>(lower[1]) - 0xDC00);
   }
   if (result >= 0xD800 && result < 0xE000) result = static_cast<char32_t>(c);
-  model::appendUtf8(out, result);
+  base::appendUtf8(out, result);
 }
 
 }  // namespace velmorin::copier::unicode

@@ -1,8 +1,8 @@
 #include "copier/windows/win_file.hpp"
 
+#include "base/utf8.hpp"
+#include "base/windows/wide.hpp"
 #include "copier/fs.hpp"
-#include "model/utf8.hpp"
-#include "model/windows/wide.hpp"
 
 namespace velmorin::copier::winfs {
 namespace {
@@ -47,7 +47,7 @@ std::string nameToUtf8(std::wstring_view name) {
         name[i + 1] < 0xE000) {
       c = 0x10000 + ((c - 0xD800) << 10) + (name[++i] - 0xDC00);
     }
-    model::appendUtf8(out, c);
+    base::appendUtf8(out, c);
   }
   return out;
 }

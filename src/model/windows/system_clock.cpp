@@ -1,21 +1,8 @@
-#include <cstring>
 #include <ctime>
 
-#include "model/error.hpp"
 #include "model/system_clock.hpp"
-#include "model/system_reason.hpp"
 
-namespace velmorin {
-
-std::string errnoText(int err) {
-  char buf[256];
-  if (strerror_s(buf, sizeof buf, err) != 0) {
-    return withReason(errnoReason(err), "error " + std::to_string(err));
-  }
-  return withReason(errnoReason(err), buf);
-}
-
-namespace model {
+namespace velmorin::model {
 
 int32_t localOffsetAt(int64_t seconds) {
   const time_t t = static_cast<time_t>(seconds);
@@ -29,5 +16,4 @@ int32_t localOffsetAt(int64_t seconds) {
   return static_cast<int32_t>(asUtc - t);
 }
 
-}  // namespace model
-}  // namespace velmorin
+}  // namespace velmorin::model

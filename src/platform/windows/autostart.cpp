@@ -1,6 +1,6 @@
 #include "platform/autostart.hpp"
 
-#include "model/windows/wide.hpp"
+#include "base/windows/wide.hpp"
 
 namespace velmorin::platform {
 namespace {

@@ -1,7 +1,7 @@
 #include "platform/foreground.hpp"
 
+#include "base/windows/wide.hpp"
 #include "platform/texts.hpp"
-#include "model/windows/wide.hpp"
 
 namespace velmorin::platform {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "model/windows/wide.hpp"
+#include "base/windows/wide.hpp"
 #include "platform/autostart.hpp"
 
 namespace velmorin::platform {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "model/windows/wide.hpp"
+#include "base/windows/wide.hpp"
 #include "platform/process.hpp"
 #include "platform/windows/shutdown_program.hpp"
 

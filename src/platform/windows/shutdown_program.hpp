@@ -3,7 +3,7 @@
 // program given, so that tests can hand them a stand-in instead of the real one.
 #include <string>
 
-#include "model/error.hpp"
+#include "base/error.hpp"
 
 namespace velmorin::platform {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "model/error.hpp"
+#include "base/error.hpp"
 #include "shell/shell_host.hpp"
 
 namespace velmorin::shell::desktop {

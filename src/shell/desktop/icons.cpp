@@ -2,12 +2,12 @@
 
 #include <cairo.h>
 #include <gdk/gdk.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
+#include "base/files.hpp"
 #include "tray/icons.hpp"
 
 namespace velmorin::shell::desktop {
@@ -27,20 +27,14 @@ Result<GObjectPtr<GdkPixbuf>> pixbufFromIco(std::span<const std::uint8_t> ico) {
 }
 
 Status writePng(GdkPixbuf* image, const std::string& path) {
-  std::string tmp = path + ".tmp";
-  GError* err = nullptr;
-  if (!gdk_pixbuf_save(image, tmp.c_str(), "png", &err, nullptr)) {
+  const auto write = [&](const std::string& tmp) -> Status {
+    GError* err = nullptr;
+    if (gdk_pixbuf_save(image, tmp.c_str(), "png", &err, nullptr)) return {};
     std::string why = err != nullptr ? err->message : "unknown error";
     g_clear_error(&err);
-    ::unlink(tmp.c_str());
     return fail("write " + path + ": " + why);
-  }
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-    int e = errno;
-    ::unlink(tmp.c_str());
-    return fail(sysError("rename " + tmp, e));
-  }
-  return {};
+  };
+  return base::replaceFile(path, write, {.renameWhat = "rename " + base::temporaryOf(path)});
 }
 
 namespace {

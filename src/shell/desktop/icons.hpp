@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "model/error.hpp"
+#include "base/error.hpp"
 #include "shell/desktop/gobject_ptr.hpp"
 
 namespace velmorin::shell::desktop {

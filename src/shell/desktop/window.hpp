@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "model/error.hpp"
+#include "base/error.hpp"
 #include "shell/desktop/drop.hpp"
 
 namespace velmorin::shell::desktop {

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <utility>
 
+#include "base/linux/regular_file.hpp"
 #include "shell/instance.hpp"
 #include "shell/instance_files.hpp"
-#include "shell/linux/regular_file.hpp"
 #include "shell/private_file.hpp"
 
 namespace velmorin::shell {
@@ -19,20 +19,19 @@ Result<std::optional<InstanceLock>> InstanceLock::Acquire(const std::string& dir
   std::filesystem::create_directories(dir, ec);
   if (ec) return fail("create " + dir + ": " + ec.message());
   std::string path = dir + "/" + std::string(kLockFile);
-  auto opened = openRegularFile(path, O_RDWR | O_CREAT, "open");
+  auto opened = base::openRegular(path, O_RDWR | O_CREAT, 0600, base::Links::refuse, "open");
   if (!opened) return fail(opened.error());
-  const int fd = *opened;
-  while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  base::Fd fd = std::move(*opened);
+  while (flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
     int err = errno;
     if (err == EINTR) continue;
-    ::close(fd);
     if (err == EWOULDBLOCK) return std::optional<InstanceLock>();
     return fail(sysError("lock " + path, err));
   }
   // A file left by an instance that crashed names a dead server; a later start reads
   // only what this instance publishes. Anything else there waits for Publish's rename.
   removePrivateFile(dir + "/" + std::string(kInfoFile));
-  return std::optional<InstanceLock>(InstanceLock(fd, dir));
+  return std::optional<InstanceLock>(InstanceLock(fd.release(), dir));
 }
 
 InstanceLock::InstanceLock(InstanceLock&& other) noexcept
@@ -45,22 +44,6 @@ InstanceLock::~InstanceLock() {
   // The token is of no use once the server is gone; the file should not outlive it.
   if (published_) removePrivateFile(dir_ + "/" + std::string(kInfoFile));
   ::close(static_cast<int>(file_));
-}
-
-Status InstanceLock::Publish(const InstanceInfo& info) {
-  std::string path = dir_ + "/" + std::string(kInfoFile);
-  std::string tmp = path + ".tmp";
-  if (auto s = writePrivateFile(tmp, encodeInstanceInfo(info)); !s) {
-    removePrivateFile(tmp);
-    return s;
-  }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    int err = errno;
-    removePrivateFile(tmp);
-    return fail(sysError("write " + path, err));
-  }
-  published_ = true;
-  return {};
 }
 
 }  // namespace velmorin::shell

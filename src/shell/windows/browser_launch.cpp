@@ -4,7 +4,7 @@
 // shellapi.h needs the types of windows.h.
 #include <shellapi.h>
 
-#include "model/windows/wide.hpp"
+#include "base/windows/wide.hpp"
 
 namespace velmorin::shell {
 

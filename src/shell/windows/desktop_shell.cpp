@@ -5,8 +5,8 @@
 #include <optional>
 #include <variant>
 
+#include "base/windows/wide.hpp"
 #include "bridge/bridge_server.hpp"
-#include "model/windows/wide.hpp"
 #include "platform/foreground.hpp"
 #include "shell/diagnostics.hpp"
 #include "shell/instance.hpp"

@@ -2,7 +2,7 @@
 
 #include <objbase.h>
 
-#include "model/windows/wide.hpp"
+#include "base/windows/wide.hpp"
 #include "shell/desktop/texts.hpp"
 
 namespace velmorin::shell::windows {

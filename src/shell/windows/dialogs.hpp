@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "model/error.hpp"
+#include "base/error.hpp"
 #include "shell/shell_host.hpp"
 
 namespace velmorin::shell::windows {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "model/windows/wide.hpp"
+#include "base/windows/wide.hpp"
 
 namespace velmorin::shell::windows {
 

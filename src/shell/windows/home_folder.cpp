@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "model/windows/wide.hpp"
+#include "base/windows/wide.hpp"
 
 namespace velmorin::shell {
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <utility>
 
-#include "model/windows/wide.hpp"
+#include "base/windows/wide.hpp"
 #include "shell/instance.hpp"
 #include "shell/instance_files.hpp"
 #include "shell/private_file.hpp"
@@ -54,28 +54,6 @@ InstanceLock::~InstanceLock() {
   // The token is of no use once the server is gone; the file should not outlive it.
   if (published_) removePrivateFile(dir_ + "/" + std::string(kInfoFile));
   CloseHandle(handleOf(file_));
-}
-
-Status InstanceLock::Publish(const InstanceInfo& info) {
-  const std::string path = dir_ + "/" + std::string(kInfoFile);
-  const std::string tmp = path + ".tmp";
-  if (auto s = writePrivateFile(tmp, encodeInstanceInfo(info)); !s) {
-    removePrivateFile(tmp);
-    return s;
-  }
-  auto from = win::toWidePath(tmp);
-  auto to = win::toWidePath(path);
-  if (!from || !to) {
-    removePrivateFile(tmp);
-    return fail(Error::wrap("write " + path + ": ", !from ? from.error() : to.error()));
-  }
-  if (!MoveFileExW(from->c_str(), to->c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    const DWORD err = GetLastError();
-    removePrivateFile(tmp);
-    return fail(win::winError("write " + path, err));
-  }
-  published_ = true;
-  return {};
 }
 
 }  // namespace velmorin::shell

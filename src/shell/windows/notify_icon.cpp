@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "model/windows/wide.hpp"
+#include "base/windows/wide.hpp"
 
 namespace velmorin::shell::windows {
 

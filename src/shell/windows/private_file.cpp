@@ -7,7 +7,8 @@
 
 #include <memory>
 
-#include "model/windows/wide.hpp"
+#include "base/files.hpp"
+#include "base/windows/wide.hpp"
 #include "shell/windows/regular_file.hpp"
 
 namespace velmorin::shell {
@@ -129,16 +130,6 @@ Result<std::string> readPrivateFile(const std::string& path) {
   return text;
 }
 
-void removePrivateFile(const std::string& path) {
-  auto wide = win::toWidePath(path);
-  if (!wide) return;
-  const DWORD attributes = GetFileAttributesW(wide->c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return;
-  if (attributes &
-      (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) {
-    return;
-  }
-  DeleteFileW(wide->c_str());
-}
+void removePrivateFile(const std::string& path) { base::removeIfRegular(path); }
 
 }  // namespace velmorin::shell

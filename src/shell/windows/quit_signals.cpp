@@ -5,7 +5,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "model/windows/wide.hpp"
+#include "base/windows/wide.hpp"
 
 namespace velmorin::shell {
 

@@ -1,6 +1,6 @@
 #include <cstdlib>
 
-#include "store/files.hpp"
+#include "base/files.hpp"
 #include "store/store.hpp"
 
 namespace velmorin::store {
@@ -9,9 +9,10 @@ namespace velmorin::store {
 // ~/.config. A relative value is ignored as that specification asks.
 Result<std::string> DefaultDir() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg != nullptr && xdg[0] == '/') return joinPath(xdg, "velmorin");
+  if (xdg != nullptr && xdg[0] == '/') return base::joinPath(xdg, "velmorin");
   const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] != '\0') return joinPath(joinPath(home, ".config"), "velmorin");
+  if (home != nullptr && home[0] != '\0')
+    return base::joinPath(base::joinPath(home, ".config"), "velmorin");
   return fail("%AppData% is not defined");
 }
 

@@ -2,8 +2,8 @@
 // the ANSI code page (a Chinese one, say) comes through whole. Compiled only for Windows.
 #include <string>
 
-#include "model/windows/wide.hpp"
-#include "store/files.hpp"
+#include "base/files.hpp"
+#include "base/windows/wide.hpp"
 #include "store/store.hpp"
 
 namespace velmorin::store {
@@ -20,7 +20,7 @@ Result<std::string> DefaultDir() {
     }
     value.resize(got);  // too small: got is the size needed, with its terminator
   }
-  return joinPath(win::toUtf8(value), "velmorin");
+  return base::joinPath(win::toUtf8(value), "velmorin");
 }
 
 }  // namespace velmorin::store

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <string_view>
 
+#include "base/linux/fd.hpp"
 #include "updater/handover.hpp"
 
 namespace velmorin::updater {
@@ -37,21 +38,16 @@ rm -rf -- "$(dirname -- "$0")"
 Result<std::vector<std::string>> writeHandOver(const HandOverPlan& plan) {
   const auto path = plan.workDir / "update.sh";
   const std::string shown = path.string();
-  const int fd =
-      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) return fail(sysError("open " + shown, errno));
+  base::Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
+  if (!fd.valid()) return fail(sysError("open " + shown, errno));
   std::string_view rest = script;
   while (!rest.empty()) {
-    const ssize_t n = ::write(fd, rest.data(), rest.size());
+    const ssize_t n = ::write(fd.get(), rest.data(), rest.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int err = errno;
-      ::close(fd);
-      return fail(sysError("write " + shown, err));
-    }
+    if (n < 0) return fail(sysError("write " + shown, errno));
     rest.remove_prefix(static_cast<size_t>(n));
   }
-  if (::close(fd) != 0) return fail(sysError("close " + shown, errno));
+  if (const int err = fd.close(); err != 0) return fail(sysError("close " + shown, err));
 
   return std::vector<std::string>{
       "/bin/sh",

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <memory>
 
-#include "model/system_reason.hpp"
+#include "base/system_reason.hpp"
 
 namespace velmorin::updater {
 namespace {

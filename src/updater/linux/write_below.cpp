@@ -12,26 +12,12 @@
 #include <utility>
 #include <vector>
 
+#include "base/linux/fd.hpp"
+
 namespace velmorin::updater {
 namespace {
 
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  Fd(Fd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
-  Fd& operator=(Fd&& o) noexcept {
-    std::swap(fd_, o.fd_);
-    return *this;
-  }
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
+using base::Fd;
 
 // The elements of a cleaned relative path; nothing when it is not one.
 std::optional<std::vector<std::string_view>> splitPath(std::string_view rel) {
@@ -124,7 +110,7 @@ Status writeFileBelow(const std::filesystem::path& root, std::string_view rel,
     if (piece->empty()) break;
     if (auto s = writeAll(file.get(), *piece, shown); !s) return s;
   }
-  if (::close(file.release()) != 0) return fail(sysError("close " + shown, errno));
+  if (const int err = file.close(); err != 0) return fail(sysError("close " + shown, err));
   return {};
 }
 

@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "model/windows/wide.hpp"
+#include "base/windows/wide.hpp"
 #include "updater/handover.hpp"
 #include "updater/path_text.hpp"
 

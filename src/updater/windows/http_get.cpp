@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "model/system_reason.hpp"
-#include "model/windows/wide.hpp"
+#include "base/system_reason.hpp"
+#include "base/windows/wide.hpp"
 #include "updater/http_get.hpp"
 
 namespace velmorin::updater {

@@ -10,7 +10,7 @@ namespace velmorin::platform {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::EnvOverride;
+using testing::ScopedEnv;
 using testing::Scratch;
 
 struct ExecCase {
@@ -58,8 +58,8 @@ class AutoStartTest : public ::testing::Test {
   }
 
   Scratch scratch_;
-  EnvOverride config_{"XDG_CONFIG_HOME", (scratch_ / "config").string()};
-  EnvOverride home_{"HOME", (scratch_ / "home").string()};
+  ScopedEnv config_{"XDG_CONFIG_HOME", (scratch_ / "config").string()};
+  ScopedEnv home_{"HOME", (scratch_ / "home").string()};
 };
 
 TEST_F(AutoStartTest, EnableWritesTheQuotedExecutablePath) {
@@ -126,13 +126,11 @@ TEST_P(AutoStartDir, FollowsTheConfigHomeRule) {
   Scratch scratch;
   const auto& c = GetParam();
   auto set = [&](const char* name, const char* value) {
-    return EnvOverride(name, value ? (value[0] == '/' ? (scratch / (value + 1)).string() : value)
-                                   : "");
+    if (!value) return ScopedEnv(name, nullptr);
+    return ScopedEnv(name, value[0] == '/' ? (scratch / (value + 1)).string() : value);
   };
-  EnvOverride config = set("XDG_CONFIG_HOME", c.config);
-  EnvOverride home = set("HOME", c.home);
-  if (!c.config) unsetenv("XDG_CONFIG_HOME");
-  if (!c.home) unsetenv("HOME");
+  ScopedEnv config = set("XDG_CONFIG_HOME", c.config);
+  ScopedEnv home = set("HOME", c.home);
 
   auto status = SetAutoStart("Velmorin", true);
   if (!c.entry) {

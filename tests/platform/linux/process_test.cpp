@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/scratch.hpp"
+#include "support/eventually.hpp"
 
 namespace velmorin::platform {
 namespace {
@@ -40,7 +41,7 @@ TEST(RunProcess, PassesEveryArgumentVerbatim) {
   Scratch scratch;
   auto out = scratch / "args";
   auto echo = scratch.script("echo-args", "for a in \"$@\"; do printf '%s|' \"$a\"; done > \"$OUT\"");
-  testing::EnvOverride env("OUT", out.string());
+  testing::ScopedEnv env("OUT", out.string());
   std::vector<std::string> argv = {echo.string(), "two words", "\"quoted\"", "$HOME",
                                    "a;b", "*", "", "line\nbreak"};
   auto status = runProcess(argv);
@@ -98,15 +99,7 @@ TEST(RunProcess, ChildInheritsNoDescriptorNorBlockedSignal) {
   EXPECT_EQ(*status, 0);
 }
 
-// Polls until `done` holds or a generous limit passes; the limit only stops a broken test.
-template <typename F>
-bool eventually(F done) {
-  for (int i = 0; i < 1000; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return done();
-}
+using velmorin::testing::eventually;
 
 TEST(SpawnDetached, RunsInItsOwnSessionAndIsNotOurChild) {
   Scratch scratch;

@@ -21,7 +21,7 @@ class ShutdownTest : public ::testing::Test {
   std::string recorded() const { return Scratch::read(calls()); }
 
   Scratch scratch_;
-  testing::EnvOverride path_{"PATH", scratch_.dir().string()};
+  testing::ScopedEnv path_{"PATH", scratch_.dir().string()};
 };
 
 struct DelayCase {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "model/windows/wide.hpp"
+#include "base/windows/wide.hpp"
 #include "platform/autostart.hpp"
 
 namespace velmorin::platform {

@@ -37,8 +37,8 @@ class FakeProgram {
 
  private:
   Scratch scratch_;
-  EnvOverride calls_;
-  EnvOverride exit_;
+  ScopedEnv calls_;
+  ScopedEnv exit_;
 };
 
 }  // namespace velmorin::testing

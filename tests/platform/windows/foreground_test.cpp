@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "model/windows/wide.hpp"
+#include "base/windows/wide.hpp"
 #include "platform/foreground.hpp"
 
 namespace velmorin::platform {

@@ -7,7 +7,7 @@
 #include <cctype>
 #include <string>
 
-#include "model/windows/wide.hpp"
+#include "base/windows/wide.hpp"
 #include "platform/autostart.hpp"
 #include "platform/installed_version.hpp"
 

@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <optional>
 
 #include "scheduler/support.hpp"
+#include "support/environment.hpp"
 
 namespace velmorin::scheduler::testing {
 namespace {
@@ -26,15 +28,13 @@ class ShutdownTest : public SchedulerTest {
     // Before any thread starts: the environment is not safe to change under them.
     bin = tmp.path("bin");
     std::filesystem::create_directories(bin);
-    const char* old = std::getenv("PATH");
-    savedPath = old ? old : "";
-    ::setenv("PATH", bin.c_str(), 1);
+    pathEnv.emplace("PATH", bin);
     shutdownService = &platformShutdown;
     SchedulerTest::SetUp();
   }
   void TearDown() override {
     SchedulerTest::TearDown();
-    ::setenv("PATH", savedPath.c_str(), 1);
+    pathEnv.reset();
   }
   void writeFake(int exitStatus) {
     const std::string script = bin + "/shutdown";
@@ -44,7 +44,7 @@ class ShutdownTest : public SchedulerTest {
   }
 
   std::string bin;
-  std::string savedPath;
+  std::optional<velmorin::testing::ScopedEnv> pathEnv;
   PlatformShutdown platformShutdown;
 };
 

@@ -5,8 +5,9 @@
 
 #include "settings/settings.hpp"
 #include "settings/settings_files.hpp"
-#include "store/temp_dir.hpp"
+#include "support/environment.hpp"
 #include "support/fifo.hpp"
+#include "support/temp_folder.hpp"
 
 namespace velmorin::settings {
 namespace {

@@ -22,6 +22,7 @@
 #include "display.hpp"
 #include "fake_indicator.hpp"
 #include "shell/instance.hpp"
+#include "support/eventually.hpp"
 #include "x_tools.hpp"
 
 namespace velmorin::shell::desktop {
@@ -38,15 +39,7 @@ namespace t = testing;
 constexpr const char* kMainWindow = "^Velmorin - ";
 constexpr const char* kQuestion = "^Velmorin$";
 
-// Polls `done` until it holds; false after `guard`.
-bool eventually(const std::function<bool()>& done, std::chrono::seconds guard = 30s) {
-  auto deadline = std::chrono::steady_clock::now() + guard;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(50ms);
-  }
-  return true;
-}
+using velmorin::testing::eventually;
 
 void xdotool(std::vector<std::string> args) {
   args.insert(args.begin(), "xdotool");

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <vector>
 
-#include "model/windows/wide.hpp"
+#include "base/windows/wide.hpp"
 #include "support/temp_folder.hpp"
 
 namespace velmorin::shell::windows {

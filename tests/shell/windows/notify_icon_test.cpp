@@ -7,17 +7,14 @@
 #include <future>
 #include <thread>
 
+#include "support/eventually.hpp"
 #include "tray/fakes.hpp"
 #include "tray/tray.hpp"
 
 namespace velmorin::shell::windows {
 namespace {
 
-template <typename F>
-bool eventually(F done) {
-  for (int i = 0; i < 1000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  return done();
-}
+using velmorin::testing::eventually;
 
 // The icon as the tray shows it through the system: added with the normal image, a new
 // image at each tick while busy, removed when the tray ends.

@@ -2,7 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "store/store.hpp"
-#include "store/temp_dir.hpp"
+#include "support/environment.hpp"
+#include "support/temp_folder.hpp"
 
 namespace velmorin::store {
 namespace {

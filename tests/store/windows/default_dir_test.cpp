@@ -8,6 +8,7 @@
 #include "model/sample_task.hpp"
 #include "store/store.hpp"
 #include "store/store_fixture.hpp"
+#include "support/environment.hpp"
 
 namespace velmorin::store {
 namespace {

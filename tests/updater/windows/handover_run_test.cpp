@@ -11,10 +11,13 @@
 
 #include "platform/process.hpp"
 #include "platform/scratch.hpp"
+#include "support/eventually.hpp"
 #include "updater/handover.hpp"
 
 namespace velmorin::updater {
 namespace {
+
+using velmorin::testing::eventually;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -47,15 +50,6 @@ class Sleeper {
   PROCESS_INFORMATION info_{};
   BOOL created_ = FALSE;
 };
-
-template <class Done>
-bool waitFor(Done done, std::chrono::milliseconds limit) {
-  for (auto end = std::chrono::steady_clock::now() + limit; !done();) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(100ms);
-  }
-  return true;
-}
 
 struct Folders {
   const char* what;
@@ -97,13 +91,13 @@ TEST_P(UpdateBatRun, WaitsCopiesStartsAndCleansUp) {
   EXPECT_TRUE(fs::exists(work / "update.bat"));
   old.end();
 
-  ASSERT_TRUE(waitFor([&] { return fs::exists(program / "started.txt"); }, 30s))
+  ASSERT_TRUE(eventually([&] { return fs::exists(program / "started.txt"); }, 30s))
       << "the new program was not started by:\n"
       << script;
   EXPECT_EQ(Scratch::read(program / "sub" / "data.txt"), "new data");
   EXPECT_EQ(fs::file_size(program / "velmorin.exe"), fs::file_size(VELMORIN_NEW_PROGRAM));
   EXPECT_EQ(Scratch::read(program / "keep.txt"), "user file");
-  EXPECT_TRUE(waitFor([&] { return !fs::exists(work); }, 30s))
+  EXPECT_TRUE(eventually([&] { return !fs::exists(work); }, 30s))
       << "the working folder was left behind";
   EXPECT_TRUE(fs::exists(temp));
 }

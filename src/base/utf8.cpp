@@ -1,6 +1,6 @@
-#include "model/utf8.hpp"
+#include "base/utf8.hpp"
 
-namespace velmorin::model {
+namespace velmorin::base {
 
 size_t utf8SequenceLength(std::string_view s) {
   if (s.empty()) return 0;
@@ -76,4 +76,4 @@ void appendUtf8(std::string& out, char32_t c) {
   }
 }
 
-}  // namespace velmorin::model
+}  // namespace velmorin::base

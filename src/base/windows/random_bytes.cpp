@@ -1,4 +1,4 @@
-#include "shell/random_bytes.hpp"
+#include "base/random_bytes.hpp"
 
 #include <windows.h>
 // bcrypt.h needs the types of windows.h.
@@ -6,9 +6,10 @@
 
 #include <string>
 
-namespace velmorin::shell {
+namespace velmorin::base {
 
 Status fillRandom(std::span<uint8_t> out) {
+  if (out.empty()) return {};  // BCryptGenRandom refuses a buffer without an address
   const NTSTATUS status = BCryptGenRandom(nullptr, out.data(), static_cast<ULONG>(out.size()),
                                           BCRYPT_USE_SYSTEM_PREFERRED_RNG);
   if (!BCRYPT_SUCCESS(status)) {
@@ -17,4 +18,4 @@ Status fillRandom(std::span<uint8_t> out) {
   return {};
 }
 
-}  // namespace velmorin::shell
+}  // namespace velmorin::base

@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
-#include "model/windows/wide.hpp"
-#include "store/files.hpp"
+#include "base/files.hpp"
+#include "base/windows/wide.hpp"
 
-namespace velmorin::store {
+namespace velmorin::base {
 namespace {
 
 constexpr char kNotExistTag = 0;
@@ -42,7 +42,8 @@ class HandleReader final : public FileReader {
   Result<size_t> read(char* buf, size_t cap) override {
     DWORD got = 0;
     const DWORD want = cap > kMaxIo ? kMaxIo : static_cast<DWORD>(cap);
-    if (!ReadFile(h_, buf, want, &got, nullptr)) return fail(opError("read", path_, GetLastError()));
+    if (!ReadFile(h_, buf, want, &got, nullptr))
+      return fail(opError("read", path_, GetLastError()));
     return static_cast<size_t>(got);
   }
 
@@ -111,13 +112,13 @@ Status writeFile(const std::string& path, std::span<const std::string_view> piec
   return {};
 }
 
-Status renameReplace(const std::string& from, const std::string& to) {
+Status renameReplace(const std::string& from, const std::string& to, std::string_view what) {
   auto wideFrom = win::toWidePath(from);
   if (!wideFrom) return std::unexpected(wideFrom.error());
   auto wideTo = win::toWidePath(to);
   if (!wideTo) return std::unexpected(wideTo.error());
   if (MoveFileExW(wideFrom->c_str(), wideTo->c_str(), MOVEFILE_REPLACE_EXISTING)) return {};
-  return fail(win::winError("rename " + from + " " + to, GetLastError()));
+  return fail(win::winError(what, GetLastError()));
 }
 
 Status renameNoReplace(const std::string& from, const std::string& to) {
@@ -163,6 +164,18 @@ Status removeFile(const std::string& path) {
   return fail(opError("remove", path, GetLastError()));
 }
 
+void removeIfRegular(const std::string& path) {
+  auto wide = win::toWidePath(path);
+  if (!wide) return;
+  const DWORD attributes = GetFileAttributesW(wide->c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return;
+  if (attributes &
+      (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) {
+    return;
+  }
+  DeleteFileW(wide->c_str());
+}
+
 std::string joinPath(const std::string& dir, std::string_view name) {
   std::string out = dir;
   if (!out.empty() && out.back() != '\\' && out.back() != '/') out.push_back('\\');
@@ -170,4 +183,4 @@ std::string joinPath(const std::string& dir, std::string_view name) {
   return out;
 }
 
-}  // namespace velmorin::store
+}  // namespace velmorin::base

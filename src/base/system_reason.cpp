@@ -1,4 +1,4 @@
-#include "model/system_reason.hpp"
+#include "base/system_reason.hpp"
 
 #include <cerrno>
 

@@ -1,12 +1,12 @@
 // Chinese reasons before the system's own text, for the errors users meet most; the tables
 // of both systems are checked on every host.
-#include "model/system_reason.hpp"
+#include "base/system_reason.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 
-#include "model/error.hpp"
+#include "base/error.hpp"
 
 namespace velmorin {
 namespace {

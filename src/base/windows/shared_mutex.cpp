@@ -1,9 +1,9 @@
 // Compiled only for Windows.
-#include "store/shared_mutex.hpp"
+#include "base/shared_mutex.hpp"
 
 #include <windows.h>
 
-namespace velmorin::store {
+namespace velmorin::base {
 namespace {
 
 static_assert(sizeof(SRWLOCK) == sizeof(void*));
@@ -21,4 +21,4 @@ bool SharedMutex::try_lock_shared() {
 }
 void SharedMutex::unlock_shared() { ReleaseSRWLockShared(reinterpret_cast<PSRWLOCK>(&srw_)); }
 
-}  // namespace velmorin::store
+}  // namespace velmorin::base

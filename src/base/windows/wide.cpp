@@ -1,6 +1,6 @@
-#include "model/windows/wide.hpp"
+#include "base/windows/wide.hpp"
 
-#include "model/system_reason.hpp"
+#include "base/system_reason.hpp"
 
 namespace velmorin::win {
 
@@ -31,7 +31,8 @@ Result<std::wstring> toWidePath(std::string_view utf8) {
     if (c == L'/') c = L'\\';
   }
   if (w.starts_with(LR"(\\?\)")) return wide;
-  const bool drive = w.size() >= 3 && ((w[0] >= L'A' && w[0] <= L'Z') || (w[0] >= L'a' && w[0] <= L'z')) &&
+  const bool drive = w.size() >= 3 &&
+                     ((w[0] >= L'A' && w[0] <= L'Z') || (w[0] >= L'a' && w[0] <= L'z')) &&
                      w[1] == L':' && w[2] == L'\\';
   if (drive) return LR"(\\?\)" + w;
   if (w.starts_with(LR"(\\)")) return LR"(\\?\UNC\)" + w.substr(2);

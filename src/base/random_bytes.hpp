@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <span>
 
-#include "model/error.hpp"
+#include "base/error.hpp"
 
-namespace velmorin::shell {
+namespace velmorin::base {
 
 // Fills all of `out`; fails only when the source cannot be read.
 Status fillRandom(std::span<uint8_t> out);
 
-}  // namespace velmorin::shell
+}  // namespace velmorin::base

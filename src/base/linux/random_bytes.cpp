@@ -1,10 +1,10 @@
-#include "shell/random_bytes.hpp"
+#include "base/random_bytes.hpp"
 
 #include <sys/random.h>
 
 #include <cerrno>
 
-namespace velmorin::shell {
+namespace velmorin::base {
 
 Status fillRandom(std::span<uint8_t> out) {
   size_t got = 0;
@@ -19,4 +19,4 @@ Status fillRandom(std::span<uint8_t> out) {
   return {};
 }
 
-}  // namespace velmorin::shell
+}  // namespace velmorin::base

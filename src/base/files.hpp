@@ -1,16 +1,18 @@
 #pragma once
-// The few file operations the stores need, with texts in the usual "<op> <path>: <reason>"
-// shape. One implementation per platform (linux/, windows/); paths are UTF-8.
+// The file operations of the program's own files (the task and settings files, the
+// instance files, the icons), with texts in the usual "<op> <path>: <reason>" shape. One
+// implementation per platform (linux/, windows/); paths are UTF-8.
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "model/error.hpp"
+#include "base/error.hpp"
 
-namespace velmorin::store {
+namespace velmorin::base {
 
 // The identity of "the file does not exist" errors, whatever their text.
 const Error& errNotExist();
@@ -47,8 +49,33 @@ Result<std::string> readWholeFile(const std::string& path);
 // write at once (errNotRegular()) and stays as it was.
 Status writeFile(const std::string& path, std::span<const std::string_view> pieces);
 
-// Renames `from` to `to`, replacing `to`. On failure both stay as they were.
+// Renames `from` to `to`, replacing `to`. On failure both stay as they were, and the text
+// reads "<what>: <reason>" ("rename <from> <to>" without `what`).
 Status renameReplace(const std::string& from, const std::string& to);
+Status renameReplace(const std::string& from, const std::string& to, std::string_view what);
+
+// The temporary that `path` is replaced through: "<path>.tmp", in the same folder.
+std::string temporaryOf(const std::string& path);
+
+struct ReplaceOptions {
+  // The start of a failed rename's text, "<renameWhat>: <reason>"; empty for
+  // "rename <temporary> <path>".
+  std::string renameWhat = {};
+  // Whether a failed write or rename leaves the temporary behind. Otherwise it is removed
+  // when it is a regular file (anything else there was not made by the writer).
+  bool keepTemporary = false;
+};
+
+// Replaces `path` as a whole or not at all (QSaveFile's contract): `write` fills the
+// temporary named by its argument, which then takes `path`'s place by a rename, so that a
+// reader finds the old content or the new, never a part. Nothing is forced to stable
+// storage. The error is write's own, or the rename's.
+Status replaceFile(const std::string& path,
+                   const std::function<Status(const std::string& temporary)>& write,
+                   const ReplaceOptions& options = {});
+// The same with the pieces, one after another, written by writeFile.
+Status replaceFile(const std::string& path, std::span<const std::string_view> pieces,
+                   const ReplaceOptions& options = {});
 
 // The identity of "the name is taken" errors.
 const Error& errExists();
@@ -62,7 +89,11 @@ Result<std::vector<std::string>> listNames(const std::string& dir);
 // Deletes the file at `path`; a link is deleted, not what it points to.
 Status removeFile(const std::string& path);
 
+// Deletes `path` when it is a regular file; a link, folder or device there stays. Whether
+// anything was deleted is not told.
+void removeIfRegular(const std::string& path);
+
 // `dir` joined with `name` by the platform's separator.
 std::string joinPath(const std::string& dir, std::string_view name);
 
-}  // namespace velmorin::store
+}  // namespace velmorin::base

@@ -1,4 +1,5 @@
-#include "store/files.hpp"
+#include "base/files.hpp"
+#include "base/linux/regular_file.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,7 +12,7 @@
 #include <cerrno>
 #include <vector>
 
-namespace velmorin::store {
+namespace velmorin::base {
 namespace {
 
 constexpr char kNotExistTag = 0;
@@ -24,9 +25,8 @@ Error opError(std::string_view op, const std::string& path, int err) {
   return sysError(what, err);
 }
 
-// Opening never waits: with O_NONBLOCK an open(2) of a FIFO returns at once (for writing,
-// without a reader, with ENXIO), and fstat on the descriptor then tells what was opened.
-// On a regular file O_NONBLOCK changes nothing.
+// ENXIO is what open(2) gives for a socket, a FIFO without a reader (when writing) or a
+// device without its driver; ELOOP under O_NOFOLLOW, for a link.
 Error notRegular(std::string_view op, const std::string& path) {
   std::string what(op);
   what += ' ';
@@ -35,41 +35,20 @@ Error notRegular(std::string_view op, const std::string& path) {
   return Error::wrap(what, errNotRegular());
 }
 
-// ENXIO is what open(2) gives for a socket, a FIFO without a reader (when writing) or a
-// device without its driver; ELOOP under O_NOFOLLOW, for a link.
-Error openError(const std::string& path, int err, bool noFollow) {
-  if (err == ENXIO || (noFollow && err == ELOOP)) return notRegular("open", path);
-  return opError("open", path, err);
-}
-
-// Keeps `fd` when it is open on a regular file; otherwise closes it and says why.
-Status keepRegular(int fd, const std::string& path) {
-  struct stat st {};
-  const int err = ::fstat(fd, &st) == 0 ? 0 : errno;
-  if (err == 0 && S_ISREG(st.st_mode)) return {};
-  ::close(fd);
-  if (err != 0) return fail(opError("stat", path, err));
-  if (S_ISDIR(st.st_mode)) return fail(opError("open", path, EISDIR));
-  return fail(notRegular("open", path));
-}
-
 class FdReader final : public FileReader {
  public:
-  FdReader(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
-  ~FdReader() override { ::close(fd_); }
-  FdReader(const FdReader&) = delete;
-  FdReader& operator=(const FdReader&) = delete;
+  FdReader(Fd fd, std::string path) : fd_(std::move(fd)), path_(std::move(path)) {}
 
   Result<size_t> read(char* buf, size_t cap) override {
     for (;;) {
-      const ssize_t n = ::read(fd_, buf, cap);
+      const ssize_t n = ::read(fd_.get(), buf, cap);
       if (n >= 0) return static_cast<size_t>(n);
       if (errno != EINTR) return fail(opError("read", path_, errno));
     }
   }
 
  private:
-  int fd_;
+  Fd fd_;
   std::string path_;
 };
 
@@ -79,6 +58,25 @@ bool isDir(const std::string& path) {
 }
 
 }  // namespace
+
+// Opening never waits: with O_NONBLOCK an open(2) of a FIFO returns at once (for writing,
+// without a reader, with ENXIO), and fstat on the descriptor then tells what was opened.
+// On a regular file O_NONBLOCK changes nothing.
+Result<Fd> openRegular(const std::string& path, int flags, mode_t mode, Links links,
+                       std::string_view op) {
+  const bool noFollow = links == Links::refuse;
+  Fd fd(::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0), mode));
+  if (!fd.valid()) {
+    const int err = errno;
+    if (err == ENXIO || (noFollow && err == ELOOP)) return fail(notRegular(op, path));
+    return fail(opError(op, path, err));
+  }
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return fail(opError("stat", path, errno));
+  if (S_ISREG(st.st_mode)) return fd;
+  if (S_ISDIR(st.st_mode)) return fail(opError(op, path, EISDIR));
+  return fail(notRegular(op, path));
+}
 
 const Error& errNotExist() {
   static const Error e = Error::sentinel(&kNotExistTag, "file does not exist");
@@ -110,17 +108,14 @@ Status makeDirs(const std::string& dir) {
 }
 
 Result<std::unique_ptr<FileReader>> openForReading(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return fail(openError(path, errno, false));
-  if (auto st = keepRegular(fd, path); !st) return std::unexpected(st.error());
-  return std::make_unique<FdReader>(fd, path);
+  auto fd = openRegular(path, O_RDONLY, 0, Links::follow, "open");
+  if (!fd) return std::unexpected(fd.error());
+  return std::make_unique<FdReader>(std::move(*fd), path);
 }
 
 Status writeFile(const std::string& path, std::span<const std::string_view> pieces) {
-  const int fd =
-      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) return fail(openError(path, errno, true));
-  if (auto st = keepRegular(fd, path); !st) return st;
+  auto fd = openRegular(path, O_WRONLY | O_CREAT | O_TRUNC, 0644, Links::refuse, "open");
+  if (!fd) return std::unexpected(fd.error());
   std::vector<iovec> iov;
   iov.reserve(pieces.size());
   for (const auto& p : pieces) {
@@ -129,12 +124,10 @@ Status writeFile(const std::string& path, std::span<const std::string_view> piec
   size_t next = 0;
   while (next < iov.size()) {
     const int count = static_cast<int>(std::min<size_t>(iov.size() - next, IOV_MAX));
-    ssize_t n = ::writev(fd, &iov[next], count);
+    ssize_t n = ::writev(fd->get(), &iov[next], count);
     if (n < 0) {
       if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      return fail(opError("write", path, err));
+      return fail(opError("write", path, errno));
     }
     // Step past what was written; a short write resumes inside a piece.
     while (n > 0) {
@@ -146,13 +139,13 @@ Status writeFile(const std::string& path, std::span<const std::string_view> piec
       if (v.iov_len == 0) ++next;
     }
   }
-  if (::close(fd) != 0) return fail(opError("close", path, errno));
+  if (const int err = fd->close(); err != 0) return fail(opError("close", path, err));
   return {};
 }
 
-Status renameReplace(const std::string& from, const std::string& to) {
+Status renameReplace(const std::string& from, const std::string& to, std::string_view what) {
   if (::rename(from.c_str(), to.c_str()) == 0) return {};
-  return fail(sysError("rename " + from + " " + to, errno));
+  return fail(sysError(what, errno));
 }
 
 Status renameNoReplace(const std::string& from, const std::string& to) {
@@ -195,6 +188,11 @@ Status removeFile(const std::string& path) {
   return fail(opError("remove", path, errno));
 }
 
+void removeIfRegular(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
+}
+
 std::string joinPath(const std::string& dir, std::string_view name) {
   std::string out = dir;
   if (!out.empty() && out.back() != '/') out.push_back('/');
@@ -202,4 +200,4 @@ std::string joinPath(const std::string& dir, std::string_view name) {
   return out;
 }
 
-}  // namespace velmorin::store
+}  // namespace velmorin::base

@@ -71,7 +71,7 @@ inline std::unexpected<Error> fail(std::string message) {
 inline std::unexpected<Error> fail(Error e) { return std::unexpected(std::move(e)); }
 
 // The text of a system error number, as strerror gives it, after a Chinese reason for the
-// common ones (model/system_reason.hpp).
+// common ones (base/system_reason.hpp).
 std::string errnoText(int err);
 // "<what>: <errnoText(err)>", the usual shape of a failed system call.
 Error sysError(std::string_view what, int err);

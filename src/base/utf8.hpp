@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace velmorin::model {
+namespace velmorin::base {
 
 // The length (1 to 4) of the well-formed UTF-8 sequence that s starts with; 0 when s is
 // empty or starts with a byte that begins none (a stray continuation byte, an overlong
@@ -22,4 +22,4 @@ std::string toValidUtf8(std::string_view s);
 // its number, which no UTF-8 check accepts: a name holding one stays recognisably broken.
 void appendUtf8(std::string& out, char32_t c);
 
-}  // namespace velmorin::model
+}  // namespace velmorin::base

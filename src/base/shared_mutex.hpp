@@ -5,7 +5,7 @@
 // two settings writes met on the same temporary file.
 #ifdef _WIN32
 
-namespace velmorin::store {
+namespace velmorin::base {
 
 class SharedMutex {
  public:
@@ -24,14 +24,14 @@ class SharedMutex {
   void* srw_ = nullptr;  // an SRWLOCK: one pointer, zero while the lock is free
 };
 
-}  // namespace velmorin::store
+}  // namespace velmorin::base
 
 #else
 
 #include <shared_mutex>
 
-namespace velmorin::store {
+namespace velmorin::base {
 using SharedMutex = std::shared_mutex;
-}  // namespace velmorin::store
+}  // namespace velmorin::base
 
 #endif
