@@ -101,6 +101,9 @@ test('status groups show their tasks and each status offers its commands', async
   // Names for assistive technology: the row's checkbox says its task, the groups say what
   // they choose, and the failure reason is reached by the keyboard as well as by hovering.
   assert.equal(await page.getByRole('checkbox', { name: '完成后关机：完成的', exact: true }).count(), 1)
+  // The commands of a row are a group named after its task.
+  const commands = page.getByRole('group', { name: '完成的 的操作', exact: true })
+  assert.equal(await commands.getByRole('button', { name: '详情', exact: true }).count(), 1)
   assert.equal(await tasksPane(page).getByRole('radiogroup', { name: '任务状态', exact: true }).count(), 1)
   assert.equal(await page.locator('#pane-folder').getByRole('radiogroup', { name: '复制模式', exact: true, includeHidden: true }).count(), 1)
   assert.equal(await page.locator('#pane-folder').getByRole('radiogroup', { name: '扩展名过滤', exact: true, includeHidden: true }).count(), 1)
