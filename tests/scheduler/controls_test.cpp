@@ -148,21 +148,32 @@ struct CarryOnCase {
   friend void PrintTo(const CarryOnCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class CarryOnTest : public SchedulerTest, public ::testing::WithParamInterface<CarryOnCase> {};
+// Task "t" in `status` over source files `names`, all of one time, whose runs recorded
+// a.txt and b.txt as done: a.txt is whole in the target, b.txt empty there, as a power cut
+// can leave a recorded file.
+class RecordedTwoTest : public SchedulerTest {
+ protected:
+  model::Task recordedTwo(const std::string& status, std::initializer_list<const char*> names) {
+    model::Task t = addFolderTask("t", status);
+    const auto when = copier::testing::at(1'000, 500);
+    for (const char* name : names) {
+      writeFile(t.SourceDir + "/" + name, std::string("content of ") + name, when);
+    }
+    writeFile(t.TargetDir + "/a.txt", "content of a.txt", when);
+    writeFile(t.TargetDir + "/b.txt", "", when);
+    t.DoneKeys.emplace();
+    t.DoneKeys->push_back("a.txt");
+    t.DoneKeys->push_back("b.txt");
+    return t;
+  }
+};
+
+class CarryOnTest : public RecordedTwoTest, public ::testing::WithParamInterface<CarryOnCase> {};
 
 TEST_P(CarryOnTest, NextRunKeepsWhatIsWhole) {
   const CarryOnCase& c = GetParam();
   build();
-  model::Task t = addFolderTask("t", c.status);
-  const auto when = copier::testing::at(1'000, 500);
-  for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
-    writeFile(t.SourceDir + "/" + name, std::string("content of ") + name, when);
-  }
-  writeFile(t.TargetDir + "/a.txt", "content of a.txt", when);
-  writeFile(t.TargetDir + "/b.txt", "", when);  // recorded, but empty on the disk
-  t.DoneKeys.emplace();
-  t.DoneKeys->push_back("a.txt");
-  t.DoneKeys->push_back("b.txt");
+  model::Task t = recordedTwo(c.status, {"a.txt", "b.txt", "c.txt"});
   t.LastError = c.lastError;
   store->Upsert(t);
 
@@ -223,22 +234,13 @@ struct RetryUnfinishedCase {
   friend void PrintTo(const RetryUnfinishedCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class RetryUnfinishedTest : public SchedulerTest,
+class RetryUnfinishedTest : public RecordedTwoTest,
                             public ::testing::WithParamInterface<RetryUnfinishedCase> {};
 
 TEST_P(RetryUnfinishedTest, GoesOnAndTriesTheFailuresAgain) {
   const RetryUnfinishedCase& c = GetParam();
   build();
-  model::Task t = addFolderTask("t", c.status);
-  const auto when = copier::testing::at(1'000, 500);
-  for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"}) {
-    writeFile(t.SourceDir + "/" + name, std::string("content of ") + name, when);
-  }
-  writeFile(t.TargetDir + "/a.txt", "content of a.txt", when);
-  writeFile(t.TargetDir + "/b.txt", "", when);  // recorded, but empty on the disk
-  t.DoneKeys.emplace();
-  t.DoneKeys->push_back("a.txt");
-  t.DoneKeys->push_back("b.txt");
+  model::Task t = recordedTwo(c.status, {"a.txt", "b.txt", "c.txt", "d.txt"});
   t.FailedKeys.emplace();
   (*t.FailedKeys)["c.txt"] = "open src: Permission denied";
   t.LastError = c.lastError;
