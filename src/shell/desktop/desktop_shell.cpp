@@ -216,6 +216,7 @@ int DesktopShell::Impl::run(Application& a, const std::string& token, InstanceLo
     EmitEncoded(kDropEvent, dropPayload(at, paths));
   };
   links.openOutside = openOutside;
+  links.trayShown = [this] { return tray.shown(); };
   window = std::make_unique<MainWindow>(options.look, std::move(links));
   dialogs = std::make_unique<Dialogs>(window->window());
 
@@ -266,6 +267,12 @@ Result<std::string> DesktopShell::evaluateScript(const std::string& script) {
         impl->window->evaluate(script, done);
       })
       .value_or(fail(kClosed));
+}
+
+bool DesktopShell::windowMinimised() {
+  auto* impl = impl_.get();
+  return impl->main.call([impl] { return impl->window && impl->window->minimised(); })
+      .value_or(false);
 }
 
 bool DesktopShell::windowVisible() {

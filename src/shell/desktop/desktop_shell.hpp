@@ -56,6 +56,8 @@ class DesktopShell {
   Result<std::string> evaluateScript(const std::string& script);
   // Whether the window is shown; false when there is none. Any thread but the main one.
   bool windowVisible();
+  // Whether the window is minimised (iconified). Any thread but the main one.
+  bool windowMinimised();
 
  private:
   struct Impl;

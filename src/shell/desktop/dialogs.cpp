@@ -82,8 +82,7 @@ GtkWidget* chooser(GtkWindow* parent, const std::string& title, GtkFileChooserAc
 
 }  // namespace
 
-void Dialogs::pickFolder(const std::string& title,
-                         std::function<void(Result<std::string>)> done) {
+void Dialogs::pickFolder(const std::string& title, std::function<void(Result<std::string>)> done) {
   if (closed_) return done(fail(kClosing));
   GtkWidget* dialog = chooser(visibleParent(), title, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER);
   run(dialog, [done = std::move(done)](GtkWidget* d, int response) {

@@ -22,7 +22,8 @@ bool offersUris(GtkWidget* widget, GdkDragContext* context) {
   return gtk_drag_dest_find_target(widget, context, nullptr) != GDK_NONE;
 }
 
-gboolean onDragMotion(GtkWidget* widget, GdkDragContext* context, gint, gint, guint time, gpointer) {
+gboolean onDragMotion(GtkWidget* widget, GdkDragContext* context, gint, gint, guint time,
+                      gpointer) {
   // Whether the point is over a drop zone is the page's to decide, when the drop comes.
   gdk_drag_status(context, offersUris(widget, context) ? GDK_ACTION_COPY : GdkDragAction(0), time);
   return TRUE;
@@ -36,7 +37,7 @@ gboolean onDragDrop(GtkWidget* widget, GdkDragContext* context, gint, gint, guin
 }
 
 void onDragData(GtkWidget* widget, GdkDragContext* context, gint x, gint y, GtkSelectionData* data,
-            guint, guint time, gpointer user) {
+                guint, guint time, gpointer user) {
   auto* site = static_cast<DropSite*>(user);
   std::vector<std::string> uris;
   if (gchar** list = gtk_selection_data_get_uris(data)) {
@@ -84,9 +85,9 @@ void attachDropTarget(GtkWidget* window, GtkWidget* view, DropHandler onDrop) {
   auto* site = new DropSite{view, std::move(onDrop)};
   g_signal_connect(window, "drag-motion", G_CALLBACK(onDragMotion), nullptr);
   g_signal_connect(window, "drag-drop", G_CALLBACK(onDragDrop), nullptr);
-  g_signal_connect_data(window, "drag-data-received", G_CALLBACK(onDragData), site,
-                        [](gpointer p, GClosure*) { delete static_cast<DropSite*>(p); },
-                        GConnectFlags(0));
+  g_signal_connect_data(
+      window, "drag-data-received", G_CALLBACK(onDragData), site,
+      [](gpointer p, GClosure*) { delete static_cast<DropSite*>(p); }, GConnectFlags(0));
 }
 
 }  // namespace velmorin::shell::desktop

@@ -58,10 +58,10 @@ GObjectPtr<GdkPixbuf> drawProgramIcon(int size) {
   // Below 32 pixels an edge thinner than a pixel would blur away.
   double unit = size / kGrid;
   double edge = std::max(1.0, std::round(unit)) / unit;
-  cell(cr, unit, 3, 6, 27, 24, 0, 128, 128);                                    // dark cyan edge
-  cell(cr, unit, 3 + edge, 6 + edge, 27 - edge, 24 - edge, 0, 255, 255);        // cyan fill
-  cell(cr, unit, 6, 9, 24, 21, 192, 192, 192);                                  // silver frame
-  cell(cr, unit, 6 + edge, 9 + edge, 24 - edge, 21 - edge, 255, 255, 255);      // white panel
+  cell(cr, unit, 3, 6, 27, 24, 0, 128, 128);                                // dark cyan edge
+  cell(cr, unit, 3 + edge, 6 + edge, 27 - edge, 24 - edge, 0, 255, 255);    // cyan fill
+  cell(cr, unit, 6, 9, 24, 21, 192, 192, 192);                              // silver frame
+  cell(cr, unit, 6 + edge, 9 + edge, 24 - edge, 21 - edge, 255, 255, 255);  // white panel
   cairo_destroy(cr);
   cairo_surface_flush(surface);
   GObjectPtr<GdkPixbuf> image(gdk_pixbuf_get_from_surface(surface, 0, 0, size, size));

@@ -22,6 +22,9 @@ class Indicator {
   // after the menu has changed.
   virtual void SetMenu(GtkMenu* menu) = 0;
   virtual void SetShown(bool shown) = 0;
+  // Whether the desktop shows the item now: a tray host has taken it. A desktop without a
+  // notification area shows nothing, however the item is set.
+  virtual bool HostShows() const = 0;
 };
 
 using IndicatorFactory = std::function<std::unique_ptr<Indicator>()>;

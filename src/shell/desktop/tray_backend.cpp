@@ -104,10 +104,12 @@ void IndicatorTrayBackend::Run(std::function<void()> onReady) {
     if (quit_) return;
     running_ = true;
   }
-  bool made = main_.call([this] {
-    makeItem();
-    return true;
-  }).value_or(false);
+  bool made = main_
+                  .call([this] {
+                    makeItem();
+                    return true;
+                  })
+                  .value_or(false);
   if (made) {
     if (onReady) onReady();
     // What onReady set up was posted before this, so the item shows complete.
@@ -133,5 +135,7 @@ void IndicatorTrayBackend::Quit() {
     if (indicator_) indicator_->SetShown(false);
   });
 }
+
+bool IndicatorTrayBackend::shown() const { return indicator_ && indicator_->HostShows(); }
 
 }  // namespace velmorin::shell::desktop

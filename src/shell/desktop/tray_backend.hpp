@@ -39,6 +39,9 @@ class IndicatorTrayBackend final : public tray::TrayBackend {
   void Run(std::function<void()> onReady) override;
   void Quit() override;
 
+  // Whether the desktop shows the tray icon now. Main thread only.
+  bool shown() const;
+
  private:
   // Main thread.
   void makeItem();

@@ -26,7 +26,8 @@ void paintBackground(GtkWidget* window, WebKitWebView* view, Rgb c) {
 
 void setIcons(GtkWindow* window) {
   GList* icons = nullptr;
-  for (int size : {16, 32, 48, 64, 128}) icons = g_list_append(icons, drawProgramIcon(size).release());
+  for (int size : {16, 32, 48, 64, 128})
+    icons = g_list_append(icons, drawProgramIcon(size).release());
   gtk_window_set_icon_list(window, icons);
   g_list_free_full(icons, g_object_unref);
 }
@@ -78,6 +79,11 @@ MainWindow::~MainWindow() {
 
 bool MainWindow::visible() const { return gtk_widget_get_visible(GTK_WIDGET(window_)); }
 
+bool MainWindow::minimised() const {
+  GdkWindow* w = gtk_widget_get_window(GTK_WIDGET(window_));
+  return w != nullptr && (gdk_window_get_state(w) & GDK_WINDOW_STATE_ICONIFIED) != 0;
+}
+
 gboolean MainWindow::onDelete(GtkWidget*, GdkEvent*, gpointer self) {
   static_cast<MainWindow*>(self)->hide();
   return TRUE;
@@ -96,9 +102,9 @@ gboolean MainWindow::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decisi
       return TRUE;
     }
     // A link the user clicked is meant for the browser; anything else just stays out.
-    bool clicked =
-        webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
-        webkit_navigation_action_is_user_gesture(action);
+    bool clicked = webkit_navigation_action_get_navigation_type(action) ==
+                       WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
+                   webkit_navigation_action_is_user_gesture(action);
     if (clicked && self->links_.openOutside) self->links_.openOutside(uri);
   } else if (self->links_.openOutside) {
     self->links_.openOutside(uri);  // a new window: the page's way to open an address
@@ -121,6 +127,10 @@ void MainWindow::onCrashed(WebKitWebView*, WebKitWebProcessTerminationReason, gp
 
 void MainWindow::hide() {
   if (!visible()) return;
+  if (links_.trayShown && !links_.trayShown()) {
+    gtk_window_iconify(window_);
+    return;
+  }
   gtk_window_get_position(window_, &x_, &y_);
   placed_ = true;
   gtk_widget_hide(GTK_WIDGET(window_));
@@ -148,7 +158,8 @@ void MainWindow::evaluate(const std::string& script,
       [](GObject* view, GAsyncResult* result, gpointer p) {
         std::unique_ptr<Done> done(static_cast<Done*>(p));
         GError* err = nullptr;
-        JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &err);
+        JSCValue* value =
+            webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &err);
         if (value == nullptr) {
           std::string why = err != nullptr ? err->message : "script failed";
           g_clear_error(&err);

@@ -38,6 +38,8 @@ struct WindowLinks {
   DropHandler onDrop;
   // An address the page asked to open outside the window.
   std::function<void(const std::string& uri)> openOutside;
+  // Whether a tray icon is shown to bring the window back; empty: always. Main thread.
+  std::function<bool()> trayShown;
 };
 
 class MainWindow {
@@ -51,7 +53,9 @@ class MainWindow {
   GtkWindow* window() const { return window_; }
   bool visible() const;
 
+  // Hides the window, or minimises it where no tray icon would bring it back.
   void hide();
+  bool minimised() const;
   void show();
   void unminimise();
   // Shows, un-minimises and presents the window when `title` is its title; false when not.

@@ -24,6 +24,7 @@ struct IndicatorLog {
   std::string tooltip;
   GtkMenu* menu = nullptr;
   bool shown = false;
+  bool hostShows = true;  // false: a desktop without a notification area
   int made = 0;
 
   // The menu's entries as labels, "-" for a separator. Main thread only.
@@ -91,11 +92,25 @@ class FakeIndicator final : public Indicator {
     log_->menu = nullptr;
     log_->shown = false;
   }
-  void SetIconFolder(const std::string& folder) override { record([&] { log_->folder = folder; }); }
-  void SetIcon(const std::string& name) override { record([&] { log_->icons.push_back(name); }); }
-  void SetTooltip(const std::string& text) override { record([&] { log_->tooltip = text; }); }
-  void SetMenu(GtkMenu* menu) override { record([&] { log_->menu = menu; }); }
-  void SetShown(bool shown) override { record([&] { log_->shown = shown; }); }
+  void SetIconFolder(const std::string& folder) override {
+    record([&] { log_->folder = folder; });
+  }
+  void SetIcon(const std::string& name) override {
+    record([&] { log_->icons.push_back(name); });
+  }
+  void SetTooltip(const std::string& text) override {
+    record([&] { log_->tooltip = text; });
+  }
+  void SetMenu(GtkMenu* menu) override {
+    record([&] { log_->menu = menu; });
+  }
+  void SetShown(bool shown) override {
+    record([&] { log_->shown = shown; });
+  }
+  bool HostShows() const override {
+    std::lock_guard lock(log_->mu);
+    return log_->shown && log_->hostShows;
+  }
 
  private:
   template <typename F>

@@ -110,7 +110,8 @@ class DesktopWindow : public ::testing::Test {
     });
   }
   bool pageReady() {
-    return pageShows("document.readyState === 'complete' && !!document.querySelector('#tab-files')");
+    return pageShows(
+        "document.readyState === 'complete' && !!document.querySelector('#tab-files')");
   }
 
   // The main window's X identifier once it is shown.
@@ -119,17 +120,16 @@ class DesktopWindow : public ::testing::Test {
     EXPECT_TRUE(t::waitForWindows(kMainWindow, 1, &ids)) << "the main window is not shown";
     return ids.empty() ? "" : ids[0];
   }
-  bool mainWindowHidden() {
-    return t::waitForWindows(kMainWindow, 0) && !shell_->windowVisible();
-  }
+  bool mainWindowHidden() { return t::waitForWindows(kMainWindow, 0) && !shell_->windowVisible(); }
   bool mainWindowShown() { return t::waitForWindows(kMainWindow, 1) && shell_->windowVisible(); }
 
   // A folder task whose run waits (the engine holds it) until cancelled.
   std::string startRun() {
     std::filesystem::create_directories(box_.path("src"));
     writeFile(box_.path("src/a.txt"), "a");
-    std::string id = call("AddFolderTask", json::array({"held", box_.path("src"), box_.path("dst"),
-                                                        json::object()}))["id"];
+    std::string id =
+        call("AddFolderTask",
+             json::array({"held", box_.path("src"), box_.path("dst"), json::object()}))["id"];
     call("RunTaskNow", json::array({id}));
     EXPECT_TRUE(engine_.waitEntered());
     return id;
@@ -147,12 +147,12 @@ class DesktopWindow : public ::testing::Test {
     EXPECT_TRUE(info);
     if (!info) return 0;
     auto res = bridge::testing::roundTrip(
-        info->port, bridge::testing::makeRequest(
-                        "POST", "/api/shell/show",
-                        {{"Host", "127.0.0.1:" + std::to_string(info->port)},
-                         {"X-Velmorin-Token", info->token},
-                         {"Content-Type", "application/json"}},
-                        "[]"));
+        info->port,
+        bridge::testing::makeRequest("POST", "/api/shell/show",
+                                     {{"Host", "127.0.0.1:" + std::to_string(info->port)},
+                                      {"X-Velmorin-Token", info->token},
+                                      {"Content-Type", "application/json"}},
+                                     "[]"));
     return res ? res->status : 0;
   }
 
@@ -200,8 +200,9 @@ TEST_F(DesktopWindow, ShowsThePageAtItsSizeAndKeepsToItsOrigin) {
 
     // Only web addresses the page opens on purpose leave, for the system browser; the
     // window itself never leaves the bridge.
-    page("window.__stay = 1; window.open('file:///etc/passwd'); "
-         "window.open('https://example.com/velmorin', '_blank', 'noopener,noreferrer'); 1");
+    page(
+        "window.__stay = 1; window.open('file:///etc/passwd'); "
+        "window.open('https://example.com/velmorin', '_blank', 'noopener,noreferrer'); 1");
     EXPECT_TRUE(eventually([&] { return !readFile(box_.path("xdg-open.log")).empty(); }));
     EXPECT_EQ(readFile(box_.path("xdg-open.log")), "https://example.com/velmorin\n");
     page("location.href = 'https://example.com/elsewhere'; 1");
@@ -252,6 +253,37 @@ TEST_F(DesktopWindow, ClosedItHidesWhileTheRunGoesOnAndComesBackEveryWay) {
     EXPECT_EQ(postShow(), 200);
     ASSERT_TRUE(mainWindowShown());
     EXPECT_EQ(statusOf(id), "running");
+  });
+  EXPECT_EQ(status, 0);
+}
+
+// A desktop without a notification area shows no tray icon: hiding would leave no way back
+// but a second start, so the window is minimised instead, and comes back as usual.
+TEST_F(DesktopWindow, WithoutATrayIconHidingMinimises) {
+  {
+    std::lock_guard lock(tray_->mu);
+    tray_->hostShows = false;
+  }
+  int status = runShell([&] {
+    ASSERT_TRUE(pageReady());
+    std::string window = mainWindow();
+    ASSERT_TRUE(eventually([&] {
+      std::lock_guard lock(tray_->mu);
+      return tray_->shown;
+    }));
+
+    call("MinimizeToTray");
+    ASSERT_TRUE(eventually([&] { return shell_->windowMinimised(); }));
+    EXPECT_TRUE(shell_->windowVisible());
+    EXPECT_EQ(postShow(), 200);
+    ASSERT_TRUE(eventually([&] { return !shell_->windowMinimised(); }));
+    ASSERT_TRUE(mainWindowShown());
+
+    // Closed through the window manager: minimised too, not hidden.
+    xdotool({"windowactivate", "--sync", window});
+    xdotool({"key", "--clearmodifiers", "alt+F4"});
+    ASSERT_TRUE(eventually([&] { return shell_->windowMinimised(); }));
+    EXPECT_TRUE(shell_->windowVisible());
   });
   EXPECT_EQ(status, 0);
 }
@@ -368,11 +400,13 @@ TEST_F(DesktopWindow, FilesDroppedOnTheFileTabsDropZoneBecomeRows) {
   int status = runShell([&] {
     ASSERT_TRUE(pageReady());
     page("document.querySelector('#tab-files').click(); 1");
-    ASSERT_TRUE(pageShows("getComputedStyle(document.querySelector('#pane-files')).display !== 'none'"));
+    ASSERT_TRUE(
+        pageShows("getComputedStyle(document.querySelector('#pane-files')).display !== 'none'"));
     auto origin = t::geometryOf(mainWindow());
     auto pointOf = [&](const std::string& selector) {
-      json c = page("(() => { const r = document.querySelector('" + selector +
-                    "').getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; })()");
+      json c = page(
+          "(() => { const r = document.querySelector('" + selector +
+          "').getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; })()");
       return std::pair{origin.x + c[0].get<int>(), origin.y + c[1].get<int>()};
     };
     const std::string rows = "document.querySelectorAll('#pane-files .el-table__body tr').length";
@@ -388,7 +422,8 @@ TEST_F(DesktopWindow, FilesDroppedOnTheFileTabsDropZoneBecomeRows) {
     dragOnto(zoneX, zoneY, {uri("e.txt")});
     ASSERT_TRUE(pageShows(rows + " === 3"));
     std::string table = page("document.querySelector('#pane-files .el-table__body').innerText");
-    for (const char* name : {"a.txt", "b.txt", "e.txt"}) EXPECT_NE(table.find(name), std::string::npos);
+    for (const char* name : {"a.txt", "b.txt", "e.txt"})
+      EXPECT_NE(table.find(name), std::string::npos);
     for (const char* name : {"c.txt", "d.txt"}) EXPECT_EQ(table.find(name), std::string::npos);
     EXPECT_EQ(page("document.querySelector('#pane-files .el-table__body').innerText.includes('" +
                    box_.path("drop/a.txt") + "')"),
