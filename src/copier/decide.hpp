@@ -7,11 +7,15 @@
 
 namespace velmorin::copier {
 
-enum Decision : int {
-  actCopy = 0,      // copy the source over the target
-  actCopyBack = 1,  // copy the target back over the source
-  actSkip = 2,      // leave both as they are
+enum class Decision {
+  copy,      // copy the source over the target
+  copyBack,  // copy the target back over the source
+  skip,      // leave both as they are
 };
+// The names the runs use for them.
+inline constexpr Decision actCopy = Decision::copy;
+inline constexpr Decision actCopyBack = Decision::copyBack;
+inline constexpr Decision actSkip = Decision::skip;
 
 // `mode` is compared exactly with "oneway" and "twoway"; any other text means "overwrite".
 // "Later" is strictly later at full resolution. dstTime is ignored when !dstExists.
