@@ -1,5 +1,5 @@
 // Preparing tasks through the backend directly, for tests about the list rather than the forms.
-import { readFileSync } from 'node:fs'
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { until } from './ui.mjs'
 import { writeManyFiles, writeTree } from './tree.mjs'
@@ -60,4 +60,42 @@ export async function waitSaved(sandbox, id, status, timeout = 30000) {
     },
     { timeout, every: 50, what: `task ${id} to be saved as ${status}` },
   )
+}
+
+/**
+ * Writes a task file of `count` folder tasks, as the program would have kept them, before
+ * the program starts: a list at scale without a thousand creations. Statuses take turns
+ * among done, pending, failed and paused; every tenth done task has a failed file.
+ */
+export function writeStoredTasks(sandbox, count) {
+  const statuses = ['done', 'pending', 'failed', 'paused']
+  const base = Date.parse('2026-06-01T08:00:00Z')
+  const tasks = []
+  for (let i = 0; i < count; i++) {
+    const status = statuses[i % statuses.length]
+    const at = new Date(base + i * 60000).toISOString()
+    tasks.push({
+      id: (0x1000000000000000n + BigInt(i)).toString(16),
+      name: `任务 ${String(i + 1).padStart(4, '0')}`,
+      type: 'folder',
+      sourceDir: join(sandbox.work, `src-${i}`),
+      targetDir: join(sandbox.work, `dst-${i}`),
+      items: null,
+      options: { mode: 'overwrite', excludeExt: '', includeExt: '' },
+      scheduleAt: null,
+      shutdownAfter: false,
+      status,
+      doneKeys: status === 'done' ? ['a.txt', 'b.txt'] : null,
+      skippedKeys: null,
+      failedKeys: status === 'done' && i % 10 === 0 ? { 'c.txt': 'remove dst: 拒绝访问' } : null,
+      stats: status === 'done' ? { filesDone: 3, filesTotal: 3, bytesDone: 300, bytesTotal: 300 } : { filesDone: 0, filesTotal: 0, bytesDone: 0, bytesTotal: 0 },
+      lastError: status === 'failed' ? '扫描源目录: open: no such file' : '',
+      createdAt: at,
+      updatedAt: at,
+    })
+  }
+  const dir = join(sandbox.config, 'velmorin')
+  mkdirSync(dir, { recursive: true })
+  writeFileSync(join(dir, 'tasks.json'), JSON.stringify({ version: 1, tasks }, null, 2))
+  return tasks
 }

@@ -54,7 +54,7 @@ export function activePane(page) {
 
 /** The task table's row that holds `name`. */
 export function taskRow(page, name) {
-  return page.locator('.tasks .el-table__body-wrapper tr.el-table__row').filter({
+  return page.locator('.tasks tr.task-row').filter({
     has: page.locator('td').nth(1).getByText(name, { exact: true }),
   })
 }

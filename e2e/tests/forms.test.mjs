@@ -206,6 +206,41 @@ test('the filter selector keeps only one extension list and sends it', async (t)
   assert.equal(await include.inputValue(), 'txt, md')
 })
 
+test('a filter typed with a Chinese input method copies the files it names, and one that names none says so', async (t) => {
+  const s = await startSession(t)
+  const { page, app } = s
+  const pane = folderPane(page)
+  const include = pane.getByPlaceholder('txt,jpg 逗号分隔；* 代表全部，留空视为 *')
+  const src = writeTree(join(s.sandbox.work, 'src'), { 'a.jpg': 'j', 'sub/b.PDF': 'p', 'c.txt': 't', 'd.png': 'g' })
+  const dst = join(s.sandbox.work, 'dst')
+
+  await pane.getByText('指定扩展名', { exact: true }).click()
+  await include.fill('jpg，pdf')
+  await pane.locator('.filter-hint').getByText('将只复制：jpg、pdf', { exact: true }).waitFor()
+  await nameInput(page).fill('全角逗号')
+  await sourceInput(page).fill(src)
+  await targetInput(page).fill(dst)
+  await pane.getByRole('button', { name: '立即执行', exact: true }).click()
+  await waitMessage(page, '任务已开始执行')
+  const row = await waitRowStatus(page, '全角逗号', '已完成')
+  assert.equal((await row.locator('.files-count').textContent()).trim(), '2 / 2')
+  assert.deepEqual(readTree(dst), { 'a.jpg': 'j', 'sub/b.PDF': 'p' })
+
+  // Files in the source, none of them named by the list: no plain success.
+  await showTab(page, '复制文件夹')
+  await include.fill('docx；xlsx')
+  await nameInput(page).fill('无匹配')
+  await targetInput(page).fill(join(s.sandbox.work, 'dst2'))
+  await pane.getByRole('button', { name: '立即执行', exact: true }).click()
+  const none = await waitRowStatus(page, '无匹配', '没有符合过滤条件的文件')
+  assert.match(await none.locator('.status').getAttribute('class'), /el-tag--warning/)
+  assert.doesNotMatch(await none.locator('.el-progress').getAttribute('class'), /is-success/)
+  const stored = (await app.call('ListTasks')).find((x) => x.name === '无匹配')
+  assert.equal(stored.status, 'done')
+  assert.equal(stored.filteredOut, 4)
+  await s.shot('tab-tasks-none-matched')
+})
+
 test('a start moment with "立即执行" both schedules and starts the task', async (t) => {
   const s = await startSession(t)
   const { page, app } = s

@@ -26,7 +26,7 @@ after(closeBrowser)
 
 const tasksPane = (page) => page.locator('#pane-tasks')
 const shownNames = async (page) =>
-  (await tasksPane(page).locator('.tasks .el-table__body-wrapper tr.el-table__row td:nth-child(2)').allTextContents()).map((x) => x.trim())
+  (await tasksPane(page).locator('.tasks tr.task-row td:nth-child(2)').allTextContents()).map((x) => x.trim())
 
 async function clickGroup(page, label) {
   await tasksPane(page).locator('.toolbar').getByText(label, { exact: true }).click()
@@ -65,7 +65,7 @@ test('status groups show their tasks and each status offers its commands', async
   // Newest first.
   assert.deepEqual(await shownNames(page), ['中断的', '暂停的', '失败的', '完成的', '待执行的'])
   assert.equal(
-    (await tasksPane(page).locator('.tasks .el-table__body-wrapper tr.el-table__row td:nth-child(1)').allTextContents()).map((x) => x.trim()).join(','),
+    (await tasksPane(page).locator('.tasks tr.task-row td:nth-child(1)').allTextContents()).map((x) => x.trim()).join(','),
     '1,2,3,4,5',
   )
 
@@ -406,4 +406,133 @@ test('the bar\'s fill matches its number at every frame of a run, with the file 
   await until(async () => (await row.locator('.files-count').textContent()).trim() === `${task.count} / ${task.count}`, {
     what: 'the final counts',
   })
+})
+
+// Installed before the page's scripts: counts, per task, the file events the event stream
+// carries, read from the stream's own bytes.
+function countStreamFileEvents() {
+  window.__fileEvents = {}
+  const marker = '["task:file",{"taskId":"'
+  let tail = ''
+  const decoder = new TextDecoder()
+  const read = ReadableStreamDefaultReader.prototype.read
+  ReadableStreamDefaultReader.prototype.read = function () {
+    return read.call(this).then((r) => {
+      if (r.value instanceof Uint8Array) {
+        const text = tail + decoder.decode(r.value, { stream: true })
+        let at = text.indexOf(marker)
+        let end = 0
+        while (at >= 0 && at + marker.length + 16 <= text.length) {
+          const id = text.slice(at + marker.length, at + marker.length + 16)
+          window.__fileEvents[id] = (window.__fileEvents[id] ?? 0) + 1
+          end = at + marker.length + 16
+          at = text.indexOf(marker, end)
+        }
+        tail = text.slice(Math.max(end, text.length - marker.length - 16))
+      }
+      return r
+    })
+  }
+}
+
+test('the stream carries a task\'s file events only while its drawer is open, and then every one', async (t) => {
+  const s = await startSession(t, { open: false })
+  await s.context.addInitScript(countStreamFileEvents)
+  const { app, sandbox } = s
+  const page = await s.open()
+  const files = 1500
+  const watched = await largeTask(app, sandbox.work, '看着的', files)
+  const other = await smallTask(app, sandbox.work, '旁边的')
+  await showTab(page, '计划任务')
+  await waitRowStatus(page, '看着的', '待执行')
+  const seen = () => page.evaluate(() => ({ ...window.__fileEvents }))
+
+  // No drawer open: the run sends none of its file events.
+  await app.call('RunTaskNow', watched.id)
+  await waitStored(app, watched.id, 'done')
+  // The other task's drawer open: still none of this run's.
+  await taskRow(page, '旁边的').getByRole('button', { name: '详情', exact: true }).click()
+  const drawer = page.locator('.task-drawer')
+  await drawer.getByText('任务详情：旁边的', { exact: true }).waitFor()
+  await app.call('RestartTask', watched.id)
+  await waitStored(app, watched.id, 'done')
+  await page.waitForTimeout(300)
+  assert.equal((await seen())[watched.id] ?? 0, 0, 'file events of a task whose drawer is closed')
+  await page.keyboard.press('Escape')
+  await drawer.getByText('任务详情：旁边的', { exact: true }).waitFor({ state: 'hidden' })
+
+  // Its own drawer open: every file of the run arrives, and the live log shows them.
+  const watching = page.waitForResponse((r) => r.url().endsWith('/api/events/watch') && r.status() === 204)
+  await taskRow(page, '看着的').getByRole('button', { name: '详情', exact: true }).click()
+  await drawer.getByText('任务详情：看着的', { exact: true }).waitFor()
+  await watching
+  await app.call('RestartTask', watched.id)
+  await drawer.locator('.live-log .log-row').first().waitFor({ timeout: 30000 })
+  await waitStored(app, watched.id, 'done')
+  await until(async () => ((await seen())[watched.id] ?? 0) >= files, { what: 'every file event of the watched run', timeout: 10000 }).catch(() => {})
+  assert.equal((await seen())[watched.id] ?? 0, files)
+  assert.equal((await seen())[other.id] ?? 0, 0)
+})
+
+test('a pause or a cancel says what it waits for, with the row\'s commands disabled, until the run stops', async (t) => {
+  const s = await startSession(t)
+  const { app, page, sandbox } = s
+  const task = await largeTask(app, sandbox.work, '慢慢停')
+  await showTab(page, '计划任务')
+  let row = await waitRowStatus(page, '慢慢停', '待执行')
+
+  // Every state the row's status and its buttons pass through, as drawn.
+  const watchRow = () =>
+    page.evaluate(() => {
+      window.__rowStates = []
+      const look = () => {
+        const cell = [...document.querySelectorAll('#pane-tasks .tasks tr.task-row')].find((r) =>
+          r.textContent.includes('慢慢停'),
+        )
+        if (!cell) return
+        const status = cell.querySelector('.status')?.textContent.trim() ?? ''
+        const disabled = [...cell.querySelectorAll('.actions .el-button')].filter((b) => b.disabled).map((b) => b.textContent.trim())
+        const last = window.__rowStates.at(-1)
+        if (!last || last.status !== status || last.disabled.join() !== disabled.join()) window.__rowStates.push({ status, disabled })
+      }
+      new MutationObserver(look).observe(document.querySelector('#pane-tasks'), { subtree: true, childList: true, characterData: true, attributes: true })
+    })
+  const states = () => page.evaluate(() => window.__rowStates)
+
+  for (const [button, waiting, ended] of [['暂停', '正在暂停…', '已暂停'], ['取消', '正在取消…', '已中断']]) {
+    await app.call(button === '暂停' ? 'RunTaskNow' : 'ResumeTask', task.id)
+    row = await waitRowStatus(page, '慢慢停', '执行中')
+    await watchRow()
+    await row.getByRole('button', { name: button, exact: true }).click()
+    row = await waitRowStatus(page, '慢慢停', ended)
+    const seen = await states()
+    const at = seen.findIndex((x) => x.status === waiting)
+    assert.ok(at >= 0, `${waiting} was shown: ${JSON.stringify(seen)}`)
+    assert.deepEqual(seen[at].disabled, ['暂停', '取消', '定时', '删除'], JSON.stringify(seen[at]))
+    assert.ok(seen.findIndex((x) => x.status === ended) > at, JSON.stringify(seen))
+    assert.equal(seen.findIndex((x, i) => i > at && x.status === '执行中'), -1, `the row went back to running: ${JSON.stringify(seen)}`)
+    assert.deepEqual(await row.locator('.actions .el-button[disabled]').count(), 0)
+  }
+})
+
+test('the page says the connection to the program is lost within 3 s and goes on trying', async (t) => {
+  const s = await startSession(t)
+  const { page } = s
+  const lost = page.locator('.connection-lost').getByText('与 Velmorin 后台的连接已断开', { exact: true })
+  await page.waitForTimeout(1500)
+  assert.equal(await lost.count(), 0)
+
+  // The program killed, as a crash would: said within 3 s.
+  await s.app.kill()
+  const killedAt = Date.now()
+  await lost.waitFor({ timeout: 3000 })
+  assert.ok(Date.now() - killedAt <= 3000, `${Date.now() - killedAt} ms`)
+  await s.shot('disconnected')
+  const tries = []
+  page.on('request', (r) => {
+    if (r.url().endsWith('/api/events')) tries.push(Date.now())
+  })
+  await page.waitForTimeout(6000)
+  assert.ok(tries.length >= 1, 'the page tried to reconnect')
+  assert.ok(await lost.isVisible())
 })

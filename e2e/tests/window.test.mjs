@@ -89,6 +89,33 @@ test('an update check with no server reachable reports the failure', async (t) =
   await until(async () => !(await header(page).getByRole('button', { name: '检测升级' }).getAttribute('class')).includes('is-loading'), { what: 'the button to be free again' })
 })
 
+// The server's answer is the page's own here (no update server is reachable from the tests);
+// the running task's name comes from the real backend.
+test('the update confirmation names the tasks an update would stop', async (t) => {
+  const s = await startSession(t)
+  const { page, app, sandbox } = s
+  const task = await largeTask(app, sandbox.work, '升级前的任务')
+  await app.call('RunTaskNow', task.id)
+  await waitStored(app, task.id, 'running')
+  await page.route('**/api/call/CheckUpdate', (route) =>
+    route.fulfill({
+      status: 200,
+      contentType: 'application/json',
+      body: JSON.stringify({ result: { hasUpdate: true, localVersion: '0.1.0', remoteVersion: '0.2.0' } }),
+    }),
+  )
+  await header(page).getByRole('button', { name: '检测升级', exact: true }).click()
+  const box = await waitBox(page, '检测升级')
+  assert.equal(
+    await boxMessage(box),
+    '发现新版本 v0.2.0（当前 v0.1.0），是否立即升级？\n升级过程中程序将自动退出并重启。\n' +
+      '正在执行的任务将在升级时中断，重启后自动继续：升级前的任务',
+  )
+  await clickBoxButton(box, '暂不升级')
+  assert.equal(await page.locator('.update-dialog').isVisible(), false)
+  await app.call('CancelTask', task.id).catch(() => {})
+})
+
 test('quitting asks first and ends the program only when confirmed', async (t) => {
   const s = await startSession(t)
   const { page, app } = s

@@ -29,9 +29,14 @@ export async function confirmBox(o: ConfirmOptions): Promise<boolean> {
   }
 }
 
+/** Lines of text with a line break between each two. */
+export function lines(...texts: string[]): VNode {
+  return h('p', { style: 'margin: 0' }, texts.flatMap((t, i) => (i === 0 ? [t] : [h('br'), t])))
+}
+
 /** Two lines of text with a line break between them. */
 export function twoLines(first: string, second: string): VNode {
-  return h('p', { style: 'margin: 0' }, [first, h('br'), second])
+  return lines(first, second)
 }
 
 /** The warning shown when shutting down after a task may cut other unfinished tasks short. */

@@ -4,7 +4,9 @@
 //     text, unchanged;
 //   - events: one Server-Sent Events stream, /api/events, each message a batch
 //     [[name, payload], ...], read through fetch; the stream reconnects by itself when it
-//     breaks, and the page is told so that it can reload what it missed;
+//     breaks, and the page is told so that it can reload what it missed. The stream's first
+//     message names it ("bridge:stream"); a task's file events come only once the page has
+//     said, with POST /api/events/watch, that it shows that task's live log;
 //   - the shell: in browser mode (GET /api/shell/info) SelectFolder and SelectFiles open the
 //     page's own picker, which browses through POST /api/fs/list; the desktop shell's native
 //     drops arrive as the event "shell:drop" and are routed here to the marked drop zone.
@@ -140,11 +142,29 @@ export async function call<T = unknown>(method: string, ...args: unknown[]): Pro
 
 const handlers = new Map<string, Set<EventHandler>>()
 const reconnectHandlers = new Set<() => void>()
+const connectionHandlers = new Set<(up: boolean) => void>()
 let eventsStarted = false
+let connectedNow: boolean | null = null
+
+function tellConnection(up: boolean) {
+  if (connectedNow === up) return
+  connectedNow = up
+  for (const handler of connectionHandlers) {
+    try {
+      handler(up)
+    } catch (e) {
+      console.error('connection handler failed', e)
+    }
+  }
+}
 
 function dispatch(name: string, payload: unknown) {
   if (name === 'shell:drop') {
     routeNativeDrop(payload as { x: number; y: number; paths: string[] | null })
+    return
+  }
+  if (name === 'bridge:stream') {
+    streamNamed(String((payload as { id?: unknown } | null)?.id ?? ''))
     return
   }
   for (const handler of handlers.get(name) ?? []) {
@@ -290,6 +310,7 @@ async function followEvents(first: Promise<Response> | null) {
       if (res.ok && res.body) {
         opened = true
         retryDelay = 500
+        tellConnection(true)
         if (everOpened) {
           for (const handler of reconnectHandlers) {
             try {
@@ -300,7 +321,12 @@ async function followEvents(first: Promise<Response> | null) {
           }
         }
         everOpened = true
-        await readStream(res.body)
+        try {
+          await readStream(res.body)
+        } finally {
+          // The next stream has an id of its own.
+          streamId = ''
+        }
       } else {
         void res.body?.cancel().catch(() => {})
       }
@@ -310,6 +336,7 @@ async function followEvents(first: Promise<Response> | null) {
     next = null
     // The early connection may have failed before the page could take it: no pause then.
     if (adopted && !opened) continue
+    tellConnection(false)
     await sleep(retryDelay)
     retryDelay = Math.min(retryDelay * 2, 5000)
   }
@@ -327,6 +354,58 @@ export function startEvents() {
   void followEvents(first)
 }
 
+// ---- whose file events the stream carries ----------------------------------------------
+
+let streamId = ''
+let watchedTask = ''
+const watchRenewedHandlers = new Set<() => void>()
+// One watch request at a time, so that the last one asked for is the last one the backend sees.
+let watchChain: Promise<void> = Promise.resolve()
+
+function postWatch(stream: string, taskId: string): Promise<void> {
+  watchChain = watchChain.then(async () => {
+    try {
+      await fetch('/api/events/watch', {
+        method: 'POST',
+        headers: withToken({ 'Content-Type': 'application/json' }),
+        body: JSON.stringify({ stream, taskId }),
+      })
+    } catch {
+      // A stream that broke is named again when it comes back, and the watch asked again.
+    }
+  })
+  return watchChain
+}
+
+function streamNamed(id: string) {
+  streamId = id
+  if (!watchedTask) return
+  void postWatch(id, watchedTask).then(() => {
+    for (const handler of watchRenewedHandlers) {
+      try {
+        handler()
+      } catch (e) {
+        console.error('watch handler failed', e)
+      }
+    }
+  })
+}
+
+/**
+ * The task whose file events the page takes ("" for none): only one at a time, the one whose
+ * live log is shown. Resolves once the backend sends them, or at once while no stream is open.
+ */
+export function watchTaskFiles(taskId: string): Promise<void> {
+  watchedTask = taskId
+  return streamId ? postWatch(streamId, taskId) : Promise.resolve()
+}
+
+/** Called each time a new stream takes the watched task's file events again after a loss. */
+export function onWatchRenewed(handler: () => void): () => void {
+  watchRenewedHandlers.add(handler)
+  return () => watchRenewedHandlers.delete(handler)
+}
+
 /** Subscribes to every occurrence of an event. */
 export function on(name: string, handler: EventHandler) {
   let set = handlers.get(name)
@@ -337,6 +416,16 @@ export function on(name: string, handler: EventHandler) {
 /** Removes all listeners of the named events. */
 export function off(names: string[]) {
   for (const name of names) handlers.delete(name)
+}
+
+/**
+ * Called when the event stream opens (true) and when it is lost or cannot be opened (false):
+ * a program that quit or crashed ends its stream at once.
+ */
+export function onConnection(handler: (up: boolean) => void): () => void {
+  connectionHandlers.add(handler)
+  if (connectedNow !== null) handler(connectedNow)
+  return () => connectionHandlers.delete(handler)
 }
 
 /** Called each time the stream comes back after a loss; events in between were lost. */

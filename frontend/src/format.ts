@@ -126,8 +126,23 @@ export const failedCount = (task: Pick<Task, 'failedKeys'>) => Object.keys(task.
 export const finishedWithFailures = (task: Pick<Task, 'status' | 'failedKeys'>) =>
   task.status === 'done' && failedCount(task) > 0
 
+/**
+ * A run that ended "done" after finding files in the source of which the filter let none
+ * through. A file list counts the items it left out among its files; a folder run lists only
+ * those that passed.
+ */
+export function noneMatchedFilter(task: Pick<Task, 'status' | 'type' | 'stats' | 'filteredOut'>): boolean {
+  const out = task.filteredOut ?? 0
+  if (task.status !== 'done' || out === 0) return false
+  const total = task.stats?.filesTotal ?? 0
+  return task.type === 'files' ? total === out : total === 0
+}
+
+type TagTask = Pick<Task, 'status' | 'failedKeys' | 'type' | 'stats' | 'filteredOut'>
+
 /** The status tag; a "done" run with failed files keeps its status and says what is missing. */
-export function statusTag(task: Pick<Task, 'status' | 'failedKeys'>): { text: string; type?: TagType } {
+export function statusTag(task: TagTask): { text: string; type?: TagType } {
   if (finishedWithFailures(task)) return { text: texts.doneWithFailures(failedCount(task)), type: 'warning' }
+  if (noneMatchedFilter(task)) return { text: texts.noneMatchedFilter, type: 'warning' }
   return statusTags[task.status] ?? { text: task.status, type: undefined }
 }

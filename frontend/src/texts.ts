@@ -11,6 +11,10 @@ export const texts = {
   updateConfirmLine1: (remote: string, local: string) =>
     `发现新版本 v${remote}（当前 v${local}），是否立即升级？`,
   updateConfirmLine2: '升级过程中程序将自动退出并重启。',
+  updateConfirmRunning: (names: string[]) =>
+    `正在执行的任务将在升级时中断，重启后自动继续：${
+      names.length > 5 ? `${names.slice(0, 5).join('、')} 等 ${names.length} 个任务` : names.join('、')
+    }`,
   updateNow: '立即升级',
   updateLater: '暂不升级',
   updatePreparing: '正在准备升级...',
@@ -55,6 +59,13 @@ export const texts = {
 
   // task list
   doneWithFailures: (n: number) => `已完成（${n} 个失败）`,
+  pausing: '正在暂停…',
+  cancelling: '正在取消…',
+  noneMatchedFilter: '没有符合过滤条件的文件',
+
+  // what a typed extension list is read as (copy options)
+  filterTakes: (exts: string[]) => `将只复制：${exts.join('、')}`,
+  filterLeaves: (exts: string[]) => `将排除：${exts.join('、')}`,
 
   // the notice when a task ends out of sight (browser mode; the desktop shell has its own)
   noticeTitle: 'Velmorin',
@@ -77,6 +88,7 @@ export const texts = {
 
   // bridge
   backendUnreachable: '无法连接 Velmorin 后台',
+  connectionLost: '与 Velmorin 后台的连接已断开',
 
   // the backend's refusals that the page tells apart
   backendTaskRunning: '任务正在执行中',

@@ -40,6 +40,8 @@ export interface Task {
   failedKeys: Record<string, string> | null
   stats: TaskStats | null
   lastError: string
+  /** Source files the extension filter left out in the last run; absent when none. */
+  filteredOut?: number
   createdAt: string
   updatedAt: string
 }

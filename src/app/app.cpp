@@ -1,13 +1,14 @@
 #include "app/app.hpp"
 
 #include <condition_variable>
-#include <cstdlib>
 #include <mutex>
 #include <thread>
+#include <unordered_set>
 
 #include "app/leftovers.hpp"
 #include "app/notice.hpp"
 #include "app/texts.hpp"
+#include "app/update_resume.hpp"
 #include "model/task_json.hpp"
 #include "platform/autostart.hpp"
 #include "platform/installed_version.hpp"
@@ -50,15 +51,14 @@ App::~App() {
   if (host_ != nullptr) Shutdown();
 }
 
-void App::Startup(shell::ShellHost& host, copier::RunContext ctx) {
+Status App::Startup(shell::ShellHost& host, copier::RunContext ctx) {
   host_ = &host;
   link_->attach(host);
 
-  auto store = store::Store::New();
-  if (!store) {
-    diagnose(texts::DiagInitStore, store.error());
-    std::_Exit(1);
-  }
+  auto dir = options_.dataDir.empty() ? store::DefaultDir() : Result<std::string>(options_.dataDir);
+  if (!dir) return fail(Error::wrap(texts::DiagInitStore, dir.error()));
+  auto store = store::Store::Open(*dir);
+  if (!store) return fail(Error::wrap(texts::DiagInitStore, store.error()));
   store_ = std::move(*store);
   if (const std::string& name = store_->setAsideName(); !name.empty()) {
     // Held for the first page when none is connected yet, like every early event.
@@ -69,11 +69,8 @@ void App::Startup(shell::ShellHost& host, copier::RunContext ctx) {
     model::appendJsonString(json, text);
     link_->emitEncoded("app:notice", std::move(json));
   }
-  auto settings = settings::Store::New();
-  if (!settings) {
-    diagnose(texts::DiagInitSettings, settings.error());
-    std::_Exit(1);
-  }
+  auto settings = settings::Store::Open(*dir);
+  if (!settings) return fail(Error::wrap(texts::DiagInitSettings, settings.error()));
   settings_ = std::move(*settings);
   // After an update the list of installed programs would still show the installer's version.
   if (auto s = platform::SetInstalledVersion(ProductWord, Version); !s) {
@@ -85,7 +82,8 @@ void App::Startup(shell::ShellHost& host, copier::RunContext ctx) {
   deps.ctx = ctx;
   deps.store = taskStore_.get();
   deps.engine = options_.engine != nullptr ? options_.engine : &engine_;
-  deps.shutdown = &shutdown_;
+  deps.shutdown = &shutdownService();
+  deps.now = options_.now;
   deps.emit = [this](std::string_view name, const scheduler::EventPayload& payload) {
     emit(name, payload);
   };
@@ -101,11 +99,11 @@ void App::Startup(shell::ShellHost& host, copier::RunContext ctx) {
 
   std::lock_guard calls(callsMu_);
   answering_ = true;
+  return {};
 }
 
 void App::DomReady() {
-  tray::TrayBackend& backend =
-      options_.trayBackend != nullptr ? *options_.trayBackend : nullTray_;
+  tray::TrayBackend& backend = options_.trayBackend != nullptr ? *options_.trayBackend : nullTray_;
   tray_ = std::make_unique<tray::Tray>(backend);
   trayRef_.store(tray_.get(), std::memory_order_release);
   tray_->Start(
@@ -122,6 +120,7 @@ void App::DomReady() {
   }
 
   auto recovered = sched_->RecoverOnStartup();
+  resumeAfterUpdate(recovered);
   if (!recovered.empty() && settings_->Get().AutoRunPlans) {
     std::string json = "[";
     for (size_t i = 0; i < recovered.size(); ++i) {
@@ -134,6 +133,19 @@ void App::DomReady() {
 
   // In browser mode there is no window to raise, by design: not worth a diagnostic line.
   raiseWindow(ForegroundDelay, host_->Mode() != "browser");
+}
+
+void App::resumeAfterUpdate(std::vector<model::Task>& recovered) {
+  const std::vector<std::string> ids = takeUpdateResume(store_->dir());
+  if (ids.empty()) return;
+  const std::unordered_set<std::string_view> cutShort(ids.begin(), ids.end());
+  // The user agreed to these runs going on when they agreed to the update: they continue
+  // without the offer, which keeps only the tasks that stopped otherwise.
+  std::erase_if(recovered, [&](const model::Task& t) {
+    if (!cutShort.contains(t.ID) || t.Status != model::StatusInterrupted) return false;
+    if (auto s = sched_->Resume(t.ID); !s) diagnose(texts::DiagResumeAfterUpdate, s.error());
+    return true;
+  });
 }
 
 void App::raiseWindow(std::chrono::milliseconds delay, bool report) {
@@ -175,6 +187,15 @@ void App::Shutdown() {
     raiser = std::move(raiser_);
   }
   if (sched_) {
+    if (link_->handedOver.load()) {
+      // Taken before the stop, which ends every run "interrupted": the program the update
+      // starts continues them.
+      if (auto ids = sched_->LiveTaskIds(); !ids.empty()) {
+        if (auto s = saveUpdateResume(store_->dir(), ids); !s) {
+          diagnose(texts::DiagSaveResume, s.error());
+        }
+      }
+    }
     sched_->Stop();
     // Waiting for the cancelled runs lets each write its final state before the store's
     // last write.
@@ -192,6 +213,16 @@ void App::Shutdown() {
 void App::emit(std::string_view name, const scheduler::EventPayload& payload) {
   if (auto* status = std::get_if<const scheduler::StatusPayload*>(&payload)) {
     noticeTaskEnd(*host_, *store_, *settings_, **status);
+  }
+  if (auto* file = std::get_if<const copier::FileEvent*>(&payload)) {
+    // Only a page that shows the task's live log takes its file events; a run of a million
+    // files that no page watches encodes none of them.
+    const std::string& task = (*file)->TaskID;
+    if (!link_->watchesTaskFiles(task)) return;
+    std::string json;
+    scheduler::appendPayloadJson(json, payload);
+    link_->emitTaskFile(task, std::move(json));
+    return;
   }
   std::string json;
   scheduler::appendPayloadJson(json, payload);

@@ -5,6 +5,7 @@
 // run on several bridge threads at once; they hold no lock of their own.
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -21,6 +22,7 @@
 #include "copier/events.hpp"
 #include "copier/run_context.hpp"
 #include "model/error.hpp"
+#include "model/moment.hpp"
 #include "model/task.hpp"
 #include "platform/foreground.hpp"
 #include "scheduler/adapters.hpp"
@@ -54,6 +56,12 @@ struct AppOptions {
   updater::Config update = updater::builtinConfig();
   // The copy engine the scheduler runs; null: the real one. Must outlive the App.
   scheduler::Engine* engine = nullptr;
+  // The folder of the task file and the settings; empty: the user's own data folder.
+  std::string dataDir{};
+  // Schedules and aborts the system's shutdown; null: the platform's. Must outlive the App.
+  scheduler::ShutdownService* shutdown = nullptr;
+  // The clock schedules are judged by; empty: the system's.
+  std::function<model::Moment()> now{};
 };
 
 class App final : public shell::Application {
@@ -63,10 +71,11 @@ class App final : public shell::Application {
   App(const App&) = delete;
   App& operator=(const App&) = delete;
 
-  // Creates the task store, the settings and the scheduler. A store that cannot be made
-  // ends the process with status 1 after a diagnostic line. A task file the store had to
+  // Creates the task store, the settings and the scheduler. Fails ("init store: ",
+  // "init settings: " and the reason) when the store or the settings cannot be made; the
+  // shell then calls Shutdown, which closes what was made. A task file the store had to
   // set aside is told to the page once, through "app:notice" (payload: the text to show).
-  void Startup(shell::ShellHost& host, copier::RunContext ctx) override;
+  Status Startup(shell::ShellHost& host, copier::RunContext ctx) override;
   // Tray, due-time scan, autostart, recovery ("app:recover"), then the window to the front.
   void DomReady() override;
   // Asks before quitting while a task runs, unless a quit was already decided.
@@ -81,8 +90,7 @@ class App final : public shell::Application {
   // they return is on disk. They leave the store unchanged when they fail (a failed write
   // answers with its error), but target folders made before the failure stay.
   Result<model::Task> AddFolderTask(std::string name, std::string_view sourceDir,
-                                    std::string_view targetDir,
-                                    const model::CopyOptions& options);
+                                    std::string_view targetDir, const model::CopyOptions& options);
   Result<model::Task> AddFilesTask(std::string name, std::vector<model::FileItem> items,
                                    const model::CopyOptions& options);
   std::vector<model::Task> ListTasks() const;
@@ -133,10 +141,17 @@ class App final : public shell::Application {
   // `report`.
   void raiseWindow(std::chrono::milliseconds delay, bool report);
   bool moreThanOneUnfinished() const;
+  // Continues the runs that an update stopped in the program before this one, and takes
+  // them out of `recovered`, the tasks offered to the user.
+  void resumeAfterUpdate(std::vector<model::Task>& recovered);
   // Stores a task just made and writes the task file; when the write fails the task is
   // taken out again and the write's error returned.
   Result<model::Task> keepNewTask(model::Task t);
   Status flush();
+  // The shutdown service the options name, else the platform's.
+  scheduler::ShutdownService& shutdownService() {
+    return options_.shutdown != nullptr ? *options_.shutdown : shutdown_;
+  }
 
   AppOptions options_;
   std::shared_ptr<ShellLink> link_ = std::make_shared<ShellLink>();

@@ -22,6 +22,16 @@ void ShellLink::emitEncoded(std::string_view name, std::string payloadJson) {
   if (host_ != nullptr) host_->EmitEncoded(name, std::move(payloadJson));
 }
 
+bool ShellLink::watchesTaskFiles(std::string_view taskId) {
+  std::shared_lock lock(mu_);
+  return host_ != nullptr && host_->WatchesTaskFiles(taskId);
+}
+
+void ShellLink::emitTaskFile(std::string_view taskId, std::string payloadJson) {
+  std::shared_lock lock(mu_);
+  if (host_ != nullptr) host_->EmitTaskFile(taskId, std::move(payloadJson));
+}
+
 void ShellLink::quit() {
   std::shared_lock lock(mu_);
   if (host_ != nullptr) host_->Quit();

@@ -13,7 +13,6 @@
 #include "copier/fs.hpp"
 #include "copier/temp_file.hpp"
 #include "model/task_json.hpp"
-#include "platform/shutdown.hpp"
 
 namespace velmorin::app {
 namespace {
@@ -278,7 +277,7 @@ bool App::moreThanOneUnfinished() const {
   return false;
 }
 
-Status App::CancelShutdown() { return platform::AbortShutdown(); }
+Status App::CancelShutdown() { return shutdownService().AbortShutdown(); }
 
 Result<std::string> App::SelectFolder(std::string_view title) { return host_->SelectFolder(title); }
 

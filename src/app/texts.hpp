@@ -63,5 +63,7 @@ inline constexpr std::string_view DiagInitSettings = "init settings: ";
 inline constexpr std::string_view DiagAutoStart = "set autostart: ";
 inline constexpr std::string_view DiagInstalledVersion = "set installed version: ";
 inline constexpr std::string_view DiagForeground = "bring to foreground: ";
+inline constexpr std::string_view DiagSaveResume = "keep the runs to continue after the update: ";
+inline constexpr std::string_view DiagResumeAfterUpdate = "continue a run after the update: ";
 
 }  // namespace velmorin::app::texts

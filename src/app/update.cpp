@@ -22,7 +22,10 @@ void App::StartUpdate() {
     link->emitEncoded("update:error", bridge::encodeJson(std::string(text)));
     link->updating.store(false);
   };
-  hooks.markQuitting = [link = link_] { link->quitting.store(true); };
+  hooks.markQuitting = [link = link_] {
+    link->handedOver.store(true);
+    link->quitting.store(true);
+  };
   hooks.quit = [link = link_] { link->quit(); };
   std::thread([config = options_.update, hooks = std::move(hooks)] {
     updater::runUpdate(config, Version, hooks);

@@ -60,6 +60,13 @@ Answer callAnswer(const CallReply& reply) {
   return errorAnswer(404, "unknown method");
 }
 
+Answer noContent() {
+  Answer a{http::status::no_content, 11};
+  a.set(http::field::cache_control, "no-store");
+  a.keep_alive(false);
+  return a;
+}
+
 Answer pageAnswer(const PageFile& file) {
   Answer a = answer(200, contentTypeFor(file.path), std::string(file.data));
   if (file.path == "index.html") a.set(http::field::cache_control, "no-store");

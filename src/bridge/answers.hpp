@@ -24,6 +24,8 @@ Answer errorAnswer(int status, std::string_view text);
 Answer refusal(int status);
 // 200 {"result": ...}, 422 {"error": text}, 400 or 404.
 Answer callAnswer(const CallReply& reply);
+// 204 without a body.
+Answer noContent();
 // index.html is never cached: it names the script files of the build.
 Answer pageAnswer(const PageFile& file);
 

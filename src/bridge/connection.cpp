@@ -70,6 +70,24 @@ Answer listFolderAnswer(const BridgeOptions& options, std::string body) {
   return jsonAnswer(200, encodeJson(out));
 }
 
+// {"stream": id, "taskId": id or ""}: the stream's file events are now those of that task.
+Answer watchAnswer(EventHub& hub, const std::string& body) {
+  if (!nestsWithin(body)) return errorAnswer(400, kTooDeep);
+  auto doc = nlohmann::json::parse(body, nullptr, false);
+  auto text = [&doc](const char* name) -> const nlohmann::json* {
+    if (!doc.is_object()) return nullptr;
+    auto it = doc.find(name);
+    return it != doc.end() && it->is_string() ? &*it : nullptr;
+  };
+  const auto* stream = text("stream");
+  const auto* task = text("taskId");
+  if (!stream || !task) return errorAnswer(400, R"(want {"stream": "...", "taskId": "..."})");
+  if (!hub.Watch(stream->get_ref<const std::string&>(), task->get_ref<const std::string&>())) {
+    return errorAnswer(404, "unknown stream");
+  }
+  return noContent();
+}
+
 Answer showAnswer(const BridgeOptions& options, std::string body) {
   if (!nestsWithin(body)) return errorAnswer(400, kTooDeep);
   if (!nlohmann::json::parse(body, nullptr, false).is_array()) return errorAnswer(400, kNotArray);
@@ -215,6 +233,9 @@ void Connection::route() {
         return callMethod(parts->target, method, std::move(body));
       });
     case Route::Events: return openStream();
+    // Only the hub's lock is taken: answered here, on the server's thread.
+    case Route::Watch:
+      return send(watchAnswer(parts_.hub, request.body()));
     case Route::FolderList:
       return work([parts, body = std::move(request.body())]() mutable {
         return listFolderAnswer(parts->options, std::move(body));
@@ -308,8 +329,15 @@ void Connection::openStream() {
   writing_ = true;
   lastWrite_ = Clock::now();
   stream_.expires_after(parts_.options.writeTimeout);
+  // The first message names the stream, so that its page can say which task it watches.
+  out_ = R"(data: [["bridge:stream",{"id":)";
+  out_ += encodeJson(nlohmann::json(subscriber_->id()));
+  out_ += "}]]\n\n";
   http::async_write_header(stream_, *streamSerializer_,
-                           [self = shared_from_this()](error_code ec, size_t) { self->onWritten(ec); });
+                           [self = shared_from_this()](error_code ec, size_t) {
+                             if (ec) return self->onWritten(ec);
+                             self->writeChunk();
+                           });
 
   std::weak_ptr<Connection> weak = weak_from_this();
   auto& io = parts_.io;

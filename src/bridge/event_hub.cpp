@@ -78,14 +78,73 @@ void EventHub::Emit(std::string_view name, std::string_view payloadJson) {
     return;
   }
   auto event = makeEvent(name, payloadJson);
-  std::erase_if(subscribers_, [&](const auto& s) { return !s->deliver(event); });
+  for (size_t i = 0; i < subscribers_.size();) {
+    if (subscribers_[i]->deliver(event)) {
+      ++i;
+    } else {
+      forgetLocked(subscribers_[i]);
+    }
+  }
+}
+
+void EventHub::EmitWatched(std::string_view taskId, std::string_view name,
+                           std::string_view payloadJson) {
+  if (taskId.empty() || watching_.load(std::memory_order_acquire) == 0) return;
+  std::lock_guard lock(mu_);
+  EventPtr event;
+  for (size_t i = 0; i < subscribers_.size();) {
+    auto& s = subscribers_[i];
+    if (s->watched_ != taskId) {
+      ++i;
+      continue;
+    }
+    if (!event) event = makeEvent(name, payloadJson);
+    if (s->deliver(event)) {
+      ++i;
+    } else {
+      forgetLocked(s);
+    }
+  }
+}
+
+bool EventHub::Watched(std::string_view taskId) const {
+  if (taskId.empty() || watching_.load(std::memory_order_acquire) == 0) return false;
+  std::lock_guard lock(mu_);
+  return std::any_of(subscribers_.begin(), subscribers_.end(),
+                     [&](const auto& s) { return s->watched_ == taskId; });
+}
+
+bool EventHub::Watch(std::string_view streamId, std::string_view taskId) {
+  std::lock_guard lock(mu_);
+  for (auto& s : subscribers_) {
+    if (s->id() != streamId) continue;
+    if (s->watched_.empty() != taskId.empty()) {
+      if (taskId.empty()) {
+        watching_.fetch_sub(1, std::memory_order_acq_rel);
+      } else {
+        watching_.fetch_add(1, std::memory_order_acq_rel);
+      }
+    }
+    s->watched_ = taskId;
+    return true;
+  }
+  return false;
+}
+
+void EventHub::forgetLocked(std::shared_ptr<Subscriber> s) {
+  auto it = std::find(subscribers_.begin(), subscribers_.end(), s);
+  if (it == subscribers_.end()) return;
+  if (!(*it)->watched_.empty()) watching_.fetch_sub(1, std::memory_order_acq_rel);
+  subscribers_.erase(it);
 }
 
 std::shared_ptr<Subscriber> EventHub::Subscribe() {
-  auto s = std::make_shared<Subscriber>(options_.queueCapacity, options_.batchWindow);
   std::function<void()> first;
+  std::shared_ptr<Subscriber> s;
   {
     std::lock_guard lock(mu_);
+    s = std::make_shared<Subscriber>(std::to_string(++lastId_), options_.queueCapacity,
+                                     options_.batchWindow);
     if (closed_) {
       s->close();
       return s;
@@ -106,7 +165,7 @@ std::shared_ptr<Subscriber> EventHub::Subscribe() {
 void EventHub::Unsubscribe(const std::shared_ptr<Subscriber>& s) {
   {
     std::lock_guard lock(mu_);
-    std::erase(subscribers_, s);
+    forgetLocked(s);
   }
   s->close();
 }
@@ -121,6 +180,7 @@ void EventHub::Close() {
   closed_ = true;
   for (auto& s : subscribers_) s->close();
   subscribers_.clear();
+  watching_.store(0, std::memory_order_release);
 }
 
 size_t EventHub::SubscriberCount() const {

@@ -5,9 +5,13 @@
 // A connection's writer collects the events that come close together into one message.
 // Events emitted before any page has connected (the recovery offer of a start with no page
 // open yet) are held, up to a bound, and go to the first page that connects.
+// A task's file events go only to the streams that watch that task (EmitWatched): each
+// stream has an id of its own, which its page names when it says which task it shows.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -26,8 +30,11 @@ class Subscriber {
  public:
   using Clock = std::chrono::steady_clock;
 
-  Subscriber(size_t capacity, std::chrono::milliseconds batchWindow)
-      : queue_(capacity), batchWindow_(batchWindow) {}
+  Subscriber(std::string id, size_t capacity, std::chrono::milliseconds batchWindow)
+      : id_(std::move(id)), queue_(capacity), batchWindow_(batchWindow) {}
+
+  // What the stream's page names it by; unique among the hub's streams.
+  const std::string& id() const { return id_; }
 
   enum class Next { Message, Wait, Idle, Closed };
 
@@ -54,6 +61,8 @@ class Subscriber {
   void close();
   void wake();  // with mu_ held
 
+  const std::string id_;
+  std::string watched_;  // the task whose file events it takes; guarded by the hub's lock
   std::mutex mu_;
   std::condition_variable cv_;
   std::function<void()> waker_;
@@ -72,6 +81,15 @@ class EventHub {
   explicit EventHub(Options options) : options_(options) {}
 
   void Emit(std::string_view name, std::string_view payloadJson);
+  // Sends the event only to the streams that watch `taskId`; nothing is held for a later
+  // page.
+  void EmitWatched(std::string_view taskId, std::string_view name, std::string_view payloadJson);
+  // Whether any open stream watches `taskId`. Cheap while no stream watches any task, so a
+  // run may ask before it encodes each file's event.
+  bool Watched(std::string_view taskId) const;
+  // The stream `streamId` now takes the file events of `taskId` alone ("": of none). False
+  // when no open stream has that id.
+  bool Watch(std::string_view streamId, std::string_view taskId);
 
   // A new connection. `onFirst` of SetFirstSubscriberHook runs (on this thread) the
   // first time one subscribes. After Close the subscriber comes back already closed.
@@ -86,7 +104,12 @@ class EventHub {
  private:
   Options options_;
   mutable std::mutex mu_;  // taken before any subscriber's own lock
+  // Drops a subscriber whose queue overflowed or that went away; with mu_ held.
+  void forgetLocked(std::shared_ptr<Subscriber> s);
+
   std::vector<std::shared_ptr<Subscriber>> subscribers_;
+  uint64_t lastId_ = 0;
+  std::atomic<size_t> watching_{0};  // subscribers with a watched task
   std::vector<EventPtr> beforeFirst_;
   std::function<void()> onFirst_;
   bool hadSubscriber_ = false;

@@ -28,6 +28,7 @@ Route routeFor(http::verb verb, std::string_view path, bool folderListing) {
     if (path.starts_with(kCallPrefix)) return isMethodName(callMethodName(path)) ? Route::Call : Route::NotFound;
     if (path == "/api/fs/list" && folderListing) return Route::FolderList;
     if (path == "/api/shell/show") return Route::Show;
+    if (path == "/api/events/watch") return Route::Watch;
     return Route::NotFound;
   }
   if (verb == http::verb::get) {
@@ -39,7 +40,8 @@ Route routeFor(http::verb verb, std::string_view path, bool folderListing) {
 }
 
 bool readsBody(Route route) {
-  return route == Route::Call || route == Route::FolderList || route == Route::Show;
+  return route == Route::Call || route == Route::FolderList || route == Route::Show ||
+         route == Route::Watch;
 }
 
 }  // namespace velmorin::bridge

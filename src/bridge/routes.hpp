@@ -12,6 +12,7 @@ namespace velmorin::bridge {
 enum class Route {
   Call,         // POST /api/call/<Method>
   Events,       // GET /api/events
+  Watch,        // POST /api/events/watch: which task's file events a stream takes
   FolderList,   // POST /api/fs/list, where the shell offers it
   ShellInfo,    // GET /api/shell/info
   Show,         // POST /api/shell/show

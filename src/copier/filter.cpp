@@ -37,6 +37,28 @@ std::string lowerSimple(std::string_view s) {
   return out;
 }
 
+namespace {
+
+// What a list may be split at: the ASCII comma and semicolon, and what a Chinese input
+// method types in their place (full-width comma and semicolon, the ideographic comma).
+constexpr std::string_view kSeparators[] = {",", ";", "\uFF0C", "\uFF1B", "\u3001"};
+
+// The first separator in `list` and its length in bytes; npos when there is none.
+size_t findSeparator(std::string_view list, size_t& length) {
+  size_t at = std::string_view::npos;
+  length = 0;
+  for (std::string_view sep : kSeparators) {
+    const size_t found = list.substr(0, at).find(sep);
+    if (found != std::string_view::npos) {
+      at = found;
+      length = sep.size();
+    }
+  }
+  return at;
+}
+
+}  // namespace
+
 Result<ExtFilter> ParseFilter(std::string_view include, std::string_view exclude) {
   include = trimSpace(include);
   exclude = trimSpace(exclude);
@@ -50,7 +72,8 @@ Result<ExtFilter> ParseFilter(std::string_view include, std::string_view exclude
     return f;
   }
   while (true) {
-    const size_t comma = list.find(',');
+    size_t sepLen = 0;
+    const size_t comma = findSeparator(list, sepLen);
     std::string item = lowerSimple(trimSpace(list.substr(0, comma)));
     if (!item.empty() && item.front() == '.') item.erase(0, 1);
     if (item == "*") {
@@ -60,7 +83,7 @@ Result<ExtFilter> ParseFilter(std::string_view include, std::string_view exclude
     }
     if (!item.empty()) f.set.insert(std::move(item));
     if (comma == std::string_view::npos) break;
-    list.remove_prefix(comma + 1);
+    list.remove_prefix(comma + sepLen);
   }
   if (f.set.empty()) f.all = true;
   return f;

@@ -15,8 +15,9 @@ struct ExtFilter {
   std::unordered_set<std::string> set;  // lower case, no leading dot; empty when all is set
 };
 
-// Builds the filter from the raw IncludeExt and ExcludeExt texts (include first). Fails,
-// returning no filter, when both lists hold something.
+// Builds the filter from the raw IncludeExt and ExcludeExt texts (include first). Items are
+// separated by "," or ";", or by "，", "；" and "、" as a Chinese input method types them.
+// Fails, returning no filter, when both lists hold something.
 Result<ExtFilter> ParseFilter(std::string_view include, std::string_view exclude);
 
 // Whether a file named `name` (a bare name or a whole path) takes part. Only the last

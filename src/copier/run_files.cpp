@@ -9,6 +9,7 @@
 #include "copier/folder_tree.hpp"
 #include "copier/fs.hpp"
 #include "copier/run.hpp"
+#include "copier/run_outcomes.hpp"
 #include "copier/run_support.hpp"
 #include "copier/texts.hpp"
 
@@ -28,14 +29,16 @@ Status RunFiles(const RunContext& ctx, model::Task& task, Control& ctrl, const E
   auto& p = tracker.p;
   const size_t count = task.Items ? task.Items->size() : 0;
   p.FilesTotal = static_cast<int64_t>(count);
-  if (!task.FailedKeys) task.FailedKeys.emplace();
-  auto& failed = *task.FailedKeys;
-  auto skip = [&task](const std::string& key) {
-    if (!task.SkippedKeys) task.SkippedKeys.emplace();
-    task.SkippedKeys->push_back(key);
+  task.FilteredOut = 0;
+  outcomeRecorder outcomes(task, tracker, onFile, onFileDone);
+  outcomes.start();
+  // An entry that fails before its copy is counted as handled and reported at once.
+  auto failEarly = [&](const std::string& key, std::string_view shown, int64_t size,
+                       std::string_view why) {
+    outcomes.failed(key, shown, size, why);
+    ++p.FilesDone;
   };
 
-  fileReporter reporter(task.ID, onFile);
   const ByteFunc onBytes = byteCounter(tracker);
   const std::string_view mode = task.Options.Mode;
   std::string dst;
@@ -73,23 +76,19 @@ Status RunFiles(const RunContext& ctx, model::Task& task, Control& ctrl, const E
       again = true;
     }
     if (hasNul(key) || hasNul(item.TargetDir) || hasNul(item.NewName)) {
-      failed[key] = texts::BadPathChar;
-      ++p.FilesDone;
-      reporter.report(name, ActionFailed, 0, texts::BadPathChar);
+      failEarly(key, name, 0, texts::BadPathChar);
       continue;
     }
     // A copy's temporary is never copied, nor is anything copied under such a name.
     if (isTempName(name) || isTempName(targetName)) {
-      failed[key] = texts::TempName;
-      ++p.FilesDone;
-      reporter.report(name, ActionFailed, 0, texts::TempName);
+      failEarly(key, name, 0, texts::TempName);
       continue;
     }
     if (!Match(&*filter, key)) {
+      ++task.FilteredOut;
       item.Done = true;
       ++p.FilesDone;
-      skip(key);
-      reporter.report(name, ActionSkipped, 0);
+      outcomes.skipped(key, name, 0, true);
       continue;
     }
     auto source = lookup(key);
@@ -100,16 +99,12 @@ Status RunFiles(const RunContext& ctx, model::Task& task, Control& ctrl, const E
       source = fail(std::move(text));
     }
     if (!source) {
-      failed[key] = source.error().message();
-      ++p.FilesDone;
-      reporter.report(name, ActionFailed, 0, source.error().message());
+      failEarly(key, name, 0, source.error().message());
       continue;
     }
     p.BytesTotal += source->size;
     if (auto st = makeDirs(item.TargetDir); !st) {
-      failed[key] = st.error().message();
-      ++p.FilesDone;
-      reporter.report(name, ActionFailed, source->size, st.error().message());
+      failEarly(key, name, source->size, st.error().message());
       continue;
     }
 
@@ -124,8 +119,7 @@ Status RunFiles(const RunContext& ctx, model::Task& task, Control& ctrl, const E
     } else {
       d = decide(mode, source->modTime, state.time, state.exists);
       if (d == actSkip) {
-        if (!again) skip(key);
-        reporter.report(name, ActionSkipped, source->size);
+        outcomes.skipped(key, name, source->size, !again);
       } else {
         st = carryOut(d, ctx, FileAt{kWholePath, key.c_str(), key}, true, target, source->modTime,
                       source->size, state, onBytes);
@@ -136,19 +130,17 @@ Status RunFiles(const RunContext& ctx, model::Task& task, Control& ctrl, const E
       if (auto err = ctx.Err()) return fail(std::move(*err));
       // Every later file would fail the same way: the run stops, keeping what it recorded.
       if (st.error().is(errTargetFull())) return fail(std::string(texts::TargetFull));
-      failed[key] = st.error().message();
-      reporter.report(name, ActionFailed, source->size, st.error().message());
+      outcomes.failed(key, name, source->size, st.error().message());
     } else {
       item.Done = true;
       if (d != actSkip) {
-        reporter.report(name, ActionCopied, source->size);
+        outcomes.copied(name, source->size);
         wrote(d == actCopyBack ? std::string_view(key).substr(0, key.size() - name.size())
                                : std::string_view(item.TargetDir));
       }
     }
     ++p.FilesDone;
-    tracker.force();
-    if (onFileDone) onFileDone();
+    outcomes.handled();
   }
   // "done" is said only once what the run copied is on the disk.
   flushVolumes(std::vector<std::string>(written.begin(), written.end()));

@@ -24,6 +24,7 @@ struct FolderScan {
   std::string root;
   std::vector<Entry> entries;     // walk order
   std::vector<std::string> dirs;  // every folder below the root, relative, walk order
+  int64_t filteredOut = 0;        // regular files the extension filter left out
 
   // The entry's full path as the walk found it: the root, a separator unless the root
   // ends in one, the relative path. Computed rather than stored, since a run may hold a

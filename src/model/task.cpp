@@ -10,6 +10,7 @@ void ResetProgress(Task& t) {
   t.FailedKeys.reset();
   t.Stats = TaskStats{};
   t.LastError.clear();
+  t.FilteredOut = 0;
   if (t.Items) {
     for (auto& item : *t.Items) item.Done = false;
   }

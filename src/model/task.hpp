@@ -73,6 +73,9 @@ struct Task {
   std::optional<FailureMap> FailedKeys;
   TaskStats Stats;
   std::string LastError;
+  // Source files the extension filter left out in the last run ("filteredOut", written
+  // only when not 0): a run that found files but let none through says so.
+  int64_t FilteredOut = 0;
   Moment CreatedAt;
   Moment UpdatedAt;
 

@@ -269,6 +269,10 @@ void appendTask(std::string& out, const Task& t, const Layout& lay, int level,
   appendStats(out, t.Stats, lay, inner);
   lay.member(out, "lastError", level);
   appendJsonString(out, t.LastError);
+  if (t.FilteredOut != 0) {
+    lay.member(out, "filteredOut", level);
+    appendInt(out, t.FilteredOut);
+  }
   lay.member(out, "createdAt", level);
   appendMoment(out, t.CreatedAt);
   lay.member(out, "updatedAt", level);

@@ -256,6 +256,7 @@ class Decoder {
     if (n == "failedKeys") return expect(Want::Failures, &t.FailedKeys);
     if (n == "stats") return expect(Want::Stats, &t.Stats);
     if (n == "lastError") return expect(Want::Text, &t.LastError);
+    if (n == "filteredOut") return expect(Want::Integer, &t.FilteredOut);
     if (n == "createdAt") return expect(Want::Time, &t.CreatedAt);
     if (n == "updatedAt") return expect(Want::Time, &t.UpdatedAt);
     expect(Want::Skip, nullptr);

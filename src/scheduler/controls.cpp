@@ -69,6 +69,14 @@ bool Scheduler::IsRunning() const {
   return !ctrls_.empty();
 }
 
+std::vector<std::string> Scheduler::LiveTaskIds() const {
+  std::lock_guard lock(mu_);
+  std::vector<std::string> ids;
+  ids.reserve(ctrls_.size());
+  for (const auto& [id, ctrl] : ctrls_) ids.push_back(id);
+  return ids;
+}
+
 std::vector<copier::FileEvent> Scheduler::FileLog(std::string_view id) const {
   return fileLog_.Get(id);
 }

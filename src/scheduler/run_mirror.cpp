@@ -85,6 +85,7 @@ void RunMirror::NoteFile(const model::Task& copy, const copier::FileEvent& e) {
 void RunMirror::Apply(const model::Task& copy, model::Task& stored) {
   stored.Status = copy.Status;
   stored.LastError = copy.LastError;
+  stored.FilteredOut = copy.FilteredOut;
   stored.Stats = copy.Stats;
 
   const bool full = full_ || lost_;

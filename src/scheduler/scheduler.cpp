@@ -80,7 +80,9 @@ Status Scheduler::admit(std::string_view id, Admission how) {
   const bool recheck = task->Status == model::StatusInterrupted;
   if (how == Admission::RetryFailures) {
     // Judged again under mu_: the task may have been restarted since the caller read it.
-    if (task->Status != model::StatusDone || !task->FailedKeys || task->FailedKeys->empty()) {
+    // A task that never ran has nothing to retry; one that stopped before its end (paused,
+    // interrupted, failed) goes on from its done files with its failures tried again.
+    if (task->Status == model::StatusPending || !task->FailedKeys || task->FailedKeys->empty()) {
       return fail(std::string(texts::NoFailuresToRetry));
     }
     // The done files stay done; the failed ones are tried again and recorded anew.
@@ -94,7 +96,7 @@ Status Scheduler::admit(std::string_view id, Admission how) {
   }
   auto r = std::make_shared<Run>(nextRun_++, std::move(*task), deps_.ctx.Derive());
   r->ctrl = std::make_shared<copier::Control>();
-  r->ctrl->recheckDone = recheck && how == Admission::Continue;
+  r->ctrl->recheckDone = recheck && how != Admission::Fresh;
   // A run cancelled while it waits for overlapping runs no longer waits for them.
   r->ctrl->Cancel = [this, ctx = r->ctx] {
     ctx.Cancel();

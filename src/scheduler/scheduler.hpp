@@ -47,9 +47,9 @@ struct Deps {
   TaskStore* store = nullptr;
   Engine* engine = nullptr;
   ShutdownService* shutdown = nullptr;
-  EmitEvent emit;                        // may be empty
-  std::function<void(bool)> setBusy;     // may be empty; told whether any run is live
-  std::function<model::Moment()> now;    // empty: model::Moment::now
+  EmitEvent emit;                      // may be empty
+  std::function<void(bool)> setBusy;   // may be empty; told whether any run is live
+  std::function<model::Moment()> now;  // empty: model::Moment::now
   std::chrono::milliseconds scanPeriod = ScanPeriod;
 };
 
@@ -94,6 +94,8 @@ class Scheduler {
   Status RetryFailed(std::string_view id);
   // True while any task has a live run, waiting ones included.
   bool IsRunning() const;
+  // The tasks with a live run, waiting ones included, in no particular order.
+  std::vector<std::string> LiveTaskIds() const;
 
   // Once at start-up: tasks stored "running" become "interrupted"; returns copies of the
   // interrupted and paused tasks and of the pending ones whose schedule has passed, in
@@ -125,8 +127,7 @@ class Scheduler {
   void persist(Run& r);
   void handleShutdown(const std::string& id);
   void notifyBusy();
-  void emitStatus(const std::string& id, std::string_view status,
-                  const std::string& error);
+  void emitStatus(const std::string& id, std::string_view status, const std::string& error);
   void scanLoop();
   void reapFinishedThreads();
   model::Moment now() const;
@@ -140,8 +141,7 @@ class Scheduler {
   std::unordered_map<uint64_t, const WrittenFolders*> writing_;
 
   mutable std::mutex mu_;  // guards ctrls_, threads_, finished_
-  std::unordered_map<std::string, std::shared_ptr<copier::Control>, StringHash,
-                     std::equal_to<>>
+  std::unordered_map<std::string, std::shared_ptr<copier::Control>, StringHash, std::equal_to<>>
       ctrls_;
   std::unordered_map<uint64_t, std::thread> threads_;  // live run threads by run number
   std::vector<std::thread> finished_;                  // ended runs not yet joined

@@ -5,6 +5,7 @@
 // has stopped taking calls.
 #include "bridge/call_target.hpp"
 #include "copier/run_context.hpp"
+#include "model/error.hpp"
 
 namespace velmorin::shell {
 
@@ -13,8 +14,10 @@ class ShellHost;
 class Application : public bridge::CallTarget {
  public:
   // The shell starts: `host` stays valid until Shutdown has returned; `ctx` is the
-  // application's base context, cancelled by the shell after Shutdown.
-  virtual void Startup(ShellHost& host, copier::RunContext ctx) = 0;
+  // application's base context, cancelled by the shell after Shutdown. A failure ends the
+  // start: the shell writes its text as a diagnostic line, calls Shutdown (which undoes
+  // what Startup made) and exits with status 1.
+  virtual Status Startup(ShellHost& host, copier::RunContext ctx) = 0;
   // The page has loaded (or, in browser mode, no page came within a few seconds).
   virtual void DomReady() = 0;
   // Every quit request passes here; true refuses the quit and the program runs on.

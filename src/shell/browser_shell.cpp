@@ -9,8 +9,7 @@
 #include "shell/lifecycle.hpp"
 #include "shell/page_opener.hpp"
 #include "shell/private_file.hpp"
-#include "shell/process_id.hpp"
-#include "shell/quit_signals.hpp"
+#include "shell/session.hpp"
 #include "shell/shell_host.hpp"
 
 namespace velmorin::shell {
@@ -33,6 +32,12 @@ class BrowserShell final : public ShellHost {
   std::string_view Mode() const override { return "browser"; }
   void EmitEncoded(std::string_view name, std::string payloadJson) override {
     bridge_.events().Emit(name, payloadJson);
+  }
+  bool WatchesTaskFiles(std::string_view taskId) override {
+    return bridge_.events().Watched(taskId);
+  }
+  void EmitTaskFile(std::string_view taskId, std::string payloadJson) override {
+    bridge_.events().EmitWatched(taskId, TaskFileEvent, payloadJson);
   }
   Result<Answer> Question(std::string_view, std::string_view) override {
     return fail("no dialog in browser mode");
@@ -92,34 +97,14 @@ class BrowserShell final : public ShellHost {
 };
 
 int BrowserShell::Run(InstanceLock* instance) {
-  auto signals = QuitSignals::Install([this] { Quit(); });
-  if (!signals) writeDiagnostic(signals.error().message());
-
-  auto ctx = copier::RunContext::Background();
-  app_.Startup(*this, ctx);
-
-  auto port = bridge_.Start();
-  if (!port) {
-    writeDiagnostic(port.error().message());
-    app_.Shutdown();
-    ctx.Cancel();
-    return 1;
-  }
-
-  if (instance) {
-    if (auto s = instance->Publish({currentProcessId(), *port, token_}); !s) {
-      writeDiagnostic("single instance: " + s.error().message());
-    }
-  }
+  ShellSession session({app_, *this, bridge_, lifecycle_, token_, instance});
+  const auto port = session.open();
+  if (!port) return 1;
   std::fprintf(options_.out, "Velmorin listening on %s\n", pageAddress(*port, token_).c_str());
   std::fflush(options_.out);
   openPage();
 
-  lifecycle_.run();
-
-  bridge_.Stop();
-  app_.Shutdown();
-  ctx.Cancel();
+  session.run();
   if (options_.openBrowser && !options_.dataDir.empty()) {
     removePrivateFile(options_.dataDir + "/" + std::string(kOpenFile));
   }

@@ -33,6 +33,19 @@ class ShellHost {
   virtual void EmitEncoded(std::string_view name, std::string payloadJson) = 0;
   void Emit(std::string_view name, const nlohmann::json& payload);
 
+  // A task's file events go only to the pages that show that task's live log. Whether one
+  // does (asked before a file event is encoded at all), and the event sent to those pages.
+  // A shell whose pages watch nothing in particular takes every file event.
+  virtual bool WatchesTaskFiles(std::string_view taskId) {
+    (void)taskId;
+    return true;
+  }
+  virtual void EmitTaskFile(std::string_view taskId, std::string payloadJson) {
+    (void)taskId;
+    EmitEncoded(TaskFileEvent, std::move(payloadJson));
+  }
+  static constexpr std::string_view TaskFileEvent = "task:file";
+
   // A Yes/No question, Yes preselected. Fails where the shell has no dialog (browser).
   virtual Result<Answer> Question(std::string_view title, std::string_view message) = 0;
   // The chosen folder, "" when the user cancels.

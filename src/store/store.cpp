@@ -280,6 +280,8 @@ void Store::Close() {
 
 const std::string& Store::path() const { return impl_->path; }
 
+const std::string& Store::dir() const { return impl_->dir; }
+
 const std::string& Store::setAsideName() const { return impl_->setAsideName; }
 
 }  // namespace velmorin::store

@@ -77,6 +77,8 @@ class Store {
   void Close();
 
   const std::string& path() const;
+  // The data folder the task file is in.
+  const std::string& dir() const;
 
  private:
   struct Impl;

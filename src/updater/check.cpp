@@ -21,8 +21,8 @@ Result<Info> Check(const Config& config, std::string_view localVersion) {
     return body.size() < maxVersionBody;
   });
   if (transfer.status == 0) {
-    return fail(Error::wrap(texts::CannotReachServer,
-                            transfer.error.value_or(Error("no response"))));
+    return fail(
+        Error::wrap(texts::CannotReachServer, transfer.error.value_or(Error("no response"))));
   }
   if (transfer.status != 200) {
     return fail(std::string(texts::ServerStatus) + std::to_string(transfer.status));
@@ -31,6 +31,9 @@ Result<Info> Check(const Config& config, std::string_view localVersion) {
 
   std::string remote = parseRemoteVersion(body);
   if (remote.empty()) return fail(std::string(texts::VersionUnreadable));
+  // Whatever else a server may answer with 200 (an error page, a proxy's notice) is not
+  // a version, however its digits would compare.
+  if (!isReleaseVersion(remote)) return fail(std::string(texts::ServerVersionUnreadable));
   Info info;
   info.HasUpdate = compareVersions(remote, localVersion) > 0;
   info.LocalVersion = localVersion;

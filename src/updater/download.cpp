@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "updater/http_get.hpp"
-#include "updater/texts.hpp"
 #include "updater/path_text.hpp"
+#include "updater/texts.hpp"
 
 namespace velmorin::updater {
 namespace {
@@ -62,9 +62,7 @@ Result<Manifest> downloadManifest(const Config& config) {
   if (sig.longer || sig.body.size() != signature.size()) return fail(signatureInvalid());
   std::copy(sig.body.begin(), sig.body.end(), signature.begin());
 
-  auto opened = openManifest(manifest.body, signature, config.publicKey);
-  if (!opened) return fail(signatureInvalid());
-  return opened;
+  return openManifest(manifest.body, signature, config.publicKey);
 }
 
 Status downloadPackage(const Config& config, const Manifest& manifest,

@@ -22,7 +22,6 @@ struct Transfer {
 using BodySink = std::function<bool(std::string_view piece)>;
 
 // `deadline` bounds everything: connecting, the request, the response and the body.
-Transfer httpGet(const std::string& url, std::chrono::milliseconds deadline,
-                 const BodySink& sink);
+Transfer httpGet(const std::string& url, std::chrono::milliseconds deadline, const BodySink& sink);
 
 }  // namespace velmorin::updater

@@ -5,22 +5,14 @@
 #include <span>
 
 #include "updater/hex.hpp"
+#include "updater/texts.hpp"
+#include "updater/version.hpp"
 
 namespace velmorin::updater {
 namespace {
 
 bool isDigits(std::string_view s) {
   return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
-}
-
-// "X.Y.Z": exactly three non-empty runs of decimal digits.
-bool isVersion(std::string_view v) {
-  for (int part = 0; part < 3; ++part) {
-    const size_t dot = part < 2 ? v.find('.') : v.size();
-    if (dot == std::string_view::npos || !isDigits(v.substr(0, dot))) return false;
-    v.remove_prefix(part < 2 ? dot + 1 : dot);
-  }
-  return v.empty();
 }
 
 // The value of the line "<key>=<value>\n" at the start of `text`, which it then leaves.
@@ -51,7 +43,7 @@ Result<Manifest> parseManifest(std::string_view text) {
     return fail("manifest: want the lines version=, size= and sha256=");
   }
   Manifest m;
-  if (!isVersion(*version)) return fail("manifest: the version is not X.Y.Z");
+  if (!isReleaseVersion(*version)) return fail("manifest: the version is not X.Y.Z");
   m.version = *version;
   const bool canonical = isDigits(*size) && (size->size() == 1 || size->front() != '0');
   const auto [end, ec] = std::from_chars(size->data(), size->data() + size->size(), m.size);
@@ -67,10 +59,13 @@ Result<Manifest> parseManifest(std::string_view text) {
 Result<Manifest> openManifest(std::string_view text, const Signature& signature,
                               const PublicKey& key) {
   // The size first: nothing larger is worth a signature check.
-  if (text.size() > maxManifestBytes) return fail("manifest: larger than 4 KiB");
+  if (text.size() > maxManifestBytes) return fail(std::string(texts::SignatureInvalid));
   const std::span bytes(reinterpret_cast<const unsigned char*>(text.data()), text.size());
-  if (!signatureMatches(bytes, signature, key)) return fail("manifest: signature does not match");
-  return parseManifest(text);
+  if (!signatureMatches(bytes, signature, key)) return fail(std::string(texts::SignatureInvalid));
+  // Signed but not in its form: the key holder's mistake, not a forgery, and told so.
+  auto parsed = parseManifest(text);
+  if (!parsed) return fail(std::string(texts::ManifestMalformed));
+  return parsed;
 }
 
 }  // namespace velmorin::updater

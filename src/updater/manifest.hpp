@@ -35,8 +35,9 @@ std::string formatManifest(const Manifest& manifest);
 Result<Manifest> parseManifest(std::string_view text);
 
 // The manifest in `text`, believed only when `signature` is the key holder's signature of
-// exactly these bytes and they are at most maxManifestBytes. Fails saying which check
-// failed.
+// exactly these bytes and they are at most maxManifestBytes. Fails with the user's text:
+// "升级包签名校验失败" for a size or signature that does not hold, "升级清单格式错误" for a
+// signed text that is not a manifest.
 Result<Manifest> openManifest(std::string_view text, const Signature& signature,
                               const PublicKey& key);
 

@@ -12,10 +12,10 @@
 namespace velmorin::updater {
 
 struct UpdateHooks {
-  StageFunc stage;                                // emit "update:stage"
-  std::function<void(std::string_view)> error;    // emit "update:error"
-  std::function<void()> markQuitting;             // set the application's quitting flag
-  std::function<void()> quit;                     // ask the shell to quit
+  StageFunc stage;                              // emit "update:stage"
+  std::function<void(std::string_view)> error;  // emit "update:error"
+  std::function<void()> markQuitting;           // set the application's quitting flag
+  std::function<void()> quit;                   // ask the shell to quit
 };
 
 // How long the page has to show the last stage before the program quits.

@@ -108,6 +108,16 @@ std::string parseRemoteVersion(std::string_view body) {
   return version;
 }
 
+bool isReleaseVersion(std::string_view v) {
+  for (int part = 0; part < 3; ++part) {
+    const size_t end = part < 2 ? v.find('.') : v.size();
+    if (end == 0 || end == std::string_view::npos) return false;
+    if (v.substr(0, end).find_first_not_of("0123456789") != std::string_view::npos) return false;
+    v.remove_prefix(part < 2 ? end + 1 : end);
+  }
+  return v.empty();
+}
+
 int compareVersions(std::string_view a, std::string_view b) {
   size_t posA = 0, posB = 0;
   bool doneA = false, doneB = false;

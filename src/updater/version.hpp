@@ -15,4 +15,8 @@ std::string parseRemoteVersion(std::string_view body);
 // split at "."; a missing or unreadable part counts as 0, one beyond 64 bits as the limit.
 int compareVersions(std::string_view a, std::string_view b);
 
+// True for a release number as the program and its packages are numbered: "X.Y.Z", three
+// non-empty runs of decimal digits and nothing else.
+bool isReleaseVersion(std::string_view v);
+
 }  // namespace velmorin::updater

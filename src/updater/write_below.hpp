@@ -24,7 +24,7 @@ Status makeDirsBelow(const std::filesystem::path& root, std::string_view rel);
 // Creates the missing folders above rel, then a new file at rel (0666, 0777 when
 // `executable`) that replaces any file there, filled from `read`. On failure the folders
 // made so far stay, and so does the part of the file already written.
-Status writeFileBelow(const std::filesystem::path& root, std::string_view rel,
-                      bool executable, const PieceReader& read);
+Status writeFileBelow(const std::filesystem::path& root, std::string_view rel, bool executable,
+                      const PieceReader& read);
 
 }  // namespace velmorin::updater

@@ -165,6 +165,36 @@ TEST_F(AppFixture, EventsOfARunReachThePageAsJson) {
   EXPECT_EQ(box_.shutdownLog(), "-P +1\n");
 }
 
+// A run's file events reach only a page that shows that task's live log; the run still
+// records every file for the log the drawer asks for when it opens.
+TEST_F(AppFixture, FileEventsGoOutOnlyForAWatchedTask) {
+  start();
+  const std::string other = addFolderTask(tree("other", {{"x.txt", "x"}}), box_.path("dst-other"));
+  const std::string id = addFolderTask(
+      tree("src", {{"a.txt", "a"}, {"b.txt", "b"}, {"c.txt", "c"}}), box_.path("dst"));
+  host_.watchOnly(other);
+  ok("RunTaskNow", json::array({id}));
+  ASSERT_TRUE(host_.waitStatus(id, "done"));
+  EXPECT_TRUE(host_.eventsNamed("task:file").empty());
+  EXPECT_GE(host_.watchQuestions(), 3);
+  EXPECT_FALSE(host_.eventsNamed("task:progress").empty());
+  for (const auto& t : ok("ListTasks")) {
+    if (t["id"] == id) {
+      EXPECT_EQ(t["stats"]["filesDone"], 3);
+    }
+  }
+
+  host_.watchOnly(id);
+  ok("RestartTask", json::array({id}));
+  // The files are handled in name order: c.txt comes last.
+  ASSERT_TRUE(host_.waitFor([&](const FakeHost::Event& e) {
+    return e.name == "task:file" && e.payload["relPath"] == "c.txt";
+  }));
+  auto files = host_.eventsNamed("task:file");
+  ASSERT_EQ(files.size(), 3u);
+  for (const auto& f : files) EXPECT_EQ(f.payload["taskId"], id);
+}
+
 TEST_F(AppFixture, CancelShutdownAbortsThroughTheSystemProgram) {
   start();
   ok("CancelShutdown");

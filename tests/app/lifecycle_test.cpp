@@ -10,7 +10,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string autostartFile(const Sandbox& box) { return box.path("config/autostart/velmorin.desktop"); }
+std::string autostartFile(const Sandbox& box) {
+  return box.path("config/autostart/velmorin.desktop");
+}
 
 class Recovery : public AppFixture, public ::testing::WithParamInterface<bool> {};
 
@@ -37,6 +39,40 @@ TEST_P(Recovery, MarksRunningTasksInterruptedAndOffersThemWhenAsked) {
 
 INSTANTIATE_TEST_SUITE_P(AutoRunPlans, Recovery, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "On" : "Off"; });
+
+// What the App is handed replaces what it would find itself.
+class CountedShutdown final : public scheduler::ShutdownService {
+ public:
+  Status ScheduleShutdown(int) override { return {}; }
+  Status AbortShutdown() override {
+    ++aborts;
+    return {};
+  }
+  int aborts = 0;
+};
+
+TEST_F(AppFixture, AHandedDataFolderAndShutdownServiceAreTheOnesUsed) {
+  CountedShutdown shutdown;
+  start({.dataDir = box_.path("elsewhere"), .shutdown = &shutdown});
+  const std::string id = addFolderTask(tree("src", {{"a.txt", "a"}}), box_.path("dst"));
+  ok("CancelShutdown");
+  EXPECT_EQ(shutdown.aborts, 1);
+  EXPECT_EQ(box_.shutdownLog(), "");  // the system's program was not asked
+  EXPECT_EQ(json::parse(readFile(box_.path("elsewhere/tasks.json")))["tasks"][0]["id"], id);
+  EXPECT_FALSE(fs::exists(box_.dataDir() + "/tasks.json"));
+}
+
+TEST(AppStart, AStoreThatCannotBeMadeFailsTheStartAndShutdownStillEndsIt) {
+  Sandbox box;
+  writeFile(box.path("blocker"), "");
+  FakeHost host;
+  App app({.dataDir = box.path("blocker/velmorin")});
+  auto started = app.Startup(host, copier::RunContext::Background());
+  ASSERT_FALSE(started);
+  EXPECT_TRUE(started.error().message().starts_with("init store: ")) << started.error().message();
+  app.Shutdown();
+  EXPECT_EQ(app.Call("ListTasks", json::array()).kind, bridge::CallReply::Kind::Rejected);
+}
 
 TEST_F(AppFixture, NothingToRecoverSendsNoEventAndAppliesAutostart) {
   start();
@@ -139,8 +175,8 @@ TEST_F(AppFixture, ShutdownWaitsForCallsInFlightAndRefusesLaterOnes) {
     picking.set_value();
     answer.wait();
   };
-  auto pick = std::async(std::launch::async,
-                         [&] { return call("SelectFolder", json::array({"源目录"})); });
+  auto pick =
+      std::async(std::launch::async, [&] { return call("SelectFolder", json::array({"源目录"})); });
   picking.get_future().wait();
   auto down = std::async(std::launch::async, [&] { app().Shutdown(); });
   EXPECT_EQ(down.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout)
@@ -152,8 +188,8 @@ TEST_F(AppFixture, ShutdownWaitsForCallsInFlightAndRefusesLaterOnes) {
   // A page, tray or test thread that calls once the program is ending gets an answer, not
   // a host that is gone.
   for (const char* method : {"QuitApp", "MinimizeToTray", "SelectFolder", "ListTasks"}) {
-    EXPECT_EQ(rejected(method, method == std::string("SelectFolder") ? json::array({"t"})
-                                                                     : json::array()),
+    EXPECT_EQ(rejected(method,
+                       method == std::string("SelectFolder") ? json::array({"t"}) : json::array()),
               "程序正在退出")
         << method;
   }

@@ -140,8 +140,16 @@ class Program {
 
   // Opens the event stream on a thread of its own; every event goes to `onEvent` and, when
   // `keep`, into events(). Returns once the stream's headers have arrived, so events
-  // emitted afterwards are not missed.
+  // emitted afterwards are not missed. A stream opened before is closed first (a program
+  // started again by an update is watched anew); the events received so far are kept.
   bool openEvents(std::function<void(const Event&)> onEvent = {}, bool keep = true) {
+    stopEvents();
+    {
+      std::lock_guard lock(mu_);
+      closing_.store(false);
+      streamStatus_ = 0;
+      streamEnded_ = false;
+    }
     onEvent_ = std::move(onEvent);
     keep_ = keep;
     events_ = std::make_unique<velmorin::testing::http::Stream>(port_, "/api/events", headers());
@@ -170,8 +178,25 @@ class Program {
       cv_.notify_all();
     });
     std::unique_lock lock(mu_);
-    cv_.wait_for(lock, std::chrono::seconds(30), [&] { return streamStatus_ != 0 || streamEnded_; });
+    cv_.wait_for(lock, std::chrono::seconds(30),
+                 [&] { return streamStatus_ != 0 || streamEnded_; });
     return streamStatus_ == 200;
+  }
+
+  // Makes the open stream take the file events of `taskId` ("": of none), as the page does
+  // while it shows that task's live log. The stream's id comes in its first message.
+  bool watch(const std::string& taskId) {
+    auto named = [](const Event& e) { return e.name == "bridge:stream"; };
+    if (!waitEvent(named)) return false;
+    std::string stream;
+    for (const auto& e : events()) {
+      if (named(e)) stream = e.payload.value("id", "");
+    }
+    auto res = velmorin::testing::http::request(
+        velmorin::testing::http::Verb::post, port_, "/api/events/watch", headers(),
+        nlohmann::json{{"stream", stream}, {"taskId", taskId}}.dump(), "application/json",
+        std::chrono::seconds(30));
+    return res.status == 204;
   }
 
   // Waits until an event satisfies `match`; false when the stream ended or time ran out.

@@ -1,6 +1,7 @@
 // The real program, started as a process in a sandbox and driven over its bridge: a failed
 // start, a start with FIFOs where its files go, one folder task from creation to "done"
-// with its events, and the offer to continue a task that a previous run left "running".
+// with its events, a task created just before a kill, and the offer to continue a task that a
+// previous run left "running".
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -93,8 +94,8 @@ TEST_F(ProgramTest, AFolderTaskRunsOverTheBridgeWithItsEventsInOrder) {
   ASSERT_TRUE(program->readListeningLine()) << program->firstLine();
   ASSERT_TRUE(program->openEvents());
 
-  auto bad = program->call("AddFolderTask",
-                           json::array({"", box_.path("src"), box_.path("dst"), {{"mode", "OneWay"}}}));
+  auto bad = program->call(
+      "AddFolderTask", json::array({"", box_.path("src"), box_.path("dst"), {{"mode", "OneWay"}}}));
   EXPECT_EQ(bad.status, 422);
   EXPECT_EQ(bad.body, (json{{"error", "非法比较模式: OneWay"}}));
 
@@ -103,6 +104,8 @@ TEST_F(ProgramTest, AFolderTaskRunsOverTheBridgeWithItsEventsInOrder) {
   ASSERT_EQ(added.status, 200) << added.body;
   const std::string id = added.body["result"]["id"];
   EXPECT_EQ(program->call("GetTaskFileLog", json::array({id})).body, (json{{"result", nullptr}}));
+  // As a page that shows the task's live log: its file events come too.
+  ASSERT_TRUE(program->watch(id));
   EXPECT_EQ(program->call("RunTaskNow", json::array({id})).body, (json{{"result", nullptr}}));
 
   auto done = [&](const Program::Event& e) {
@@ -113,8 +116,8 @@ TEST_F(ProgramTest, AFolderTaskRunsOverTheBridgeWithItsEventsInOrder) {
   std::vector<std::string> order;  // the task's events, runs of the same name folded
   for (const auto& e : program->events()) {
     if (!e.name.starts_with("task:") || e.payload["taskId"] != id) continue;
-    std::string step = e.name == "task:status" ? "status:" + e.payload["status"].get<std::string>()
-                                               : e.name;
+    std::string step =
+        e.name == "task:status" ? "status:" + e.payload["status"].get<std::string>() : e.name;
     if (order.empty() || order.back() != step) order.push_back(step);
   }
   ASSERT_GE(order.size(), 3u);
@@ -132,13 +135,35 @@ TEST_F(ProgramTest, AFolderTaskRunsOverTheBridgeWithItsEventsInOrder) {
 
   EXPECT_EQ(program->call("ProcessDrop", json::array({{box_.path("src")}, "files"})).body["result"],
             (json{{"dirs", nullptr}, {"files", {box_.path("src/a.txt")}}}));
-  EXPECT_EQ(program->call("ProcessDrop", json::array({{box_.path("src")}, "folder"})).body["result"],
-            (json{{"dirs", {box_.path("src")}}, {"files", nullptr}}));
+  EXPECT_EQ(
+      program->call("ProcessDrop", json::array({{box_.path("src")}, "folder"})).body["result"],
+      (json{{"dirs", {box_.path("src")}}, {"files", nullptr}}));
   EXPECT_EQ(program->call("RunTaskNow", json::array()).status, 400);
 
   EXPECT_EQ(program->terminate(), 0);
   auto file = json::parse(readFile(box_.dataDir() + "/tasks.json"));
   EXPECT_EQ(file["tasks"][0]["status"], "done");
+}
+
+// A task the program has answered for exists, whatever comes after: here a kill 50 ms
+// later, well before the next write of the task file would have come.
+TEST_F(ProgramTest, ATaskCreatedJustBeforeAKillIsThereAfterTheRestart) {
+  writeFile(box_.path("src/a.txt"), "alpha");
+  auto program = launch();
+  ASSERT_TRUE(program->readListeningLine()) << program->firstLine();
+  auto added = program->call("AddFolderTask",
+                             json::array({"", box_.path("src"), box_.path("dst"), json::object()}));
+  ASSERT_EQ(added.status, 200) << added.body;
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(program->stop(SIGKILL), -1);
+
+  program = launch();
+  ASSERT_TRUE(program->readListeningLine()) << program->firstLine();
+  auto list = program->call("ListTasks").body["result"];
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0]["id"], added.body["result"]["id"]);
+  EXPECT_EQ(list[0]["sourceDir"], box_.path("src"));
+  EXPECT_EQ(program->terminate(), 0);
 }
 
 TEST_F(ProgramTest, ATaskLeftRunningIsOfferedAfterARestart) {

@@ -105,6 +105,20 @@ class FakeHost final : public shell::ShellHost {
     events_.push_back({std::string(name), json::parse(payloadJson)});
     cv_.notify_all();
   }
+  // Whether a page shows the live log of the task asked about; every task when unset.
+  bool WatchesTaskFiles(std::string_view taskId) override {
+    std::lock_guard lock(mu_);
+    ++watchQuestions_;
+    return !watched_ || *watched_ == taskId;
+  }
+  void watchOnly(std::optional<std::string> taskId) {
+    std::lock_guard lock(mu_);
+    watched_ = std::move(taskId);
+  }
+  int watchQuestions() {
+    std::lock_guard lock(mu_);
+    return watchQuestions_;
+  }
   Result<shell::Answer> Question(std::string_view title, std::string_view message) override {
     std::lock_guard lock(mu_);
     questions_.push_back(std::string(title) + "|" + std::string(message));
@@ -192,6 +206,8 @@ class FakeHost final : public shell::ShellHost {
   std::vector<std::string> pickerTitles_;
   std::vector<std::string> notices_;
   std::optional<shell::Answer> answer_;
+  std::optional<std::string> watched_;
+  int watchQuestions_ = 0;
 };
 
 // Writes a task file and settings as a previous run of the program left them.
@@ -259,7 +275,8 @@ class AppFixture : public ::testing::Test {
  protected:
   void start(AppOptions options = {}) {
     app_.emplace(std::move(options));
-    app_->Startup(host_, ctx_);
+    auto started = app_->Startup(host_, ctx_);
+    ASSERT_TRUE(started) << started.error().message();
   }
   void TearDown() override {
     if (app_) app_->Shutdown();

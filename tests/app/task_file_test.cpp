@@ -23,7 +23,7 @@ std::vector<std::string> startOver(const Sandbox& box, const std::string& conten
   std::vector<std::string> texts;
   {
     App app;
-    app.Startup(host, copier::RunContext::Background());
+    EXPECT_TRUE(app.Startup(host, copier::RunContext::Background()));
     EXPECT_EQ(app.ListTasks().size(), 0u);
     app.Shutdown();
   }

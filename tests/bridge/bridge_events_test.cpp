@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <thread>
+#include <utility>
 
 #include "bridge_fixture.hpp"
 
@@ -176,6 +178,78 @@ TEST_F(TinyQueueTest, FullQueueClosesTheStream) {
   auto again = Subscribe();
   server_->events().Emit("task:status", "{}");
   EXPECT_EQ(readEvents(*again, 1).events.size(), 1u);
+}
+
+// A stream takes the file events of the one task its page shows, and every other event.
+TEST_F(BridgeTest, FileEventsGoOnlyToTheStreamWatchingTheirTask) {
+  std::string idA, idB, idC;
+  auto a = Subscribe(0, &idA);
+  auto b = Subscribe(0, &idB);
+  auto c = Subscribe(0, &idC);
+  EXPECT_FALSE(idA.empty());
+  EXPECT_NE(idA, idB);
+  EXPECT_NE(idB, idC);
+  auto& hub = server_->events();
+  EXPECT_FALSE(hub.Watched("T1"));
+  for (const auto& [stream, task] : {std::pair{idA, "T1"}, std::pair{idB, "T2"}}) {
+    auto res = Watch(stream, task);
+    ASSERT_TRUE(res.has_value());
+    EXPECT_EQ(res->status, 204);
+    EXPECT_EQ(res->body, "");
+  }
+  EXPECT_TRUE(hub.Watched("T1"));
+  EXPECT_TRUE(hub.Watched("T2"));
+  EXPECT_FALSE(hub.Watched("T3"));
+  EXPECT_FALSE(hub.Watched(""));
+
+  hub.EmitWatched("T1", "task:file", json{{"seq", 1}}.dump());
+  hub.EmitWatched("T2", "task:file", json{{"seq", 2}}.dump());
+  hub.EmitWatched("T3", "task:file", json{{"seq", 3}}.dump());
+  hub.Emit("task:status", json{{"seq", 4}}.dump());
+  auto seqs = [](HttpConnection& s, size_t count) {
+    std::vector<std::pair<std::string, int>> out;
+    for (auto& [name, payload] : readEvents(s, count).events)
+      out.emplace_back(name, payload["seq"]);
+    return out;
+  };
+  using Seen = std::vector<std::pair<std::string, int>>;
+  EXPECT_EQ(seqs(*a, 2), (Seen{{"task:file", 1}, {"task:status", 4}}));
+  EXPECT_EQ(seqs(*b, 2), (Seen{{"task:file", 2}, {"task:status", 4}}));
+  EXPECT_EQ(seqs(*c, 1), (Seen{{"task:status", 4}}));
+
+  // The drawer closes on one page, and the other page goes away: nobody watches.
+  ASSERT_EQ(Watch(idA, "")->status, 204);
+  EXPECT_FALSE(hub.Watched("T1"));
+  b.reset();
+  for (int i = 0; i < 200 && hub.Watched("T2"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_FALSE(hub.Watched("T2"));
+  hub.EmitWatched("T1", "task:file", json{{"seq", 5}}.dump());
+  hub.Emit("task:status", json{{"seq", 6}}.dump());
+  EXPECT_EQ(seqs(*a, 1), (Seen{{"task:status", 6}}));
+}
+
+TEST_F(BridgeTest, AWatchNamesAnOpenStreamInAnObject) {
+  std::string id;
+  auto s = Subscribe(0, &id);
+  EXPECT_EQ(Watch("no such stream", "T1")->status, 404);
+  for (const std::string body :
+       {"[]", R"({"stream": 1, "taskId": "T1"})", R"({"stream": "x"})", "not json"}) {
+    auto res = roundTrip(port_, makeRequest("POST", "/api/events/watch",
+                                            {{"Host", host()},
+                                             {"X-Velmorin-Token", kToken},
+                                             {"Content-Type", "application/json"}},
+                                            body));
+    ASSERT_TRUE(res.has_value()) << body;
+    EXPECT_EQ(res->status, 400) << body;
+  }
+  EXPECT_FALSE(server_->events().Watched("T1"));
+  s.reset();
+  for (int i = 0; i < 200 && server_->events().SubscriberCount() > 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(Watch(id, "T1")->status, 404);
 }
 
 TEST_F(BridgeTest, FirstSubscriberHookRunsOnce) {

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "fake_target.hpp"
 #include "http_client.hpp"
 #include "bridge/bridge_server.hpp"
@@ -48,13 +50,32 @@ class BridgeTest : public ::testing::Test {
                                         body));
   }
 
-  // An open event stream, its head already read.
-  std::unique_ptr<HttpConnection> Subscribe(int receiveBuffer = 0) {
+  // An open event stream, its head and its first message, which names it, already read.
+  // The stream's id goes to `id` when given.
+  std::unique_ptr<HttpConnection> Subscribe(int receiveBuffer = 0, std::string* id = nullptr) {
     auto c = std::make_unique<HttpConnection>(port_, receiveBuffer);
     c->Send(makeRequest("GET", "/api/events", {{"Host", host()}, {"X-Velmorin-Token", kToken}}));
     auto head = c->ReadHead();
     EXPECT_TRUE(head && head->status == 200);
+    auto first = c->NextEventData();
+    EXPECT_TRUE(first.has_value());
+    if (first) {
+      auto named = nlohmann::json::parse(*first, nullptr, false);
+      EXPECT_TRUE(named.is_array() && named.size() == 1 && named[0][0] == "bridge:stream")
+          << *first;
+      if (id && named.is_array() && !named.empty()) *id = named[0][1].value("id", "");
+    }
     return c;
+  }
+
+  // POST /api/events/watch: the stream takes the file events of `taskId` alone.
+  std::optional<HttpResponse> Watch(const std::string& stream, const std::string& taskId) {
+    return roundTrip(
+        port_,
+        makeRequest(
+            "POST", "/api/events/watch",
+            {{"Host", host()}, {"X-Velmorin-Token", kToken}, {"Content-Type", "application/json"}},
+            nlohmann::json{{"stream", stream}, {"taskId", taskId}}.dump()));
   }
 
   FakeTarget target_;

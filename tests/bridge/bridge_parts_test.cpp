@@ -73,6 +73,8 @@ TEST(RouteFor, DecidesFromTheRequestLineAlone) {
       {"call_is_a_post", verb::get, "/api/call/ListTasks", false, Route::Page},
       {"events", verb::get, "/api/events", false, Route::Events},
       {"events_are_a_get", verb::post, "/api/events", false, Route::NotFound},
+      {"watch", verb::post, "/api/events/watch", false, Route::Watch},
+      {"watch_is_a_post", verb::get, "/api/events/watch", false, Route::Page},
       {"folder_list_offered", verb::post, "/api/fs/list", true, Route::FolderList},
       {"folder_list_not_offered", verb::post, "/api/fs/list", false, Route::NotFound},
       {"shell_info", verb::get, "/api/shell/info", false, Route::ShellInfo},
@@ -85,6 +87,7 @@ TEST(RouteFor, DecidesFromTheRequestLineAlone) {
   EXPECT_TRUE(readsBody(Route::Call));
   EXPECT_TRUE(readsBody(Route::FolderList));
   EXPECT_TRUE(readsBody(Route::Show));
+  EXPECT_TRUE(readsBody(Route::Watch));
   for (auto r : {Route::Events, Route::ShellInfo, Route::Page, Route::NotFound}) EXPECT_FALSE(readsBody(r));
 }
 

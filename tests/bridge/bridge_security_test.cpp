@@ -95,6 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
         SecurityCase{.name = "no_token_info", .method = "GET", .path = "/api/shell/info", .tokenHeader = "", .status = 401},
         SecurityCase{.name = "no_token_fs_list", .path = "/api/fs/list", .tokenHeader = "", .status = 401},
         SecurityCase{.name = "no_token_show", .path = "/api/shell/show", .tokenHeader = "", .status = 401},
+        SecurityCase{.name = "no_token_watch", .path = "/api/events/watch", .tokenHeader = "", .status = 401},
         SecurityCase{.name = "no_token_unknown_api_path", .method = "GET", .path = "/api/nothing", .tokenHeader = "", .status = 401},
         SecurityCase{.name = "wrong_token", .tokenHeader = std::string(64, 'b'), .status = 401},
         SecurityCase{.name = "token_prefix", .tokenHeader = std::string(63, 'a'), .status = 401},

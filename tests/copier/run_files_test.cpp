@@ -76,6 +76,22 @@ TEST_F(RunFilesTest, FilteredItemIsDoneAndCountsInALaterRun) {
   EXPECT_FALSE(fs::exists(tree.path("out/report.docx")));
 }
 
+TEST_F(RunFilesTest, ItemsTheFilterLeavesOutAreCountedInEachRun) {
+  task.Options.IncludeExt = "jpg、pdf";
+  add("in/a.jpg", "j", "out");
+  add("in/b.PDF", "p", "out");
+  add("in/c.txt", "t", "out");
+  task.FilteredOut = 5;  // from an earlier run
+  ASSERT_TRUE(run().has_value());
+  EXPECT_EQ(task.FilteredOut, 1);
+  EXPECT_EQ(readFile(tree.path("out/a.jpg")), "j");
+  EXPECT_EQ(readFile(tree.path("out/b.PDF")), "p");
+  EXPECT_FALSE(fs::exists(tree.path("out/c.txt")));
+  // A later run finds every item done: nothing is left out this time.
+  ASSERT_TRUE(run().has_value());
+  EXPECT_EQ(task.FilteredOut, 0);
+}
+
 TEST_F(RunFilesTest, EverythingSkippedByDecision) {
   task.Options.Mode = "twoway";
   add("in/a", "aa", "out");

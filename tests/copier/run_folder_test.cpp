@@ -165,6 +165,33 @@ TEST_F(RunFolderTest, FolderWhoseFilesAreFilteredOutIsStillMade) {
   EXPECT_EQ(rec.log, Strings{"emit  0/0 0/0"});
 }
 
+// What the filter left out is counted, so that a run whose source holds files but none that
+// pass can say so; temporaries left by a copy are not the filter's doing.
+TEST_F(RunFolderTest, FilesTheFilterLeavesOutAreCounted) {
+  struct Case {
+    const char* include;
+    int64_t filteredOut;
+    Strings copied;
+  };
+  for (const Case& c : {Case{"png", 3, {}}, Case{"jpg，pdf", 1, {"a.jpg", "sub/b.pdf"}},
+                        Case{"", 0, {"a.jpg", "c.txt", "sub/b.pdf"}}}) {
+    SCOPED_TRACE(c.include);
+    fs::remove_all(src);
+    fs::remove_all(dst);
+    fs::create_directories(dst);
+    writeFile(sub(src, "a.jpg"), "j");
+    writeFile(sub(src, "sub/b.pdf"), "p");
+    writeFile(sub(src, "c.txt"), "t");
+    writeFile(sub(src, "d.txt.velmorin-tmp"), "left by a copy");
+    task.Options.IncludeExt = c.include;
+    task.DoneKeys.reset();
+    task.FilteredOut = 99;  // from an earlier run
+    ASSERT_TRUE(run().has_value());
+    EXPECT_EQ(task.FilteredOut, c.filteredOut);
+    EXPECT_EQ(task.DoneKeys.value_or(Strings{}), c.copied);
+  }
+}
+
 TEST_F(RunFolderTest, BothFilterListsFailBeforeAnything) {
   task.Options.ExcludeExt = "exe";
   task.Options.IncludeExt = "txt";

@@ -190,6 +190,28 @@ TEST(TaskJson, CompactForm) {
   EXPECT_EQ(json.find("rogress"), std::string::npos);
 }
 
+// The count of files a filter left out is written only when there is one, so that a task
+// file of a program that never counted them reads and writes as before.
+TEST(TaskJson, FilteredOutOnlyWhenNotZero) {
+  Task t = folderTask();
+  EXPECT_EQ(taskToJson(t).find("filteredOut"), std::string::npos);
+  t.FilteredOut = 12;
+  const std::string json = taskToJson(t);
+  EXPECT_NE(json.find(R"("lastError":"","filteredOut":12,"createdAt")"), std::string::npos) << json;
+  auto back = taskFromJson(json);
+  ASSERT_TRUE(back.has_value()) << back.error().message();
+  EXPECT_EQ(back->FilteredOut, 12);
+  std::string file;
+  appendTaskFile(file, TaskFile{1, std::vector<Task>{t}});
+  EXPECT_NE(file.find("\"lastError\": \"\",\n      \"filteredOut\": 12,\n"), std::string::npos)
+      << file;
+  auto read = taskFileFromJson(file);
+  ASSERT_TRUE(read.has_value()) << read.error().message();
+  EXPECT_EQ(read->Tasks->front(), t);
+  ResetProgress(t);
+  EXPECT_EQ(t.FilteredOut, 0);
+}
+
 struct RowCase {
   const char* name;
   std::optional<KeyList> done;

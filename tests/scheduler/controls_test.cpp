@@ -212,6 +212,56 @@ TEST_F(ControlsTest, RetryFailedHandlesOnlyTheFilesNotDoneAndKeepsTheRest) {
   EXPECT_EQ(s.Stats.FilesTotal, 3);
 }
 
+// A task stopped before its end with failures recorded: a retry goes on from its done
+// files, the failed one tried again; a task cut off under its run has its recorded targets
+// looked at again on the way.
+struct RetryUnfinishedCase {
+  std::string name;
+  std::string status;
+  std::string lastError;
+  std::vector<std::string> copied;  // file events of the retry
+  friend void PrintTo(const RetryUnfinishedCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class RetryUnfinishedTest : public SchedulerTest,
+                            public ::testing::WithParamInterface<RetryUnfinishedCase> {};
+
+TEST_P(RetryUnfinishedTest, GoesOnAndTriesTheFailuresAgain) {
+  const RetryUnfinishedCase& c = GetParam();
+  build();
+  model::Task t = addFolderTask("t", c.status);
+  const auto when = copier::testing::at(1'000, 500);
+  for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"}) {
+    writeFile(t.SourceDir + "/" + name, std::string("content of ") + name, when);
+  }
+  writeFile(t.TargetDir + "/a.txt", "content of a.txt", when);
+  writeFile(t.TargetDir + "/b.txt", "", when);  // recorded, but empty on the disk
+  t.DoneKeys.emplace();
+  t.DoneKeys->push_back("a.txt");
+  t.DoneKeys->push_back("b.txt");
+  t.FailedKeys.emplace();
+  (*t.FailedKeys)["c.txt"] = "open src: Permission denied";
+  t.LastError = c.lastError;
+  store->Upsert(t);
+
+  ASSERT_TRUE(sched->RetryFailed("t"));
+  EXPECT_EQ(finish("t"), (StatusPayload{"t", "done", ""}));
+  EXPECT_EQ(events.filePaths("t"), c.copied);
+  const model::Task s = stored("t");
+  EXPECT_THAT(s.DoneKeys->keys(), ElementsAre("a.txt", "b.txt", "c.txt", "d.txt"));
+  EXPECT_TRUE(!s.FailedKeys || s.FailedKeys->empty());
+  EXPECT_EQ(readFile(t.TargetDir + "/c.txt"), "content of c.txt");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, RetryUnfinishedTest,
+    ::testing::Values(
+        RetryUnfinishedCase{"Paused", "paused", "", {"c.txt", "d.txt"}},
+        RetryUnfinishedCase{"Interrupted", "interrupted", "", {"b.txt", "c.txt", "d.txt"}},
+        RetryUnfinishedCase{"Failed", "failed", "扫描源目录: x", {"c.txt", "d.txt"}},
+        RetryUnfinishedCase{"DiskFull", "failed", "目标磁盘空间不足", {"c.txt", "d.txt"}}),
+    [](const auto& info) { return info.param.name; });
+
 struct RetryRefusal {
   std::string name;
   std::string status;  // "" for a task that does not exist
@@ -247,7 +297,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RetryRefusal{"NoSuchTask", "", false, "任务不存在"},
                       RetryRefusal{"DoneWithoutFailures", "done", false, "没有可重试的失败文件"},
                       RetryRefusal{"Pending", "pending", true, "没有可重试的失败文件"},
-                      RetryRefusal{"Paused", "paused", true, "没有可重试的失败文件"},
                       RetryRefusal{"StoredRunning", "running", true, "任务正在执行中"}),
     [](const auto& info) { return info.param.name; });
 

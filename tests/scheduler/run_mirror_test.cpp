@@ -13,6 +13,7 @@ namespace {
 void fullCopy(const model::Task& copy, model::Task& stored) {
   stored.Status = copy.Status;
   stored.LastError = copy.LastError;
+  stored.FilteredOut = copy.FilteredOut;
   stored.Stats = copy.Stats;
   auto list = [](const std::optional<model::KeyList>& l) -> std::optional<model::KeyList> {
     if (l && !l->empty()) return *l;
@@ -136,6 +137,7 @@ TEST_P(RunMirrorTest, EveryApplyEqualsAFullCopy) {
     check("after step " + std::to_string(i));
   }
   copy.Status = model::StatusDone;
+  copy.FilteredOut = 3;  // what the filter left out stands with the outcome
   check("end");
 }
 

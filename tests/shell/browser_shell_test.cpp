@@ -44,8 +44,9 @@ class BrowserShellTest : public ::testing::Test {
     ASSERT_NE(fgets(line, sizeof line, in_), nullptr);
     line_ = line;
     std::smatch m;
-    ASSERT_TRUE(std::regex_match(line_, m,
-                                 std::regex(R"(Velmorin listening on http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{64})\n)")))
+    ASSERT_TRUE(std::regex_match(
+        line_, m,
+        std::regex(R"(Velmorin listening on http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{64})\n)")))
         << line_;
     port_ = std::stoi(m[1]);
     token_ = m[2];
@@ -81,18 +82,28 @@ TEST_F(BrowserShellTest, LifecycleRunsInOrder) {
   // The bridge takes calls only once startup has returned.
   EXPECT_EQ(app_.Steps(), std::vector<std::string>{"startup"});
   HttpConnection events(port_);
-  events.Send(makeRequest("GET", "/api/events",
-                          {{"Host", "127.0.0.1:" + std::to_string(port_)}, {"X-Velmorin-Token", token_}}));
+  events.Send(
+      makeRequest("GET", "/api/events",
+                  {{"Host", "127.0.0.1:" + std::to_string(port_)}, {"X-Velmorin-Token", token_}}));
   ASSERT_TRUE(app_.WaitFor("domReady"));
 
   auto res = Post("/api/call/Quit", "[]");
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 200);
   EXPECT_EQ(result_.get(), 0);
-  EXPECT_EQ(app_.Steps(), (std::vector<std::string>{"startup", "domReady", "beforeClose", "shutdown"}));
+  EXPECT_EQ(app_.Steps(),
+            (std::vector<std::string>{"startup", "domReady", "beforeClose", "shutdown"}));
   EXPECT_FALSE(app_.contextCancelledAtShutdown_);
   EXPECT_TRUE(app_.ctx_.Cancelled());
   EXPECT_TRUE(events.PeerClosed());
+}
+
+// Nothing is served and nothing is printed; what the start made is shut down again.
+TEST_F(BrowserShellTest, AFailedStartEndsWithStatusOneAfterShutdown) {
+  app_.startupError_ = "init store: no room";
+  options_.openBrowser = false;
+  EXPECT_EQ(runBrowserShell(app_, options_), 1);
+  EXPECT_EQ(app_.Steps(), (std::vector<std::string>{"startup", "shutdown"}));
 }
 
 TEST_F(BrowserShellTest, PageReadyComesWithoutAPage) {
@@ -114,7 +125,8 @@ TEST_F(BrowserShellTest, SignalsAreQuitRequests) {
   EXPECT_EQ(res->status, 200);
   ASSERT_EQ(raise(SIGINT), 0);
   EXPECT_EQ(result_.get(), 0);
-  EXPECT_EQ(app_.Steps(), (std::vector<std::string>{"startup", "beforeClose", "beforeClose", "shutdown"}));
+  EXPECT_EQ(app_.Steps(),
+            (std::vector<std::string>{"startup", "beforeClose", "beforeClose", "shutdown"}));
 }
 
 #endif

@@ -23,10 +23,12 @@ class FakeApp final : public Application {
     });
   }
 
-  void Startup(ShellHost& host, copier::RunContext ctx) override {
+  Status Startup(ShellHost& host, copier::RunContext ctx) override {
     host_.store(&host);
     ctx_ = ctx;
     note("startup");
+    if (!startupError_.empty()) return fail(startupError_);
+    return {};
   }
   void DomReady() override { note("domReady"); }
   bool BeforeClose() override {
@@ -56,6 +58,7 @@ class FakeApp final : public Application {
 
   std::atomic<ShellHost*> host_{nullptr};
   std::atomic<int> refuseQuits_{0};
+  std::string startupError_;  // Startup fails with it when set
   copier::RunContext ctx_ = copier::RunContext::Background();
   bool contextCancelledAtShutdown_ = true;
 

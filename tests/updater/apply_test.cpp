@@ -262,6 +262,12 @@ INSTANTIATE_TEST_SUITE_P(
                       serveSignedManifest(
                           s, key, "version=0.2.0\nsize=" + std::to_string(package.size()) + "\n");
                     },
+                    std::string(texts::ManifestMalformed)},
+        FailureCase{"manifest_not_of_its_form_and_unsigned",
+                    [](auto& s, const auto&, auto&) {
+                      s.serve(packagePath, 200, package);
+                      s.serve(manifestPath, 200, "version=0.2.0\n");
+                    },
                     signatureFailed},
         FailureCase{"the_running_version_again",
                     [](auto& s, const auto& key, auto&) {

@@ -69,19 +69,26 @@ TEST_P(CheckAnswers, ReadsTheVersionFile) {
 }
 
 const std::string unreadable(texts::VersionUnreadable);
+const std::string notAVersion(texts::ServerVersionUnreadable);
 
 INSTANTIATE_TEST_SUITE_P(
     Bodies, CheckAnswers,
     ::testing::Values(
-        CheckCase{"shorter_equal_version", 200, "0.1", Answer{false, "0.1"}},
-        CheckCase{"fourth_part_is_newer", 200, "0.1.0.1", Answer{true, "0.1.0.1"}},
+        CheckCase{"same_version", 200, "0.1.0", Answer{false, "0.1.0"}},
         CheckCase{"small_v_dropped", 200, "v0.2.0", Answer{true, "0.2.0"}},
         CheckCase{"line_break_trimmed", 200, "1.2.3\n", Answer{true, "1.2.3"}},
-        CheckCase{"quoted_capital_v", 200, "\"V1.2\"", Answer{true, "1.2"}},
-        CheckCase{"json_member", 200, R"({"version": " v2.0 "})", Answer{true, "2.0"}},
-        CheckCase{"json_number_is_no_update", 200, R"({"version": 2})",
-                  Answer{false, R"({"version": 2})"}},
+        CheckCase{"quoted_capital_v", 200, "\"V1.2.0\"", Answer{true, "1.2.0"}},
+        CheckCase{"json_member", 200, R"({"version": " v2.0.1 "})", Answer{true, "2.0.1"}},
+        CheckCase{"newer_by_tens", 200, "0.10.0", Answer{true, "0.10.0"}},
         CheckCase{"older_remote", 200, "0.0.9", Answer{false, "0.0.9"}},
+        CheckCase{"two_parts", 200, "0.1", notAVersion},
+        CheckCase{"four_parts", 200, "0.1.0.1", notAVersion},
+        CheckCase{"suffix", 200, "0.2.0-beta", notAVersion},
+        CheckCase{"json_number", 200, R"({"version": 2})", notAVersion},
+        CheckCase{"html_error_page", 200,
+                  "<html><head><title>502 Bad Gateway</title></head><body>nginx/1.22.1 0.2.0"
+                  "</body></html>",
+                  notAVersion},
         CheckCase{"only_white_space", 200, " \n\t ", unreadable},
         CheckCase{"only_quotes", 200, "\"\"''\"", unreadable},
         CheckCase{"empty_body", 200, "", unreadable},
@@ -91,13 +98,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Check, ReadsOnlyTheFirstMebibyte) {
   testing::UpdateServer server;
-  server.serve(versionPath, 200, "2.0" + std::string(2 << 20, ' '));
+  server.serve(versionPath, 200, "2.0.0" + std::string(2 << 20, ' '));
   auto info = Check({server.baseUrl(), {}}, local);
   ASSERT_TRUE(info) << info.error().message();
-  EXPECT_EQ(info->RemoteVersion, "2.0");
+  EXPECT_EQ(info->RemoteVersion, "2.0.0");
 
   // A version beyond the first MiB is never seen.
-  server.serve(versionPath, 200, std::string(1 << 20, ' ') + "9.0");
+  server.serve(versionPath, 200, std::string(1 << 20, ' ') + "9.0.0");
   info = Check({server.baseUrl(), {}}, local);
   ASSERT_FALSE(info);
   EXPECT_EQ(info.error().message(), texts::VersionUnreadable);

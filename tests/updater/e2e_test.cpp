@@ -71,11 +71,35 @@ class UpdateEndToEnd : public ::testing::Test {
     std::string pattern = (fs::temp_directory_path() / "velmorin-e2e-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     root_ = pattern;
-    for (const char* sub : {"program", "config", "home", "tmp"}) fs::create_directories(root_ / sub);
+    for (const char* sub : {"program", "config", "home", "tmp"})
+      fs::create_directories(root_ / sub);
   }
   void TearDown() override {
     std::error_code ec;
     fs::remove_all(root_, ec);
+  }
+
+  // A copy of the program in root_/program, and a server offering 0.2.0 of it: the same
+  // binary behind the wrapper.
+  void offerUpdate(UpdateServer& server) {
+    const fs::path programDir = root_ / "program";
+    fs::copy_file(VELMORIN_E2E_PROGRAM, programDir / "velmorin");
+    fs::permissions(programDir / "velmorin", fs::perms(0755));
+    const std::string zip = zipBytes({
+        {"velmorin", wrapper, Entry::file, 0755},
+        {"bin/velmorin-0.2.0", readFile(VELMORIN_E2E_PROGRAM), Entry::file, 0755},
+    });
+    const std::string manifest = manifestText("0.2.0", zip);
+    server.serve("/velmorin/version.txt", 200, "0.2.0");
+    server.serve("/velmorin/update.zip", 200, zip);
+    server.serve("/velmorin/update.manifest", 200, manifest);
+    server.serve("/velmorin/update.manifest.sig", 200, detachedSignature(manifest));
+  }
+  std::vector<std::string> environment(const UpdateServer& server) const {
+    return {"XDG_CONFIG_HOME=" + (root_ / "config").string(), "HOME=" + (root_ / "home").string(),
+            "TMPDIR=" + (root_ / "tmp").string(), "VELMORIN_E2E_UPDATE_URL=" + server.baseUrl(),
+            // Each kernel piece of a copy (32 KiB) lasts 10 ms: 8 MiB take about 2.6 s.
+            "VELMORIN_E2E_PIECE_DELAY_MS=10"};
   }
 
   fs::path root_;
@@ -102,11 +126,11 @@ TEST_F(UpdateEndToEnd, TheProgramReplacesItsFilesAndStartsAgainFromItsFolder) {
   server.serve("/velmorin/update.manifest.sig", 200, detachedSignature(manifest));
 
   Restarted restarted;
-  Program old(program.string(), {"--headless", "--no-browser", "--port", "0"},
-              {"XDG_CONFIG_HOME=" + (root_ / "config").string(),
-               "HOME=" + (root_ / "home").string(), "TMPDIR=" + (root_ / "tmp").string(),
-               "VELMORIN_E2E_UPDATE_URL=" + server.baseUrl()},
-              (root_ / "stderr").string());
+  Program old(
+      program.string(), {"--headless", "--no-browser", "--port", "0"},
+      {"XDG_CONFIG_HOME=" + (root_ / "config").string(), "HOME=" + (root_ / "home").string(),
+       "TMPDIR=" + (root_ / "tmp").string(), "VELMORIN_E2E_UPDATE_URL=" + server.baseUrl()},
+      (root_ / "stderr").string());
   ASSERT_TRUE(old.readListeningLine()) << old.firstLine();
   const pid_t oldPid = old.pid();
 
@@ -116,7 +140,8 @@ TEST_F(UpdateEndToEnd, TheProgramReplacesItsFilesAndStartsAgainFromItsFolder) {
   const auto started = old.call("StartUpdate");
   ASSERT_EQ(started.status, 200) << started.body.dump();
   ASSERT_TRUE(old.waitEvent([](const Program::Event& e) {
-    return e.name == "update:error" || (e.name == "update:stage" && e.payload == std::string(StageReady));
+    return e.name == "update:error" ||
+           (e.name == "update:stage" && e.payload == std::string(StageReady));
   })) << readFile(root_ / "stderr");
 
   std::vector<std::string> stages;
@@ -124,9 +149,9 @@ TEST_F(UpdateEndToEnd, TheProgramReplacesItsFilesAndStartsAgainFromItsFolder) {
     EXPECT_NE(e.name, "update:error") << e.payload.dump();
     if (e.name == "update:stage") stages.push_back(e.payload.get<std::string>());
   }
-  EXPECT_EQ(stages, (std::vector<std::string>{std::string(StageDownloading),
-                                              std::string(StageUnpacking),
-                                              std::string(StageReady)}));
+  EXPECT_EQ(stages,
+            (std::vector<std::string>{std::string(StageDownloading), std::string(StageUnpacking),
+                                      std::string(StageReady)}));
 
   // Reaped at once: update.sh waits while the old process exists, a zombie included.
   EXPECT_EQ(old.wait(), 0);
@@ -153,6 +178,58 @@ TEST_F(UpdateEndToEnd, TheProgramReplacesItsFilesAndStartsAgainFromItsFolder) {
     }
     return true;
   }));
+}
+
+TEST_F(UpdateEndToEnd, RunsTheUpdateStoppedAreContinuedByTheProgramItStarts) {
+  UpdateServer server;
+  offerUpdate(server);
+  const fs::path source = root_ / "home" / "src";
+  fs::create_directories(source);
+  std::string big(8 << 20, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + i % 29);
+  writeFile(source / "big.bin", big);
+  writeFile(source / "small.txt", "small");
+
+  Restarted restarted;
+  Program old((root_ / "program" / "velmorin").string(),
+              {"--headless", "--no-browser", "--port", "0"}, environment(server),
+              (root_ / "stderr").string());
+  ASSERT_TRUE(old.readListeningLine()) << old.firstLine();
+  ASSERT_TRUE(old.openEvents());
+  const auto added =
+      old.call("AddFolderTask",
+               nlohmann::json::array({"", source.string(), (root_ / "home" / "dst").string(),
+                                      nlohmann::json::object()}));
+  ASSERT_EQ(added.status, 200) << added.body.dump();
+  const std::string id = added.body["result"]["id"];
+  ASSERT_EQ(old.call("RunTaskNow", nlohmann::json::array({id})).status, 200);
+  ASSERT_TRUE(old.waitEvent([&](const Program::Event& e) {
+    return e.name == "task:progress" && e.payload["taskId"] == id && e.payload["bytesDone"] > 0;
+  }));
+
+  ASSERT_EQ(old.call("StartUpdate").status, 200);
+  EXPECT_EQ(old.wait(), 0);
+  // The run was stopped, not finished, and its progress written before the program ended.
+  const auto stored = nlohmann::json::parse(readFile(root_ / "config" / "velmorin" / "tasks.json"));
+  ASSERT_EQ(stored["tasks"].size(), 1u);
+  EXPECT_EQ(stored["tasks"][0]["status"], "interrupted");
+  EXPECT_TRUE(fs::exists(root_ / "config" / "velmorin" / "update-resume.json"));
+
+  ASSERT_TRUE(old.readListeningLine()) << old.firstLine() << readFile(root_ / "stderr");
+  ASSERT_TRUE(eventually([&] { return !readFile(root_ / "program" / "restarted.pid").empty(); }));
+  restarted.pid = std::stoi(readFile(root_ / "program" / "restarted.pid"));
+  const size_t before = old.events().size();
+  ASSERT_TRUE(old.openEvents());  // the new program's page-ready step
+  ASSERT_TRUE(old.waitEvent([&](const Program::Event& e) {
+    return e.name == "task:status" && e.payload["taskId"] == id && e.payload["status"] == "done";
+  })) << readFile(root_ / "stderr");
+  const auto events = old.events();
+  for (size_t i = before; i < events.size(); ++i) {
+    EXPECT_NE(events[i].name, "app:recover") << "continued without asking";
+  }
+  EXPECT_EQ(readFile(root_ / "home" / "dst" / "big.bin"), big);
+  EXPECT_EQ(readFile(root_ / "home" / "dst" / "small.txt"), "small");
+  EXPECT_FALSE(fs::exists(root_ / "config" / "velmorin" / "update-resume.json"));
 }
 
 }  // namespace

@@ -62,6 +62,8 @@ class Walker {
         out_.entries.push_back(
             Entry{rel_, static_cast<int64_t>(st.st_size),
                   model::Moment{st.st_mtim.tv_sec, static_cast<int32_t>(st.st_mtim.tv_nsec), 0}});
+      } else if (type == DT_REG && !isTempName(n.name)) {
+        ++out_.filteredOut;  // a regular file, so only the filter can have left it out
       }
     }
     rel_.resize(base);

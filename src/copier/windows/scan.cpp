@@ -46,8 +46,12 @@ class Walker {
         result = walk(dir);
         dir.resize(wideBase);
         if (!result) break;
-      } else if (!isTempName(n.name) && Match(filter_, n.name)) {
-        out_.entries.push_back(Entry{rel_, n.size, winfs::momentOf(n.modTime)});
+      } else if (!isTempName(n.name)) {
+        if (Match(filter_, n.name)) {
+          out_.entries.push_back(Entry{rel_, n.size, winfs::momentOf(n.modTime)});
+        } else {
+          ++out_.filteredOut;
+        }
       }
     }
     rel_.resize(base);

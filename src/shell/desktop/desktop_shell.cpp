@@ -22,7 +22,7 @@
 #include "shell/instance.hpp"
 #include "shell/lifecycle.hpp"
 #include "shell/page_opener.hpp"
-#include "shell/quit_signals.hpp"
+#include "shell/session.hpp"
 #include "shell/shell_host.hpp"
 
 namespace velmorin::shell::desktop {
@@ -69,9 +69,9 @@ struct DesktopShell::Impl final : public ShellHost {
   explicit Impl(DesktopShellOptions o)
       : options(std::move(o)),
         iconFolder(makeIconFolder()),
-        tray(main,
-             options.makeIndicator ? options.makeIndicator
-                                   : IndicatorFactory([] { return makeAppIndicator(kIndicatorId); }),
+        tray(main, options.makeIndicator ? options.makeIndicator : IndicatorFactory([] {
+               return makeAppIndicator(kIndicatorId);
+             }),
              iconFolder) {}
 
   ~Impl() override {
@@ -82,13 +82,18 @@ struct DesktopShell::Impl final : public ShellHost {
   }
 
   int run(Application& app, const std::string& token, InstanceLock* instance);
-  void end();
   void secondStart();
 
   // ShellHost.
   std::string_view Mode() const override { return "desktop"; }
   void EmitEncoded(std::string_view name, std::string payloadJson) override {
     if (bridge) bridge->events().Emit(name, payloadJson);
+  }
+  bool WatchesTaskFiles(std::string_view taskId) override {
+    return bridge && bridge->events().Watched(taskId);
+  }
+  void EmitTaskFile(std::string_view taskId, std::string payloadJson) override {
+    if (bridge) bridge->events().EmitWatched(taskId, TaskFileEvent, payloadJson);
   }
   Result<Answer> Question(std::string_view title, std::string_view message) override;
   Result<std::string> SelectFolder(std::string_view title) override;
@@ -200,23 +205,9 @@ int DesktopShell::Impl::run(Application& a, const std::string& token, InstanceLo
   bridge = std::make_unique<bridge::BridgeServer>(a, std::move(b));
   bridge->events().SetFirstSubscriberHook([this] { lifecycle->pageConnected(); });
 
-  auto signals = QuitSignals::Install([this] { Quit(); });
-  if (!signals) writeDiagnostic(signals.error().message());
-
-  auto ctx = copier::RunContext::Background();
-  a.Startup(*this, ctx);
-  auto port = bridge->Start();
-  if (!port) {
-    writeDiagnostic(port.error().message());
-    a.Shutdown();
-    ctx.Cancel();
-    return 1;
-  }
-  if (instance) {
-    if (auto s = instance->Publish({static_cast<long>(getpid()), *port, token}); !s) {
-      writeDiagnostic("single instance: " + s.error().message());
-    }
-  }
+  ShellSession session({a, *this, *bridge, *lifecycle, token, instance});
+  const auto port = session.open();
+  if (!port) return 1;
 
   WindowLinks links;
   links.address = pageAddress(*port, token);
@@ -228,26 +219,18 @@ int DesktopShell::Impl::run(Application& a, const std::string& token, InstanceLo
   window = std::make_unique<MainWindow>(options.look, std::move(links));
   dialogs = std::make_unique<Dialogs>(window->window());
 
-  std::thread sequence([this] {
-    lifecycle->run();
-    end();
+  // The quit went through: no dialog is left waiting, the bridge stops taking calls, the
+  // application shuts down, and only then does the main loop end.
+  std::thread sequence([this, &session] {
+    session.run([this] { main.post([this] { dialogs->closeAll(); }); });
+    main.post([] { gtk_main_quit(); });
   });
   gtk_main();
   sequence.join();
   main.close();
   dialogs.reset();
   window.reset();
-  ctx.Cancel();
   return 0;
-}
-
-// The quit went through: no dialog is left waiting, the bridge stops taking calls, the
-// application shuts down, and only then does the main loop end.
-void DesktopShell::Impl::end() {
-  main.post([this] { dialogs->closeAll(); });
-  bridge->Stop();
-  app->Shutdown();
-  main.post([] { gtk_main_quit(); });
 }
 
 DesktopShell::DesktopShell(DesktopShellOptions options)
@@ -287,7 +270,8 @@ Result<std::string> DesktopShell::evaluateScript(const std::string& script) {
 
 bool DesktopShell::windowVisible() {
   auto* impl = impl_.get();
-  return impl->main.call([impl] { return impl->window && impl->window->visible(); }).value_or(false);
+  return impl->main.call([impl] { return impl->window && impl->window->visible(); })
+      .value_or(false);
 }
 
 }  // namespace velmorin::shell::desktop

@@ -13,8 +13,7 @@
 #include "shell/lifecycle.hpp"
 #include "shell/page_opener.hpp"
 #include "shell/private_file.hpp"
-#include "shell/process_id.hpp"
-#include "shell/quit_signals.hpp"
+#include "shell/session.hpp"
 #include "shell/shell_host.hpp"
 #include "shell/windows/dialogs.hpp"
 #include "shell/windows/edge_app.hpp"
@@ -35,7 +34,9 @@ class RefusalWatch final : public Application {
  public:
   RefusalWatch(Application& app, std::function<void()> refused)
       : app_(app), refused_(std::move(refused)) {}
-  void Startup(ShellHost& host, copier::RunContext ctx) override { app_.Startup(host, ctx); }
+  Status Startup(ShellHost& host, copier::RunContext ctx) override {
+    return app_.Startup(host, ctx);
+  }
   void DomReady() override { app_.DomReady(); }
   bool BeforeClose() override {
     const bool refuse = app_.BeforeClose();
@@ -67,6 +68,12 @@ struct DesktopShell::Impl final : public ShellHost {
   std::string_view Mode() const override { return "desktop"; }
   void EmitEncoded(std::string_view name, std::string payloadJson) override {
     if (bridge) bridge->events().Emit(name, payloadJson);
+  }
+  bool WatchesTaskFiles(std::string_view taskId) override {
+    return bridge && bridge->events().Watched(taskId);
+  }
+  void EmitTaskFile(std::string_view taskId, std::string payloadJson) override {
+    if (bridge) bridge->events().EmitWatched(taskId, TaskFileEvent, payloadJson);
   }
   Result<Answer> Question(std::string_view title, std::string_view message) override {
     return askQuestion(findWindow(), title, message);
@@ -144,8 +151,10 @@ void DesktopShell::Impl::openWindow() {
     openedAt = now;
   }
   if (auto edge = findEdge()) {
-    if (auto s = startEdge(*edge, address, edgeProfileFolder(options.dataDir)); s) return;
-    else writeDiagnostic(s.error().message());
+    if (auto s = startEdge(*edge, address, edgeProfileFolder(options.dataDir)); s)
+      return;
+    else
+      writeDiagnostic(s.error().message());
   }
   // No Edge: the default browser, as in browser mode.
   if (auto s = openPageInBrowser(options.dataDir, bridge->port(), token); !s) {
@@ -196,23 +205,9 @@ int DesktopShell::Impl::run(Application& app, const std::string& tokenIn, Instan
   bridge = std::make_unique<bridge::BridgeServer>(app, std::move(b));
   bridge->events().SetFirstSubscriberHook([this] { lifecycle->pageConnected(); });
 
-  auto signals = QuitSignals::Install([this] { Quit(); });
-  if (!signals) writeDiagnostic(signals.error().message());
-
-  auto ctx = copier::RunContext::Background();
-  app.Startup(*this, ctx);
-  auto port = bridge->Start();
-  if (!port) {
-    writeDiagnostic(port.error().message());
-    app.Shutdown();
-    ctx.Cancel();
-    return 1;
-  }
-  if (instance) {
-    if (auto s = instance->Publish({currentProcessId(), *port, token}); !s) {
-      writeDiagnostic("single instance: " + s.error().message());
-    }
-  }
+  ShellSession session({app, *this, *bridge, *lifecycle, token, instance});
+  const auto port = session.open();
+  if (!port) return 1;
   {
     std::lock_guard lock(endMu);
     running = true;
@@ -220,16 +215,13 @@ int DesktopShell::Impl::run(Application& app, const std::string& tokenIn, Instan
   address = pageAddress(*port, token);
   openWindow();
 
-  lifecycle->run();
-  bridge->Stop();
-  app.Shutdown();
+  session.run();
   {
     std::lock_guard lock(endMu);
     running = false;
     ended = true;
   }
   endCv.notify_all();
-  ctx.Cancel();
   if (!options.dataDir.empty()) removePrivateFile(options.dataDir + "/" + std::string(kOpenFile));
   return 0;
 }
