@@ -41,7 +41,8 @@ namespace velmorin::app {
 
 class LeftoverCleaner;
 
-inline constexpr std::string_view Version = "0.1.0";
+// project(VERSION ...) in CMakeLists.txt.
+inline constexpr std::string_view Version = VELMORIN_VERSION;
 inline constexpr std::string_view WindowTitle = "Velmorin - 文件/文件夹复制助手";
 // The autostart entry's name.
 inline constexpr std::string_view ProductWord = "Velmorin";

@@ -164,7 +164,7 @@ TEST_F(AppFixture, WindowAndVersionMethods) {
   start();
   ok("MinimizeToTray");
   EXPECT_EQ(host_.hides.load(), 1);
-  EXPECT_EQ(ok("GetAppVersion"), "0.1.0");
+  EXPECT_EQ(ok("GetAppVersion"), VELMORIN_VERSION);
 }
 
 TEST_F(AppFixture, ShutdownWaitsForCallsInFlightAndRefusesLaterOnes) {

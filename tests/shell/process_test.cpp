@@ -160,7 +160,7 @@ TEST_F(ProcessTest, ListensPublishesAndEndsOnSigterm) {
                                                {"Content-Type", "application/json"}},
                                               "[]"));
   ASSERT_TRUE(version);
-  EXPECT_EQ(version->body, R"({"result":"0.1.0"})");
+  EXPECT_EQ(version->body, R"({"result":")" VELMORIN_VERSION R"("})");
 
   ASSERT_EQ(kill(r.pid, SIGTERM), 0);
   EXPECT_EQ(Wait(r), 0);
@@ -238,7 +238,7 @@ TEST_F(ProcessTest, VersionAndBadOptions) {
   auto& v = Start({"--version"});
   char line[64] = {};
   ASSERT_NE(fgets(line, sizeof line, v.out), nullptr);
-  EXPECT_STREQ(line, "0.1.0\n");
+  EXPECT_STREQ(line, VELMORIN_VERSION "\n");
   EXPECT_EQ(Wait(v), 0);
   auto& bad = Start({"--port", "x"});
   EXPECT_EQ(Wait(bad), 2);
