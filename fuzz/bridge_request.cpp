@@ -70,7 +70,8 @@ bridge::MethodTable makeTable() {
   });
   t.Add("SaveSettings", [](const Args& a) {
     auto s = app::readSettings(a.at(0));
-    return s ? CallReply::OkEncoded(app::settingsJson(*s)) : CallReply::BadArguments(s.error().message());
+    return s ? CallReply::OkEncoded(app::settingsJson(*s))
+             : CallReply::BadArguments(s.error().message());
   });
   return t;
 }

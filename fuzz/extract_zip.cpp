@@ -40,12 +40,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fs::remove_all(work);
   fs::create_directories(sibling);
   const fs::path archive = work / "package.zip";
-  std::ofstream(archive, std::ios::binary).write(reinterpret_cast<const char*>(data),
-                                                 static_cast<std::streamsize>(size));
+  std::ofstream(archive, std::ios::binary)
+      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 
   (void)updater::extractZip(archive, dest);
 
-  for (auto it = fs::recursive_directory_iterator(work); it != fs::recursive_directory_iterator(); ++it) {
+  for (auto it = fs::recursive_directory_iterator(work); it != fs::recursive_directory_iterator();
+       ++it) {
     const fs::path& p = it->path();
     FUZZ_CHECK(!it->is_symlink());
     if (p == archive || p == dest || p == sibling || p == work / "a") continue;

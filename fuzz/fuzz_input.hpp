@@ -3,8 +3,8 @@
 // sequence is a valid input and the splitting stays stable while the fuzzer mutates.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 namespace velmorin::fuzz {
@@ -34,12 +34,12 @@ class Input {
 };
 
 // A property that must hold for every input: a violation is a finding, like a crash.
-#define FUZZ_CHECK(cond)                                                         \
-  do {                                                                           \
-    if (!(cond)) {                                                               \
+#define FUZZ_CHECK(cond)                                                            \
+  do {                                                                              \
+    if (!(cond)) {                                                                  \
       std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-      std::abort();                                                              \
-    }                                                                            \
+      std::abort();                                                                 \
+    }                                                                               \
   } while (0)
 
 }  // namespace velmorin::fuzz

@@ -1,7 +1,7 @@
 // RFC 3339 times from the task file and the page: a time that parses writes back as text
 // that parses to the same instant.
-#include "fuzz_input.hpp"
 #include "model/moment.hpp"
+#include "fuzz_input.hpp"
 
 using namespace velmorin;
 

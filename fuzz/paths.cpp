@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto source = in.part();
   const auto target = in.rest();
   check({app::cleanPosixPath, app::dstInsideSrcPosix, app::relPosixPath, '/'}, source, target);
-  check({app::cleanWindowsPath, app::dstInsideSrcWindows, app::relWindowsPath, '\\'}, source, target);
+  check({app::cleanWindowsPath, app::dstInsideSrcWindows, app::relWindowsPath, '\\'}, source,
+        target);
   (void)app::baseName(app::cleanPath(source));
   return 0;
 }

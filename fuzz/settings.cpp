@@ -1,7 +1,7 @@
 // The settings file: any text decodes over the defaults without failing, and what is
 // written back decodes to the same settings.
-#include "fuzz_input.hpp"
 #include "settings/settings.hpp"
+#include "fuzz_input.hpp"
 
 using namespace velmorin;
 

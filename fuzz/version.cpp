@@ -1,7 +1,7 @@
 // The version file from the update server and the comparison of what it names: a total
 // order (antisymmetric, reflexive) over whatever the server sends.
-#include "fuzz_input.hpp"
 #include "updater/version.hpp"
+#include "fuzz_input.hpp"
 
 using namespace velmorin;
 

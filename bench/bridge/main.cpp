@@ -20,11 +20,11 @@
 
 #include "../common/ratio.hpp"
 #include "fixtures.hpp"
-#include "support/http.hpp"
 #include "program.hpp"
 #include "scheduler/adapters.hpp"
 #include "scheduler/scheduler.hpp"
 #include "store/store.hpp"
+#include "support/http.hpp"
 
 namespace velmorin::bench {
 namespace {
@@ -61,8 +61,8 @@ class World {
     const char* path = std::getenv("PATH");
     return std::make_unique<Program>(
         VELMORIN_BINARY, std::vector<std::string>{"--headless", "--no-browser", "--port", "0"},
-        std::vector<std::string>{"XDG_CONFIG_HOME=" + s_.path("config"),
-                                 "HOME=" + s_.path("home"), "TMPDIR=" + s_.path("tmp"),
+        std::vector<std::string>{"XDG_CONFIG_HOME=" + s_.path("config"), "HOME=" + s_.path("home"),
+                                 "TMPDIR=" + s_.path("tmp"),
                                  "PATH=" + s_.path("bin") + ":" + (path ? path : "/usr/bin:/bin")},
         s_.path("stderr"));
   }

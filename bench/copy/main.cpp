@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "copier/run.hpp"
 #include "../common/ratio.hpp"
+#include "copier/run.hpp"
 #include "fixtures.hpp"
 
 namespace velmorin::bench {
@@ -48,7 +48,8 @@ void engineRun(const std::string& src, const std::string& dst, const char* mode)
   check(st.has_value() && failed == 0, std::string("engine run (") + mode + ")");
 }
 
-const Tool kEngine{"engine", [](const std::string& s, const std::string& d) { engineRun(s, d, "overwrite"); }};
+const Tool kEngine{
+    "engine", [](const std::string& s, const std::string& d) { engineRun(s, d, "overwrite"); }};
 // Writes out the target's file system, as the engine does before it ends a run "done".
 void writeOut(const std::string& dst) { check(runProgram({"sync", "-f", dst}), "sync"); }
 

@@ -285,8 +285,8 @@ WrittenFigures writtenDuringARun(const velmorin::bench::Scratch& scratch) {
 
 int main() {
   const char* tmp = std::getenv("TMPDIR");
-  std::string dir = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-                    "/velmorin-bench-store-XXXXXX";
+  std::string dir =
+      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/velmorin-bench-store-XXXXXX";
   if (mkdtemp(dir.data()) == nullptr) {
     std::perror("mkdtemp");
     return 1;

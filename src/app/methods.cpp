@@ -19,19 +19,29 @@ using bridge::CallReply;
 template <typename T>
 Result<T> readArg(const Args& a, size_t i);
 template <>
-Result<std::string> readArg(const Args& a, size_t i) { return a.String(i); }
+Result<std::string> readArg(const Args& a, size_t i) {
+  return a.String(i);
+}
 template <>
-Result<bool> readArg(const Args& a, size_t i) { return a.Bool(i); }
+Result<bool> readArg(const Args& a, size_t i) {
+  return a.Bool(i);
+}
 template <>
-Result<std::vector<std::string>> readArg(const Args& a, size_t i) { return a.Strings(i); }
+Result<std::vector<std::string>> readArg(const Args& a, size_t i) {
+  return a.Strings(i);
+}
 template <>
-Result<model::CopyOptions> readArg(const Args& a, size_t i) { return readCopyOptions(a.at(i)); }
+Result<model::CopyOptions> readArg(const Args& a, size_t i) {
+  return readCopyOptions(a.at(i));
+}
 template <>
 Result<std::vector<model::FileItem>> readArg(const Args& a, size_t i) {
   return readFileItems(a.at(i));
 }
 template <>
-Result<settings::Settings> readArg(const Args& a, size_t i) { return readSettings(a.at(i)); }
+Result<settings::Settings> readArg(const Args& a, size_t i) {
+  return readSettings(a.at(i));
+}
 
 template <typename... T, typename F, size_t... I>
 CallReply invoke(const Args& a, const F& f, std::index_sequence<I...>) {
@@ -94,11 +104,11 @@ void App::registerMethods() {
                              [this](string name, string src, string dst, model::CopyOptions o) {
                                return reply(AddFolderTask(std::move(name), src, dst, o));
                              }));
-  m.Add("AddFilesTask", method<string, std::vector<model::FileItem>, model::CopyOptions>(
-                            [this](string name, std::vector<model::FileItem> items,
-                                   model::CopyOptions o) {
-                              return reply(AddFilesTask(std::move(name), std::move(items), o));
-                            }));
+  m.Add("AddFilesTask",
+        method<string, std::vector<model::FileItem>, model::CopyOptions>(
+            [this](string name, std::vector<model::FileItem> items, model::CopyOptions o) {
+              return reply(AddFilesTask(std::move(name), std::move(items), o));
+            }));
   m.Add("ListTasks", method<>([this] { return CallReply::OkEncoded(tasksJson(ListTasks())); }));
   m.Add("ListTaskRows", method<>([this] { return CallReply::OkEncoded(ListTaskRows()); }));
 
@@ -147,9 +157,8 @@ void App::registerMethods() {
         }));
   m.Add("GetSettings",
         method<>([this] { return CallReply::OkEncoded(settingsJson(GetSettings())); }));
-  m.Add("SaveSettings", method<settings::Settings>([this](settings::Settings s) {
-          return reply(SaveSettings(s));
-        }));
+  m.Add("SaveSettings", method<settings::Settings>(
+                            [this](settings::Settings s) { return reply(SaveSettings(s)); }));
   m.Add("GetAppVersion", method<>([this] { return CallReply::Ok(GetAppVersion()); }));
   m.Add("CheckUpdate", method<>([this] {
           auto r = CheckUpdate();

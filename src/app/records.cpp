@@ -42,8 +42,7 @@ class Record {
     if (it == v_.end() || it->is_null()) return nullptr;
     return &*it;
   }
-  Error wrongType(std::string_view member, std::string_view want,
-                  const nlohmann::json& got) const {
+  Error wrongType(std::string_view member, std::string_view want, const nlohmann::json& got) const {
     std::string text(what_);
     if (!member.empty()) {
       text += '.';

@@ -71,7 +71,8 @@ bool isApiPath(std::string_view path) { return path == "/api" || path.starts_wit
 
 bool carriesToken(const RequestHead& head, std::string_view token) {
   bool ok = false;
-  auto [first, last] = head.equal_range(boost::beast::string_view(kTokenHeader.data(), kTokenHeader.size()));
+  auto [first, last] =
+      head.equal_range(boost::beast::string_view(kTokenHeader.data(), kTokenHeader.size()));
   for (auto it = first; it != last; ++it) {
     // Every candidate is compared, so the time taken does not tell which one matched.
     ok = sameToken(view(it->value()), token) || ok;

@@ -96,7 +96,8 @@ bool BridgeServer::Impl::makeRoom() {
     if (!closeOldest(Phase::Head)) return false;
   }
   while (parts.open.size() >= options.maxConnections) {
-    if (!closeOldest(Phase::Closing) && !closeOldest(Phase::Head) && !closeOldest(Phase::Streaming)) {
+    if (!closeOldest(Phase::Closing) && !closeOldest(Phase::Head) &&
+        !closeOldest(Phase::Streaming)) {
       return false;
     }
   }

@@ -232,7 +232,8 @@ void Connection::route() {
                    body = std::move(request.body())]() mutable {
         return callMethod(parts->target, method, std::move(body));
       });
-    case Route::Events: return openStream();
+    case Route::Events:
+      return openStream();
     // Only the hub's lock is taken: answered here, on the server's thread.
     case Route::Watch:
       return send(watchAnswer(parts_.hub, request.body()));
@@ -246,8 +247,10 @@ void Connection::route() {
       return work([parts, body = std::move(request.body())]() mutable {
         return showAnswer(parts->options, std::move(body));
       });
-    case Route::Page: return page(path);
-    case Route::NotFound: break;
+    case Route::Page:
+      return page(path);
+    case Route::NotFound:
+      break;
   }
   send(refusal(404));
 }
@@ -297,10 +300,11 @@ void Connection::finish(bool sent) {
 }
 
 void Connection::drain() {
-  stream_.async_read_some(net::buffer(drained_), [self = shared_from_this()](error_code ec, size_t) {
-    if (ec) return self->close();
-    self->drain();
-  });
+  stream_.async_read_some(net::buffer(drained_),
+                          [self = shared_from_this()](error_code ec, size_t) {
+                            if (ec) return self->close();
+                            self->drain();
+                          });
 }
 
 void Connection::close() {
@@ -324,8 +328,7 @@ void Connection::openStream() {
   streamHead_->set(http::field::cache_control, "no-store");
   streamHead_->set("X-Content-Type-Options", "nosniff");
   streamHead_->chunked(true);
-  streamSerializer_ =
-      std::make_unique<http::response_serializer<http::empty_body>>(*streamHead_);
+  streamSerializer_ = std::make_unique<http::response_serializer<http::empty_body>>(*streamHead_);
   writing_ = true;
   lastWrite_ = Clock::now();
   stream_.expires_after(parts_.options.writeTimeout);
@@ -349,10 +352,11 @@ void Connection::openStream() {
 }
 
 void Connection::watch() {
-  stream_.async_read_some(net::buffer(watched_), [self = shared_from_this()](error_code ec, size_t) {
-    if (ec) return self->endStream();
-    self->watch();
-  });
+  stream_.async_read_some(net::buffer(watched_),
+                          [self = shared_from_this()](error_code ec, size_t) {
+                            if (ec) return self->endStream();
+                            self->watch();
+                          });
 }
 
 void Connection::pump() {
@@ -361,14 +365,18 @@ void Connection::pump() {
   Clock::time_point until;
   out_.clear();
   switch (subscriber_->TakeMessage(out_, now, &until)) {
-    case Subscriber::Next::Message: return writeChunk();
-    case Subscriber::Next::Wait: return arm(until);
+    case Subscriber::Next::Message:
+      return writeChunk();
+    case Subscriber::Next::Wait:
+      return arm(until);
     case Subscriber::Next::Idle:
-      if (now - lastWrite_ < parts_.options.heartbeat) return arm(lastWrite_ + parts_.options.heartbeat);
+      if (now - lastWrite_ < parts_.options.heartbeat)
+        return arm(lastWrite_ + parts_.options.heartbeat);
       // A comment: the page ignores it, and a page that went away is found.
       out_ = ": \n\n";
       return writeChunk();
-    case Subscriber::Next::Closed: break;
+    case Subscriber::Next::Closed:
+      break;
   }
   writing_ = true;
   timer_.cancel();

@@ -15,7 +15,7 @@ namespace velmorin::bridge {
 // One emitted event, encoded once and shared by every connection's queue.
 struct Event {
   std::string name;
-  std::string frame;  // ["name",payload]: one element of a message's array
+  std::string frame;     // ["name",payload]: one element of a message's array
   size_t payloadAt = 0;  // where the payload starts in frame
 };
 using EventPtr = std::shared_ptr<const Event>;

@@ -18,7 +18,9 @@ bool nestsWithin(std::string_view text, size_t maxDepth) {
       continue;
     }
     switch (c) {
-      case '"': inString = true; break;
+      case '"':
+        inString = true;
+        break;
       case '[':
       case '{':
         if (++depth > maxDepth) return false;
@@ -27,7 +29,8 @@ bool nestsWithin(std::string_view text, size_t maxDepth) {
       case '}':
         if (depth > 0) --depth;
         break;
-      default: break;
+      default:
+        break;
     }
   }
   return true;

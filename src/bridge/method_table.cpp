@@ -1,6 +1,5 @@
 #include "bridge/method_table.hpp"
 
-
 namespace velmorin::bridge {
 
 namespace {

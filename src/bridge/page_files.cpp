@@ -22,8 +22,8 @@ const PageFile& programIcon() {
 }  // namespace
 
 const PageFile* findPageFile(std::span<const PageFile> files, std::string_view path) {
-  auto it = std::find_if(files.begin(), files.end(),
-                         [&](const PageFile& f) { return f.path == path; });
+  auto it =
+      std::find_if(files.begin(), files.end(), [&](const PageFile& f) { return f.path == path; });
   if (it != files.end()) return &*it;
   // Browsers ask for it at every load; a page without one of its own gets the program's.
   if (path == "favicon.ico") return &programIcon();

@@ -25,7 +25,8 @@ std::string_view callMethodName(std::string_view path) {
 Route routeFor(http::verb verb, std::string_view path, bool folderListing) {
   if (verb == http::verb::post) {
     // A name no method can have is not worth its body.
-    if (path.starts_with(kCallPrefix)) return isMethodName(callMethodName(path)) ? Route::Call : Route::NotFound;
+    if (path.starts_with(kCallPrefix))
+      return isMethodName(callMethodName(path)) ? Route::Call : Route::NotFound;
     if (path == "/api/fs/list" && folderListing) return Route::FolderList;
     if (path == "/api/shell/show") return Route::Show;
     if (path == "/api/events/watch") return Route::Watch;

@@ -10,14 +10,14 @@
 namespace velmorin::bridge {
 
 enum class Route {
-  Call,         // POST /api/call/<Method>
-  Events,       // GET /api/events
-  Watch,        // POST /api/events/watch: which task's file events a stream takes
-  FolderList,   // POST /api/fs/list, where the shell offers it
-  ShellInfo,    // GET /api/shell/info
-  Show,         // POST /api/shell/show
-  Page,         // GET of anything else: a page file, or 404 if there is none
-  NotFound,     // 404 without reading a body
+  Call,        // POST /api/call/<Method>
+  Events,      // GET /api/events
+  Watch,       // POST /api/events/watch: which task's file events a stream takes
+  FolderList,  // POST /api/fs/list, where the shell offers it
+  ShellInfo,   // GET /api/shell/info
+  Show,        // POST /api/shell/show
+  Page,        // GET of anything else: a page file, or 404 if there is none
+  NotFound,    // 404 without reading a body
 };
 
 inline constexpr std::string_view kCallPrefix = "/api/call/";

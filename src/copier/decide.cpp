@@ -4,8 +4,8 @@
 
 namespace velmorin::copier {
 
-Decision decide(std::string_view mode, const model::Moment& srcTime,
-                const model::Moment& dstTime, bool dstExists) {
+Decision decide(std::string_view mode, const model::Moment& srcTime, const model::Moment& dstTime,
+                bool dstExists) {
   const bool oneway = mode == model::ModeOneWay;
   const bool twoway = mode == model::ModeTwoWay;
   if (!dstExists || (!oneway && !twoway)) return actCopy;

@@ -19,7 +19,7 @@ inline constexpr Decision actSkip = Decision::skip;
 
 // `mode` is compared exactly with "oneway" and "twoway"; any other text means "overwrite".
 // "Later" is strictly later at full resolution. dstTime is ignored when !dstExists.
-Decision decide(std::string_view mode, const model::Moment& srcTime,
-                const model::Moment& dstTime, bool dstExists);
+Decision decide(std::string_view mode, const model::Moment& srcTime, const model::Moment& dstTime,
+                bool dstExists);
 
 }  // namespace velmorin::copier

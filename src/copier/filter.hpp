@@ -24,7 +24,9 @@ Result<ExtFilter> ParseFilter(std::string_view include, std::string_view exclude
 // extension counts, compared without letter case.
 bool Match(const ExtFilter& f, std::string_view name);
 // An absent filter lets everything through.
-inline bool Match(const ExtFilter* f, std::string_view name) { return f == nullptr || Match(*f, name); }
+inline bool Match(const ExtFilter* f, std::string_view name) {
+  return f == nullptr || Match(*f, name);
+}
 
 // Unicode helpers the filter is made of, also used for blank names elsewhere.
 // Removes white space in the Unicode sense (U+00A0 and U+3000 included) from both ends.

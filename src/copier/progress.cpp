@@ -30,8 +30,8 @@ void progressTracker::throttled() {
 
 double progressTracker::speed() const {
   const int64_t elapsed = clock_() - lastTime_;
-  const double seconds =
-      static_cast<double>(elapsed / 1'000'000'000) + static_cast<double>(elapsed % 1'000'000'000) / 1e9;
+  const double seconds = static_cast<double>(elapsed / 1'000'000'000) +
+                         static_cast<double>(elapsed % 1'000'000'000) / 1e9;
   if (seconds <= 0.01) return 0;
   return static_cast<double>(p.BytesDone - lastBytes_) / seconds;
 }

@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "base/utf8.hpp"
 #include "copier/case_twins.hpp"
 #include "copier/copy_pipeline.hpp"
 #include "copier/decide.hpp"
@@ -17,7 +18,6 @@
 #include "copier/run_support.hpp"
 #include "copier/scan.hpp"
 #include "copier/texts.hpp"
-#include "base/utf8.hpp"
 
 namespace velmorin::copier {
 namespace {

@@ -38,20 +38,44 @@ class KeyList {
     std::string_view operator[](difference_type n) const {
       return (*list_)[i_ + static_cast<size_t>(n)];
     }
-    const_iterator& operator++() { ++i_; return *this; }
-    const_iterator operator++(int) { auto old = *this; ++i_; return old; }
-    const_iterator& operator--() { --i_; return *this; }
-    const_iterator operator--(int) { auto old = *this; --i_; return old; }
-    const_iterator& operator+=(difference_type n) { i_ += static_cast<size_t>(n); return *this; }
-    const_iterator& operator-=(difference_type n) { i_ -= static_cast<size_t>(n); return *this; }
+    const_iterator& operator++() {
+      ++i_;
+      return *this;
+    }
+    const_iterator operator++(int) {
+      auto old = *this;
+      ++i_;
+      return old;
+    }
+    const_iterator& operator--() {
+      --i_;
+      return *this;
+    }
+    const_iterator operator--(int) {
+      auto old = *this;
+      --i_;
+      return old;
+    }
+    const_iterator& operator+=(difference_type n) {
+      i_ += static_cast<size_t>(n);
+      return *this;
+    }
+    const_iterator& operator-=(difference_type n) {
+      i_ -= static_cast<size_t>(n);
+      return *this;
+    }
     friend const_iterator operator+(const_iterator it, difference_type n) { return it += n; }
     friend const_iterator operator+(difference_type n, const_iterator it) { return it += n; }
     friend const_iterator operator-(const_iterator it, difference_type n) { return it -= n; }
     friend difference_type operator-(const const_iterator& a, const const_iterator& b) {
       return static_cast<difference_type>(a.i_) - static_cast<difference_type>(b.i_);
     }
-    friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.i_ == b.i_; }
-    friend auto operator<=>(const const_iterator& a, const const_iterator& b) { return a.i_ <=> b.i_; }
+    friend bool operator==(const const_iterator& a, const const_iterator& b) {
+      return a.i_ == b.i_;
+    }
+    friend auto operator<=>(const const_iterator& a, const const_iterator& b) {
+      return a.i_ <=> b.i_;
+    }
 
    private:
     const KeyList* list_ = nullptr;

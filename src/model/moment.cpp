@@ -155,8 +155,8 @@ Result<Moment> parseRFC3339(std::string_view s) {
       !expect(s, pos, ':') || !readDigits(s, pos, 2, second))
     return bad();
   static constexpr int kDaysIn[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (month < 1 || month > 12 || day < 1 || day > kDaysIn[month - 1] || hour > 23 ||
-      minute > 59 || second > 59)
+  if (month < 1 || month > 12 || day < 1 || day > kDaysIn[month - 1] || hour > 23 || minute > 59 ||
+      second > 59)
     return bad();
   const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
   if (month == 2 && day == 29 && !leap) return bad();
@@ -188,7 +188,8 @@ Result<Moment> parseRFC3339(std::string_view s) {
     return bad();
   }
   if (pos != s.size()) return bad();
-  const int64_t days = daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
+  const int64_t days =
+      daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
   const int64_t local = days * 86400 + hour * 3600 + minute * 60 + second;
   return Moment{local - offset, nanos, offset};
 }

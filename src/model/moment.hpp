@@ -12,8 +12,8 @@
 namespace velmorin::model {
 
 struct Moment {
-  int64_t unixSeconds = 0;  // seconds since 1970-01-01T00:00:00Z
-  int32_t nanos = 0;        // 0 .. 999'999'999
+  int64_t unixSeconds = 0;    // seconds since 1970-01-01T00:00:00Z
+  int32_t nanos = 0;          // 0 .. 999'999'999
   int32_t offsetSeconds = 0;  // zone offset east of UTC; 0 is written "Z"
 
   // The current time with the computer's local zone offset.

@@ -49,13 +49,27 @@ char* writeEscaped(char* w, std::string_view s) {
     const auto c = static_cast<unsigned char>(*p++);
     *w++ = '\\';
     switch (c) {
-      case '"': *w++ = '"'; break;
-      case '\\': *w++ = '\\'; break;
-      case '\n': *w++ = 'n'; break;
-      case '\r': *w++ = 'r'; break;
-      case '\t': *w++ = 't'; break;
-      case '\b': *w++ = 'b'; break;
-      case '\f': *w++ = 'f'; break;
+      case '"':
+        *w++ = '"';
+        break;
+      case '\\':
+        *w++ = '\\';
+        break;
+      case '\n':
+        *w++ = 'n';
+        break;
+      case '\r':
+        *w++ = 'r';
+        break;
+      case '\t':
+        *w++ = 't';
+        break;
+      case '\b':
+        *w++ = 'b';
+        break;
+      case '\f':
+        *w++ = 'f';
+        break;
       default: {
         static constexpr char kHex[] = "0123456789abcdef";
         const char u[5] = {'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
@@ -176,8 +190,8 @@ void appendItems(std::string& out, const std::optional<std::vector<FileItem>>& i
   lay.close(out, ']', level);
 }
 
-void appendFailures(std::string& out, const std::optional<FailureMap>& failures,
-                    const Layout& lay, int level) {
+void appendFailures(std::string& out, const std::optional<FailureMap>& failures, const Layout& lay,
+                    int level) {
   if (appendNullOrEmpty(out, failures, "{}")) return;
   out.push_back('{');
   bool first = true;
@@ -218,8 +232,8 @@ class PlainLists final : public KeyListWriter {
 // counted (the page's list).
 enum class DoneKeys { Listed, Counted };
 
-void appendTask(std::string& out, const Task& t, const Layout& lay, int level,
-                KeyListWriter* lists, DoneKeys done = DoneKeys::Listed) {
+void appendTask(std::string& out, const Task& t, const Layout& lay, int level, KeyListWriter* lists,
+                DoneKeys done = DoneKeys::Listed) {
   const int inner = level + 1;  // the level of member values
   out.push_back('{');
   lay.member(out, "id", level, true);
@@ -304,8 +318,7 @@ char* writeKeyElement(char* at, std::string_view key, int level) {
   return at;
 }
 
-void appendKeyElements(std::string& out, const KeyList& keys, size_t from, int level,
-                       size_t to) {
+void appendKeyElements(std::string& out, const KeyList& keys, size_t from, int level, size_t to) {
   to = std::min(to, keys.size());
   while (from < to) {
     // In batches, so that the room asked for stays small however long the list is.

@@ -57,17 +57,26 @@ class Decoder {
       case Want::Options:
       case Want::Stats:
         return true;  // the field keeps its zero value
-      case Want::OptTime: static_cast<std::optional<Moment>*>(slot_)->reset(); return true;
-      case Want::Keys: static_cast<std::optional<KeyList>*>(slot_)->reset(); return true;
-      case Want::Failures: static_cast<std::optional<FailureMap>*>(slot_)->reset(); return true;
+      case Want::OptTime:
+        static_cast<std::optional<Moment>*>(slot_)->reset();
+        return true;
+      case Want::Keys:
+        static_cast<std::optional<KeyList>*>(slot_)->reset();
+        return true;
+      case Want::Failures:
+        static_cast<std::optional<FailureMap>*>(slot_)->reset();
+        return true;
       case Want::Items:
         static_cast<std::optional<std::vector<FileItem>>*>(slot_)->reset();
         return true;
       case Want::Tasks:
         static_cast<std::optional<std::vector<Task>>*>(slot_)->reset();
         return true;
-      case Want::FailureText: (*failures_)[failureKey_].clear(); return true;
-      default: return wrongType("null");
+      case Want::FailureText:
+        (*failures_)[failureKey_].clear();
+        return true;
+      default:
+        return wrongType("null");
     }
   }
 
@@ -94,10 +103,17 @@ class Decoder {
   bool String(const char* s, rapidjson::SizeType len, bool) {
     const std::string_view text(s, len);
     switch (want()) {
-      case Want::Skip: return true;
-      case Want::Text: static_cast<std::string*>(slot_)->assign(text); return true;
-      case Want::KeyElement: keys_->emplace_back(text); return true;
-      case Want::FailureText: (*failures_)[failureKey_].assign(text); return true;
+      case Want::Skip:
+        return true;
+      case Want::Text:
+        static_cast<std::string*>(slot_)->assign(text);
+        return true;
+      case Want::KeyElement:
+        keys_->emplace_back(text);
+        return true;
+      case Want::FailureText:
+        (*failures_)[failureKey_].assign(text);
+        return true;
       case Want::Time:
       case Want::OptTime: {
         auto m = parseRFC3339(text);
@@ -109,30 +125,43 @@ class Decoder {
         }
         return true;
       }
-      default: return wrongType("a string");
+      default:
+        return wrongType("a string");
     }
   }
 
   bool StartObject() {
     switch (want()) {
-      case Want::Skip: ++skipDepth_; return true;
-      case Want::FileObject: return enter(Frame::File);
+      case Want::Skip:
+        ++skipDepth_;
+        return true;
+      case Want::FileObject:
+        return enter(Frame::File);
       case Want::TaskObject:
         if (!frames_.empty()) task_ = &tasks_->emplace_back();
         return enter(Frame::Task);
-      case Want::ItemObject: item_ = &items_->emplace_back(); return enter(Frame::Item);
-      case Want::Options: options_ = static_cast<CopyOptions*>(slot_); return enter(Frame::Options);
-      case Want::Stats: stats_ = static_cast<TaskStats*>(slot_); return enter(Frame::Stats);
+      case Want::ItemObject:
+        item_ = &items_->emplace_back();
+        return enter(Frame::Item);
+      case Want::Options:
+        options_ = static_cast<CopyOptions*>(slot_);
+        return enter(Frame::Options);
+      case Want::Stats:
+        stats_ = static_cast<TaskStats*>(slot_);
+        return enter(Frame::Stats);
       case Want::Failures:
         failures_ = &static_cast<std::optional<FailureMap>*>(slot_)->emplace();
         return enter(Frame::Failures);
-      default: return wrongType("an object");
+      default:
+        return wrongType("an object");
     }
   }
 
   bool StartArray() {
     switch (want()) {
-      case Want::Skip: ++skipDepth_; return true;
+      case Want::Skip:
+        ++skipDepth_;
+        return true;
       case Want::Tasks:
         tasks_ = &static_cast<std::optional<std::vector<Task>>*>(slot_)->emplace();
         return enter(Frame::Tasks);
@@ -142,7 +171,8 @@ class Decoder {
       case Want::Keys:
         keys_ = &static_cast<std::optional<KeyList>*>(slot_)->emplace();
         return enter(Frame::Keys);
-      default: return wrongType("an array");
+      default:
+        return wrongType("an array");
     }
   }
 
@@ -158,16 +188,27 @@ class Decoder {
     const std::string_view name(s, len);
     member_ = name;
     switch (frames_.back()) {
-      case Frame::File: fileMember(name); break;
-      case Frame::Task: taskMember(name); break;
-      case Frame::Item: itemMember(name); break;
-      case Frame::Options: optionsMember(name); break;
-      case Frame::Stats: statsMember(name); break;
+      case Frame::File:
+        fileMember(name);
+        break;
+      case Frame::Task:
+        taskMember(name);
+        break;
+      case Frame::Item:
+        itemMember(name);
+        break;
+      case Frame::Options:
+        optionsMember(name);
+        break;
+      case Frame::Stats:
+        statsMember(name);
+        break;
       case Frame::Failures:
         failureKey_.assign(name);
         expect(Want::FailureText, nullptr);
         break;
-      default: break;  // keys only occur in objects
+      default:
+        break;  // keys only occur in objects
     }
     return true;
   }
@@ -177,10 +218,14 @@ class Decoder {
     if (skipDepth_ > 0) return Want::Skip;
     if (frames_.empty()) return rootWant_;
     switch (frames_.back()) {
-      case Frame::Tasks: return Want::TaskObject;
-      case Frame::Items: return Want::ItemObject;
-      case Frame::Keys: return Want::KeyElement;
-      default: return want_;
+      case Frame::Tasks:
+        return Want::TaskObject;
+      case Frame::Items:
+        return Want::ItemObject;
+      case Frame::Keys:
+        return Want::KeyElement;
+      default:
+        return want_;
     }
   }
 

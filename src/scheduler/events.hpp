@@ -50,9 +50,8 @@ using EventPayload =
                  const ShutdownScheduledPayload*, const ShutdownConflictPayload*>;
 
 // The same payload owned, for receivers that keep events beyond the call.
-using OwnedPayload =
-    std::variant<StatusPayload, copier::ProgressPayload, copier::FileEvent,
-                 ShutdownScheduledPayload, ShutdownConflictPayload>;
+using OwnedPayload = std::variant<StatusPayload, copier::ProgressPayload, copier::FileEvent,
+                                  ShutdownScheduledPayload, ShutdownConflictPayload>;
 
 // Sends one event to the page. May be called from several run threads at once and never
 // under a scheduler lock; it must not call back into the scheduler.

@@ -51,13 +51,11 @@ class Engine {
   virtual ~Engine() = default;
   // One run of a "folder" / "files" task, as the copy engine defines it: the task copy is
   // changed in place; the result is none, errPaused(), the cancellation error or another.
-  virtual Status RunFolder(const copier::RunContext& ctx, model::Task& task,
-                           copier::Control& ctrl, const copier::EmitFunc& emit,
-                           const copier::FileDoneFunc& onFileDone,
+  virtual Status RunFolder(const copier::RunContext& ctx, model::Task& task, copier::Control& ctrl,
+                           const copier::EmitFunc& emit, const copier::FileDoneFunc& onFileDone,
                            const copier::FileFunc& onFile) = 0;
-  virtual Status RunFiles(const copier::RunContext& ctx, model::Task& task,
-                          copier::Control& ctrl, const copier::EmitFunc& emit,
-                          const copier::FileDoneFunc& onFileDone,
+  virtual Status RunFiles(const copier::RunContext& ctx, model::Task& task, copier::Control& ctrl,
+                          const copier::EmitFunc& emit, const copier::FileDoneFunc& onFileDone,
                           const copier::FileFunc& onFile) = 0;
 };
 

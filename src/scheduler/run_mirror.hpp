@@ -31,8 +31,8 @@ class RunMirror {
  private:
   size_t nextItem(const model::Task& copy, const copier::FileEvent& e);
 
-  bool full_ = true;    // the next Apply copies every field
-  bool lost_ = false;   // the engine's events could not be followed: always copy everything
+  bool full_ = true;        // the next Apply copies every field
+  bool lost_ = false;       // the engine's events could not be followed: always copy everything
   size_t doneKeys_ = 0;     // DoneKeys elements the stored record holds
   size_t skippedKeys_ = 0;  // SkippedKeys elements the stored record holds
   std::vector<std::string> failed_;  // failure keys named since the last Apply

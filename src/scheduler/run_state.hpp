@@ -19,7 +19,10 @@ namespace velmorin::scheduler {
 
 struct Scheduler::Run {
   Run(uint64_t number, model::Task task, copier::RunContext ctx)
-      : number(number), id(task.ID), task(std::move(task)), ctx(std::move(ctx)),
+      : number(number),
+        id(task.ID),
+        task(std::move(task)),
+        ctx(std::move(ctx)),
         mirror(this->task) {}
 
   const uint64_t number;

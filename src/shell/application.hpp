@@ -3,9 +3,9 @@
 // page calls by name. A shell keeps this order: Startup returns before any call, DomReady
 // or BeforeClose; DomReady runs at most once; Shutdown runs once, last, after the bridge
 // has stopped taking calls.
+#include "base/error.hpp"
 #include "bridge/call_target.hpp"
 #include "copier/run_context.hpp"
-#include "base/error.hpp"
 
 namespace velmorin::shell {
 

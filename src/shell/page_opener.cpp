@@ -31,10 +31,14 @@ Status openPageInBrowser(const std::string& dir, int port, std::string_view toke
   std::string address = pageAddress(port, token);
   std::string html =
       "<!doctype html>\n<meta charset=\"utf-8\">\n<title>Velmorin</title>\n"
-      "<meta http-equiv=\"refresh\" content=\"0;url=" + address + "\">\n"
-      "<a href=\"" + address + "\">Velmorin</a>\n";
+      "<meta http-equiv=\"refresh\" content=\"0;url=" +
+      address +
+      "\">\n"
+      "<a href=\"" +
+      address + "\">Velmorin</a>\n";
   std::string path = dir + "/" + std::string(kOpenFile);
-  if (auto s = writePrivateFile(path, html); !s) return fail(Error::wrap("open browser: ", s.error()));
+  if (auto s = writePrivateFile(path, html); !s)
+    return fail(Error::wrap("open browser: ", s.error()));
   if (auto s = showFileInBrowser(path); !s) {
     return fail(Error::wrap("open browser: ", s.error()));
   }

@@ -81,9 +81,8 @@ void Tray::menu() {
     Click click = Click::kNone;
     {
       std::unique_lock lock(clickMu_);
-      clickCv_.wait(lock, [&] {
-        return menuStopping_ || ctxEnded_ || showClicked_ || quitClicked_;
-      });
+      clickCv_.wait(lock,
+                    [&] { return menuStopping_ || ctxEnded_ || showClicked_ || quitClicked_; });
       if (menuStopping_ || ctxEnded_) break;
       // A show still pending was clicked before the quit.
       click = showClicked_ ? Click::kShow : Click::kQuit;

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <functional>
 #include <mutex>
-#include <thread>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 

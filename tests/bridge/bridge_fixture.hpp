@@ -7,9 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bridge/bridge_server.hpp"
 #include "fake_target.hpp"
 #include "http_client.hpp"
-#include "bridge/bridge_server.hpp"
 
 namespace velmorin::bridge::testing {
 

@@ -74,9 +74,10 @@ std::pair<std::optional<HttpResponse>, Clock::duration> timedCall(int port, cons
   HttpConnection c(port);
   c.SetReadTimeout(bound);
   auto start = Clock::now();
-  c.Send(makeRequest("POST", "/api/call/Echo",
-                     {{"Host", host}, {"X-Velmorin-Token", kToken}, {"Content-Type", "application/json"}},
-                     "[\"hi\"]"));
+  c.Send(makeRequest(
+      "POST", "/api/call/Echo",
+      {{"Host", host}, {"X-Velmorin-Token", kToken}, {"Content-Type", "application/json"}},
+      "[\"hi\"]"));
   auto res = c.ReadResponse();
   return {res, Clock::now() - start};
 }
@@ -210,20 +211,22 @@ TEST_P(DepthTable, RefusesNestingDeeperThan64) {
 
 INSTANTIATE_TEST_SUITE_P(
     Bridge, DepthTable,
-    ::testing::Values(
-        DepthCase{"depth_64_is_answered", "/api/call/Echo", nested(64), 200},
-        DepthCase{"depth_65_is_refused", "/api/call/Echo", nested(65), 400},
-        DepthCase{"objects_count_too", "/api/call/Echo", "[" + nestedObjects(64) + "]", 400},
-        DepthCase{"brackets_in_strings_do_not_count", "/api/call/Echo",
-                  "[\"" + std::string(100, '[') + "\"]", 200},
-        DepthCase{"deep_folder_listing_refused", "/api/fs/list", "{\"path\":" + nested(70) + "}", 400},
-        DepthCase{"deep_show_refused", "/api/shell/show", nested(65), 400}),
+    ::testing::Values(DepthCase{"depth_64_is_answered", "/api/call/Echo", nested(64), 200},
+                      DepthCase{"depth_65_is_refused", "/api/call/Echo", nested(65), 400},
+                      DepthCase{"objects_count_too", "/api/call/Echo",
+                                "[" + nestedObjects(64) + "]", 400},
+                      DepthCase{"brackets_in_strings_do_not_count", "/api/call/Echo",
+                                "[\"" + std::string(100, '[') + "\"]", 200},
+                      DepthCase{"deep_folder_listing_refused", "/api/fs/list",
+                                "{\"path\":" + nested(70) + "}", 400},
+                      DepthCase{"deep_show_refused", "/api/shell/show", nested(65), 400}),
     [](const auto& info) { return info.param.name; });
 
 // The bodies that once took the program to gigabytes: 8 MiB of nested arrays each, four
 // at a time.
 TEST_F(BridgeTest, DeeplyNestedBodiesAreRefusedWithoutBuildingThem) {
-  if (!memoryIsMeasurable()) GTEST_SKIP() << "memory is not measured under a sanitizer or on Windows";
+  if (!memoryIsMeasurable())
+    GTEST_SKIP() << "memory is not measured under a sanitizer or on Windows";
   const std::string body = nested(4u << 20);  // 8 MiB
   resetPeakMemory();
   const size_t before = peakMemoryKib();
@@ -232,7 +235,8 @@ TEST_F(BridgeTest, DeeplyNestedBodiesAreRefusedWithoutBuildingThem) {
     clients.push_back(std::make_unique<HttpConnection>(port_));
     clients.back()->Send(makeRequest(
         "POST", "/api/call/Echo",
-        {{"Host", host()}, {"X-Velmorin-Token", kToken}, {"Content-Type", "application/json"}}, body));
+        {{"Host", host()}, {"X-Velmorin-Token", kToken}, {"Content-Type", "application/json"}},
+        body));
   }
   for (auto& c : clients) {
     auto res = c->ReadResponse();
@@ -246,14 +250,16 @@ TEST_F(BridgeTest, DeeplyNestedBodiesAreRefusedWithoutBuildingThem) {
 }
 
 TEST_F(BridgeTest, ABodyOver16MiBIsRefusedWithoutBeingRead) {
-  if (!memoryIsMeasurable()) GTEST_SKIP() << "memory is not measured under a sanitizer or on Windows";
+  if (!memoryIsMeasurable())
+    GTEST_SKIP() << "memory is not measured under a sanitizer or on Windows";
   const std::string body = "[\"" + std::string(48u << 20, 'x') + "\"]";
   resetPeakMemory();
   const size_t before = peakMemoryKib();
   HttpConnection c(port_);
-  c.Send(makeRequest("POST", "/api/call/Echo",
-                     {{"Host", host()}, {"X-Velmorin-Token", kToken}, {"Content-Type", "application/json"}},
-                     body));
+  c.Send(makeRequest(
+      "POST", "/api/call/Echo",
+      {{"Host", host()}, {"X-Velmorin-Token", kToken}, {"Content-Type", "application/json"}},
+      body));
   auto res = c.ReadResponse();
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 413);
@@ -263,11 +269,11 @@ TEST_F(BridgeTest, ABodyOver16MiBIsRefusedWithoutBeingRead) {
   EXPECT_LT(grown, (48u + 8) * 1024) << "KiB";
 }
 
-
 // Sixty clients without the token, each declaring 15 MiB: none of the bodies is kept, so
 // the process stays far below the 900 MiB their bodies would take.
 TEST_F(BridgeTest, BodiesNobodyMaySendAreNeverKept) {
-  if (!memoryIsMeasurable()) GTEST_SKIP() << "memory is not measured under a sanitizer or on Windows";
+  if (!memoryIsMeasurable())
+    GTEST_SKIP() << "memory is not measured under a sanitizer or on Windows";
   const std::string body = "[\"" + std::string((15u << 20) - 4, 'x') + "\"]";
   const std::string_view first = std::string_view(body).substr(0, 1u << 20);
   const std::string_view rest = std::string_view(body).substr(first.size());
@@ -433,7 +439,8 @@ TEST_F(FewConnectionsTest, AnEventStreamGivesWayLast) {
 #ifdef __linux__
 size_t openDescriptors() {
   size_t n = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+    ++n;
   return n;
 }
 

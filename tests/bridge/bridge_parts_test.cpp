@@ -83,12 +83,14 @@ TEST(RouteFor, DecidesFromTheRequestLineAlone) {
       {"post_to_a_page", verb::post, "/x", false, Route::NotFound},
       {"other_method", verb::put, "/api/call/ListTasks", false, Route::NotFound},
   };
-  for (const auto& c : cases) EXPECT_EQ(routeFor(c.method, c.path, c.folderListing), c.route) << c.name;
+  for (const auto& c : cases)
+    EXPECT_EQ(routeFor(c.method, c.path, c.folderListing), c.route) << c.name;
   EXPECT_TRUE(readsBody(Route::Call));
   EXPECT_TRUE(readsBody(Route::FolderList));
   EXPECT_TRUE(readsBody(Route::Show));
   EXPECT_TRUE(readsBody(Route::Watch));
-  for (auto r : {Route::Events, Route::ShellInfo, Route::Page, Route::NotFound}) EXPECT_FALSE(readsBody(r));
+  for (auto r : {Route::Events, Route::ShellInfo, Route::Page, Route::NotFound})
+    EXPECT_FALSE(readsBody(r));
 }
 
 TEST(BodyBudget, TakesOnlyWhatFits) {

@@ -41,15 +41,18 @@ class SecurityTable : public BridgeTest, public ::testing::WithParamInterface<Se
 TEST_P(SecurityTable, AnswersWithTheRuleStatus) {
   const auto& c = GetParam();
   std::vector<std::pair<std::string, std::string>> headers;
-  if (!c.host.empty()) headers.emplace_back("Host", c.host == "OWN" ? host() : fill(c.host, kToken, port_));
+  if (!c.host.empty())
+    headers.emplace_back("Host", c.host == "OWN" ? host() : fill(c.host, kToken, port_));
   if (!c.origin.empty()) {
-    headers.emplace_back("Origin", c.origin == "OWN" ? "http://" + host() : fill(c.origin, kToken, port_));
+    headers.emplace_back("Origin",
+                         c.origin == "OWN" ? "http://" + host() : fill(c.origin, kToken, port_));
   }
   if (!c.tokenHeader.empty()) {
     headers.emplace_back("X-Velmorin-Token", c.tokenHeader == "OK" ? kToken : c.tokenHeader);
   }
   if (!c.cookie.empty()) headers.emplace_back("Cookie", fill(c.cookie, kToken, port_));
-  if (c.method == "POST" && !c.contentType.empty()) headers.emplace_back("Content-Type", c.contentType);
+  if (c.method == "POST" && !c.contentType.empty())
+    headers.emplace_back("Content-Type", c.contentType);
   std::string body = c.method == "POST" ? "[1]" : "";
   if (c.bodyBytes > 0) body = "[" + std::string(c.bodyBytes - 2, ' ') + "]";
   std::string request;
@@ -91,50 +94,106 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SecurityCase{.name = "valid_call", .status = 200},
         SecurityCase{.name = "no_token_call", .tokenHeader = "", .status = 401},
-        SecurityCase{.name = "no_token_events", .method = "GET", .path = "/api/events", .tokenHeader = "", .status = 401},
-        SecurityCase{.name = "no_token_info", .method = "GET", .path = "/api/shell/info", .tokenHeader = "", .status = 401},
-        SecurityCase{.name = "no_token_fs_list", .path = "/api/fs/list", .tokenHeader = "", .status = 401},
-        SecurityCase{.name = "no_token_show", .path = "/api/shell/show", .tokenHeader = "", .status = 401},
-        SecurityCase{.name = "no_token_watch", .path = "/api/events/watch", .tokenHeader = "", .status = 401},
-        SecurityCase{.name = "no_token_unknown_api_path", .method = "GET", .path = "/api/nothing", .tokenHeader = "", .status = 401},
+        SecurityCase{.name = "no_token_events",
+                     .method = "GET",
+                     .path = "/api/events",
+                     .tokenHeader = "",
+                     .status = 401},
+        SecurityCase{.name = "no_token_info",
+                     .method = "GET",
+                     .path = "/api/shell/info",
+                     .tokenHeader = "",
+                     .status = 401},
+        SecurityCase{
+            .name = "no_token_fs_list", .path = "/api/fs/list", .tokenHeader = "", .status = 401},
+        SecurityCase{
+            .name = "no_token_show", .path = "/api/shell/show", .tokenHeader = "", .status = 401},
+        SecurityCase{.name = "no_token_watch",
+                     .path = "/api/events/watch",
+                     .tokenHeader = "",
+                     .status = 401},
+        SecurityCase{.name = "no_token_unknown_api_path",
+                     .method = "GET",
+                     .path = "/api/nothing",
+                     .tokenHeader = "",
+                     .status = 401},
         SecurityCase{.name = "wrong_token", .tokenHeader = std::string(64, 'b'), .status = 401},
         SecurityCase{.name = "token_prefix", .tokenHeader = std::string(63, 'a'), .status = 401},
         // A cookie never carries the token: browsers send 127.0.0.1's cookies to every port.
-        SecurityCase{.name = "token_in_cookie", .tokenHeader = "", .cookie = "velmorin_token=TOKEN", .status = 401},
-        SecurityCase{.name = "token_among_cookies", .tokenHeader = "", .cookie = "a=1; velmorin_token=TOKEN; b=2", .status = 401},
-        SecurityCase{.name = "wrong_cookie", .tokenHeader = "", .cookie = "velmorin_token=nope", .status = 401},
-        SecurityCase{.name = "token_under_other_cookie_name", .tokenHeader = "", .cookie = "other=TOKEN", .status = 401},
+        SecurityCase{.name = "token_in_cookie",
+                     .tokenHeader = "",
+                     .cookie = "velmorin_token=TOKEN",
+                     .status = 401},
+        SecurityCase{.name = "token_among_cookies",
+                     .tokenHeader = "",
+                     .cookie = "a=1; velmorin_token=TOKEN; b=2",
+                     .status = 401},
+        SecurityCase{.name = "wrong_cookie",
+                     .tokenHeader = "",
+                     .cookie = "velmorin_token=nope",
+                     .status = 401},
+        SecurityCase{.name = "token_under_other_cookie_name",
+                     .tokenHeader = "",
+                     .cookie = "other=TOKEN",
+                     .status = 401},
         SecurityCase{.name = "foreign_host", .host = "evil.example:PORT", .status = 403},
         SecurityCase{.name = "other_port", .host = "127.0.0.1:1", .status = 403},
         SecurityCase{.name = "host_without_port", .host = "127.0.0.1", .status = 403},
         SecurityCase{.name = "localhost_host", .host = "localhost:PORT", .status = 200},
         SecurityCase{.name = "no_host", .host = "", .status = 403},
-        SecurityCase{.name = "foreign_host_on_page", .method = "GET", .path = "/", .host = "evil.example:PORT", .tokenHeader = "", .status = 403},
+        SecurityCase{.name = "foreign_host_on_page",
+                     .method = "GET",
+                     .path = "/",
+                     .host = "evil.example:PORT",
+                     .tokenHeader = "",
+                     .status = 403},
         SecurityCase{.name = "foreign_origin", .origin = "http://evil.example", .status = 403},
         SecurityCase{.name = "null_origin", .origin = "null", .status = 403},
         SecurityCase{.name = "https_origin", .origin = "https://127.0.0.1:PORT", .status = 403},
         SecurityCase{.name = "own_origin", .origin = "OWN", .status = 200},
         SecurityCase{.name = "localhost_origin", .origin = "http://localhost:PORT", .status = 200},
         SecurityCase{.name = "text_plain", .contentType = "text/plain", .status = 415},
-        SecurityCase{.name = "form_post", .contentType = "application/x-www-form-urlencoded", .status = 415},
+        SecurityCase{
+            .name = "form_post", .contentType = "application/x-www-form-urlencoded", .status = 415},
         SecurityCase{.name = "no_content_type", .contentType = "", .status = 415},
-        SecurityCase{.name = "json_with_charset", .contentType = "application/json; charset=utf-8", .status = 200},
+        SecurityCase{.name = "json_with_charset",
+                     .contentType = "application/json; charset=utf-8",
+                     .status = 200},
         SecurityCase{.name = "body_over_16_mib", .bodyBytes = kOver, .status = 413},
-        SecurityCase{.name = "chunked_body_over_16_mib", .bodyBytes = kOver, .chunked = true, .status = 413},
-        SecurityCase{.name = "big_body_without_token", .tokenHeader = "", .bodyBytes = kOver, .status = 401},
-        SecurityCase{.name = "page_needs_no_token", .method = "GET", .path = "/", .tokenHeader = "", .status = 200},
+        SecurityCase{
+            .name = "chunked_body_over_16_mib", .bodyBytes = kOver, .chunked = true, .status = 413},
+        SecurityCase{
+            .name = "big_body_without_token", .tokenHeader = "", .bodyBytes = kOver, .status = 401},
+        SecurityCase{.name = "page_needs_no_token",
+                     .method = "GET",
+                     .path = "/",
+                     .tokenHeader = "",
+                     .status = 200},
         // The path is taken as sent: an encoded /api is no API and no page either.
-        SecurityCase{.name = "encoded_api_path", .method = "GET", .path = "/%61pi/events", .tokenHeader = "", .status = 404},
+        SecurityCase{.name = "encoded_api_path",
+                     .method = "GET",
+                     .path = "/%61pi/events",
+                     .tokenHeader = "",
+                     .status = 404},
         SecurityCase{.name = "post_to_a_page_path", .path = "/x", .status = 404},
         SecurityCase{.name = "post_to_an_unknown_api_path", .path = "/api/nothing", .status = 404},
         SecurityCase{.name = "post_to_no_method_name", .path = "/api/call/a.b", .status = 404},
         // Only GET and POST are served, on every path, whoever asks.
         SecurityCase{.name = "put_call", .method = "PUT", .status = 405},
-        SecurityCase{.name = "put_call_without_token", .method = "PUT", .tokenHeader = "", .status = 405},
-        SecurityCase{.name = "delete_page", .method = "DELETE", .path = "/", .tokenHeader = "", .status = 405},
-        SecurityCase{.name = "options_events", .method = "OPTIONS", .path = "/api/events", .status = 405},
+        SecurityCase{
+            .name = "put_call_without_token", .method = "PUT", .tokenHeader = "", .status = 405},
+        SecurityCase{.name = "delete_page",
+                     .method = "DELETE",
+                     .path = "/",
+                     .tokenHeader = "",
+                     .status = 405},
+        SecurityCase{
+            .name = "options_events", .method = "OPTIONS", .path = "/api/events", .status = 405},
         SecurityCase{.name = "patch_unknown_path", .method = "PATCH", .path = "/x", .status = 405},
-        SecurityCase{.name = "put_from_foreign_host", .method = "PUT", .host = "evil.example:PORT", .status = 403}),
+        SecurityCase{.name = "put_from_foreign_host",
+                     .method = "PUT",
+                     .host = "evil.example:PORT",
+                     .status = 403}),
     [](const auto& info) { return info.param.name; });
 
 // The page reads the token from its own address; the server only serves the page, which
@@ -155,9 +214,10 @@ TEST_F(BridgeTest, NoAnswerSetsACookie) {
        {makeRequest("GET", "/assets/app-1a2b.js", {{"Host", host()}}),
         makeRequest("GET", "/api/shell/info", {{"Host", host()}, {"X-Velmorin-Token", kToken}}),
         makeRequest("GET", "/api/shell/info", {{"Host", host()}}),
-        makeRequest("POST", "/api/call/Echo",
-                    {{"Host", host()}, {"X-Velmorin-Token", kToken}, {"Content-Type", "application/json"}},
-                    "[1]")}) {
+        makeRequest(
+            "POST", "/api/call/Echo",
+            {{"Host", host()}, {"X-Velmorin-Token", kToken}, {"Content-Type", "application/json"}},
+            "[1]")}) {
     auto res = roundTrip(port_, request);
     ASSERT_TRUE(res);
     EXPECT_FALSE(res->has("set-cookie")) << request;
@@ -167,9 +227,10 @@ TEST_F(BridgeTest, NoAnswerSetsACookie) {
 TEST_F(BridgeTest, RefusedBodyClosesTheConnection) {
   HttpConnection conn(port_);
   std::string body = "[" + std::string(kOver, ' ') + "]";
-  conn.Send(makeRequest("POST", "/api/call/Echo",
-                        {{"Host", host()}, {"X-Velmorin-Token", kToken}, {"Content-Type", "application/json"}},
-                        body));
+  conn.Send(makeRequest(
+      "POST", "/api/call/Echo",
+      {{"Host", host()}, {"X-Velmorin-Token", kToken}, {"Content-Type", "application/json"}},
+      body));
   auto res = conn.ReadResponse();
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 413);
@@ -200,7 +261,8 @@ TEST_P(UnreadBodyTable, IsAnsweredFromTheHead) {
       {"Host", c.host == "OWN" ? host() : fill(c.host, kToken, port_)},
       {"Content-Type", c.contentType},
       {"Content-Length", c.length}};
-  if (!c.token.empty()) headers.emplace_back("X-Velmorin-Token", c.token == "OK" ? kToken : c.token);
+  if (!c.token.empty())
+    headers.emplace_back("X-Velmorin-Token", c.token == "OK" ? kToken : c.token);
   HttpConnection conn(port_);
   ASSERT_TRUE(conn.Send(makeRequest(c.method, c.path, headers, "[\"" + std::string(1024, 'x'))));
   conn.SetReadTimeout(std::chrono::seconds(10));
@@ -215,20 +277,31 @@ INSTANTIATE_TEST_SUITE_P(
     Bridge, UnreadBodyTable,
     ::testing::Values(
         UnreadCase{.name = "call_without_token", .token = "", .status = 401},
-        UnreadCase{.name = "list_tasks_without_token", .path = "/api/call/ListTasks", .token = "", .status = 401},
+        UnreadCase{.name = "list_tasks_without_token",
+                   .path = "/api/call/ListTasks",
+                   .token = "",
+                   .status = 401},
         UnreadCase{.name = "call_with_wrong_token", .token = std::string(64, 'b'), .status = 401},
-        UnreadCase{.name = "fs_list_without_token", .path = "/api/fs/list", .token = "", .status = 401},
-        UnreadCase{.name = "show_without_token", .path = "/api/shell/show", .token = "", .status = 401},
-        UnreadCase{.name = "unknown_api_path_without_token", .path = "/api/x", .token = "", .status = 401},
+        UnreadCase{
+            .name = "fs_list_without_token", .path = "/api/fs/list", .token = "", .status = 401},
+        UnreadCase{
+            .name = "show_without_token", .path = "/api/shell/show", .token = "", .status = 401},
+        UnreadCase{
+            .name = "unknown_api_path_without_token", .path = "/api/x", .token = "", .status = 401},
         UnreadCase{.name = "page_path_without_token", .path = "/x", .token = "", .status = 404},
         UnreadCase{.name = "page_path_with_token", .path = "/x", .status = 404},
         UnreadCase{.name = "unknown_api_path", .path = "/api/x", .status = 404},
         UnreadCase{.name = "no_method_name", .path = "/api/call/", .status = 404},
-        UnreadCase{.name = "get_page_with_a_body", .method = "GET", .path = "/", .token = "", .status = 200},
+        UnreadCase{.name = "get_page_with_a_body",
+                   .method = "GET",
+                   .path = "/",
+                   .token = "",
+                   .status = 200},
         UnreadCase{.name = "put_call", .method = "PUT", .status = 405},
         UnreadCase{.name = "foreign_host", .host = "evil.example:PORT", .status = 403},
         UnreadCase{.name = "text_plain", .contentType = "text/plain", .status = 415},
-        UnreadCase{.name = "declared_over_16_mib", .length = std::to_string(17u << 20), .status = 413}),
+        UnreadCase{
+            .name = "declared_over_16_mib", .length = std::to_string(17u << 20), .status = 413}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(BridgeTest, ListensOnLoopbackOnly) {

@@ -13,10 +13,12 @@ namespace {
 EventPtr ev(const std::string& code) {
   std::string kind = code.substr(0, 1), rest = code.substr(2);
   if (kind == "P") {
-    return makeEvent("task:progress",
-                     nlohmann::json{{"taskId", rest.substr(0, 1)}, {"filesDone", std::stoi(rest.substr(1))}}.dump());
+    return makeEvent("task:progress", nlohmann::json{{"taskId", rest.substr(0, 1)},
+                                                     {"filesDone", std::stoi(rest.substr(1))}}
+                                          .dump());
   }
-  return makeEvent(kind == "S" ? "task:status" : "task:file", nlohmann::json{{"n", std::stoi(rest)}}.dump());
+  return makeEvent(kind == "S" ? "task:status" : "task:file",
+                   nlohmann::json{{"n", std::stoi(rest)}}.dump());
 }
 
 std::string code(const nlohmann::json& e) {
@@ -62,22 +64,34 @@ TEST_P(QueueTable, KeepsWhatMatters) {
 INSTANTIATE_TEST_SUITE_P(
     Shell, QueueTable,
     ::testing::Values(
-        QueueCase{"room_left_keeps_every_status_and_file", 8,
-                  {"S:1", "P:A1", "F:2", "P:B1", "F:3"}, {"S:1", "P:A1", "F:2", "P:B1", "F:3"},
+        QueueCase{"room_left_keeps_every_status_and_file",
+                  8,
+                  {"S:1", "P:A1", "F:2", "P:B1", "F:3"},
+                  {"S:1", "P:A1", "F:2", "P:B1", "F:3"},
                   true},
-        QueueCase{"a_message_carries_the_newest_progress_per_task", 8,
+        QueueCase{"a_message_carries_the_newest_progress_per_task",
+                  8,
                   {"P:A1", "F:1", "P:B1", "P:A2", "S:1", "P:B2", "P:A3"},
-                  {"F:1", "S:1", "P:B2", "P:A3"}, true},
-        QueueCase{"full_keeps_newest_progress_per_task", 4,
-                  {"P:A1", "P:B1", "P:A2", "S:1", "P:B2"}, {"P:A2", "S:1", "P:B2"}, true},
-        QueueCase{"coalesced_progress_keeps_its_newest_place", 3,
-                  {"P:A1", "S:1", "P:A2", "F:2"}, {"S:1", "P:A2", "F:2"}, true},
-        QueueCase{"status_and_file_are_never_dropped", 3,
-                  {"S:1", "F:2", "S:3", "F:4"}, {"S:1", "F:2", "S:3"}, false},
-        QueueCase{"progress_alone_never_overflows", 2,
-                  {"P:A1", "P:A2", "P:A3", "P:A4"}, {"P:A4"}, true},
-        QueueCase{"one_per_task_survives", 2,
-                  {"P:A1", "P:B1", "P:C1"}, {"P:A1", "P:B1"}, false}),
+                  {"F:1", "S:1", "P:B2", "P:A3"},
+                  true},
+        QueueCase{"full_keeps_newest_progress_per_task",
+                  4,
+                  {"P:A1", "P:B1", "P:A2", "S:1", "P:B2"},
+                  {"P:A2", "S:1", "P:B2"},
+                  true},
+        QueueCase{"coalesced_progress_keeps_its_newest_place",
+                  3,
+                  {"P:A1", "S:1", "P:A2", "F:2"},
+                  {"S:1", "P:A2", "F:2"},
+                  true},
+        QueueCase{"status_and_file_are_never_dropped",
+                  3,
+                  {"S:1", "F:2", "S:3", "F:4"},
+                  {"S:1", "F:2", "S:3"},
+                  false},
+        QueueCase{
+            "progress_alone_never_overflows", 2, {"P:A1", "P:A2", "P:A3", "P:A4"}, {"P:A4"}, true},
+        QueueCase{"one_per_task_survives", 2, {"P:A1", "P:B1", "P:C1"}, {"P:A1", "P:B1"}, false}),
     [](const auto& info) { return info.param.name; });
 
 TEST(EventQueue, MessageCarriesEventsInOrder) {

@@ -36,7 +36,8 @@ HttpConnection::HttpConnection(int port, int receiveBuffer) : socket_(std::make_
   boost::system::error_code ec;
   auto& s = socket_->socket;
   s.open(net::ip::tcp::v4(), ec);
-  if (!ec && receiveBuffer > 0) s.set_option(net::socket_base::receive_buffer_size(receiveBuffer), ec);
+  if (!ec && receiveBuffer > 0)
+    s.set_option(net::socket_base::receive_buffer_size(receiveBuffer), ec);
   if (!ec) {
     s.connect({net::ip::address_v4::loopback(), static_cast<unsigned short>(port)}, ec);
   }

@@ -43,8 +43,12 @@ TEST(MethodTable, AnswersByKind) {
 }
 
 TEST(CallReply, InvalidUtf8IsReplacedNotFatal) {
-  auto r = CallReply::Ok(json(std::string("a\xff" "b")));
-  EXPECT_EQ(r.text, "\"a\xef\xbf\xbd" "b\"");
+  auto r =
+      CallReply::Ok(json(std::string("a\xff"
+                                     "b")));
+  EXPECT_EQ(r.text,
+            "\"a\xef\xbf\xbd"
+            "b\"");
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ TEST(ProgressTracker, SpeedIsBytesSinceThePreviousEmission) {
   t.p.BytesDone = 3000;
   clock.now = 510 * kMs;  // 10 ms later: too short to tell
   t.force();
-  t.p.BytesDone = 2000;   // counters may move back (failed attempts dropped)
+  t.p.BytesDone = 2000;  // counters may move back (failed attempts dropped)
   clock.now = 2510 * kMs;
   t.force();
   EXPECT_EQ(speeds, (std::vector<double>{2000, 0, -500}));

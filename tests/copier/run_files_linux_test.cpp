@@ -35,9 +35,9 @@ TEST_F(RunFilesTest, HostileEntriesFailAloneAndNeverBlockOrHarm) {
   add("in/ok.txt", "ok", "out");
 
   Status result;
-  ASSERT_TRUE(velmorin::testing::finishesWithin(std::chrono::seconds(10), {fifo},
-                                                [&] { result = run(); }))
-      << "the run blocked";
+  ASSERT_TRUE(velmorin::testing::finishesWithin(std::chrono::seconds(10), {fifo}, [&] {
+    result = run();
+  })) << "the run blocked";
   ASSERT_TRUE(result.has_value());
   EXPECT_EQ(task.FailedKeys->at(fifo), "不是普通文件: " + fifo);
   EXPECT_EQ(task.FailedKeys->at(tree.path("dir/keep.txt") + "\0"s), "路径包含非法字符");

@@ -26,8 +26,12 @@ TEST_F(RunFilesTest, CallbackOrderAndBookkeeping) {
   EXPECT_EQ(rec.log, (Strings{
                          "file skipped report.docx 0",
                          "file failed missing.txt 0",
-                         "file copied a.txt 4", "emit a.txt 3/5 4/4", "done",
-                         "file skipped b.txt 2", "emit b.txt 4/5 4/6", "done",
+                         "file copied a.txt 4",
+                         "emit a.txt 3/5 4/4",
+                         "done",
+                         "file skipped b.txt 2",
+                         "emit b.txt 4/5 4/6",
+                         "done",
                          "file failed c.txt 3",
                          "emit  5/5 4/9",
                      }));

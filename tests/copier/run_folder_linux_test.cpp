@@ -47,8 +47,8 @@ TEST_F(RunFolderTest, LinksInTheTargetAreNeverFollowed) {
     fs::create_symlink(linkTarget, t.path("dst/" + c.link));
 
     rec.clear();
-    ASSERT_TRUE(RunFolder(ctx, task, ctrl, rec.emit, rec.onFileDone, rec.onFile, frozenClock())
-                    .has_value())
+    ASSERT_TRUE(
+        RunFolder(ctx, task, ctrl, rec.emit, rec.onFileDone, rec.onFile, frozenClock()).has_value())
         << c.name;
     ASSERT_TRUE(task.FailedKeys->contains(c.failed)) << c.name;
     EXPECT_EQ(task.FailedKeys->at(c.failed), "目标路径包含符号链接") << c.name;
@@ -72,8 +72,9 @@ TEST_F(RunFolderTest, NameThatIsNotUtf8FailsAndTheOthersAreCopied) {
   EXPECT_EQ(readFile(sub(dst, "good.txt")), "good");
   EXPECT_FALSE(fs::exists(sub(dst, "bad\xff.txt")));
   EXPECT_FALSE(fs::exists(sub(dst, "dir\xfe")));
-  EXPECT_EQ(*task.FailedKeys, (model::FailureMap{{"bad\uFFFD.txt", "文件名不是有效的 UTF-8"},
-                                                  {"dir\uFFFD/inner.txt", "文件名不是有效的 UTF-8"}}));
+  EXPECT_EQ(*task.FailedKeys,
+            (model::FailureMap{{"bad\uFFFD.txt", "文件名不是有效的 UTF-8"},
+                               {"dir\uFFFD/inner.txt", "文件名不是有效的 UTF-8"}}));
   EXPECT_EQ(*task.DoneKeys, model::KeyList{"good.txt"});
   for (const auto& e : rec.events) EXPECT_TRUE(base::isValidUtf8(e.RelPath)) << e.RelPath;
   EXPECT_EQ(rec.filesDone, 3);

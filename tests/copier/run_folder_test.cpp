@@ -19,15 +19,23 @@ TEST_F(RunFolderTest, CallbackOrderAndBookkeeping) {
   writeFile(sub(src, "b.txt"), "bb", at(1'000));
   writeFile(sub(dst, "b.txt"), "newer", at(2'000));
   writeFile(sub(src, "c.txt"), "ccc", at(4'000'000'000));  // newer than the folder below
-  writeFile(sub(dst, "c.txt/inner"), "x");  // a non-empty folder holds the name
+  writeFile(sub(dst, "c.txt/inner"), "x");                 // a non-empty folder holds the name
   writeFile(sub(src, "d.txt"), "d", at(1'000));
 
   ASSERT_TRUE(run().has_value());
   EXPECT_EQ(rec.log, (Strings{
-                         "file copied a.txt 5", "emit a.txt 1/4 5/11", "done",
-                         "file skipped b.txt 2", "emit b.txt 2/4 7/11", "done",
-                         "file failed c.txt 3", "emit c.txt 2/4 10/11", "done",
-                         "file copied d.txt 1", "emit d.txt 3/4 8/11", "done",
+                         "file copied a.txt 5",
+                         "emit a.txt 1/4 5/11",
+                         "done",
+                         "file skipped b.txt 2",
+                         "emit b.txt 2/4 7/11",
+                         "done",
+                         "file failed c.txt 3",
+                         "emit c.txt 2/4 10/11",
+                         "done",
+                         "file copied d.txt 1",
+                         "emit d.txt 3/4 8/11",
+                         "done",
                          "emit  3/4 8/11",
                      }));
   EXPECT_EQ(task.DoneKeys, (Strings{"a.txt", "b.txt", "d.txt"}));

@@ -55,7 +55,8 @@ class PipelinedRunTest : public RunFolderTest {
     const auto there = filesUnder(dst);
     const std::set<std::string> recorded(task.DoneKeys->begin(), task.DoneKeys->end());
     EXPECT_EQ(there, recorded);
-    for (const auto& name : there) EXPECT_EQ(readFile(sub(dst, name)), readFile(sub(src, name))) << name;
+    for (const auto& name : there)
+      EXPECT_EQ(readFile(sub(dst, name)), readFile(sub(src, name))) << name;
   }
 };
 
@@ -116,7 +117,8 @@ TEST_F(PipelinedRunTest, StopsWithCopiesInFlight) {
       EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end())) << "in scan order";
       EXPECT_TRUE(std::includes(names.begin(), names.end(), keys.begin(), keys.end()));
     } else {
-      EXPECT_TRUE(std::equal(keys.begin(), keys.end(), names.begin())) << "the files ahead of the stop";
+      EXPECT_TRUE(std::equal(keys.begin(), keys.end(), names.begin()))
+          << "the files ahead of the stop";
     }
     EXPECT_TRUE(task.FailedKeys->empty());
     expectRecordedExactlyWhatIsThere();

@@ -20,8 +20,10 @@ TEST(ScanFolder, DepthFirstInByteOrderWithoutFollowingLinks) {
   const std::string src = tree.path("src");
   // Upper case sorts first. On Windows a name differing only in letter case is the same file.
   const std::string upper = kSep == '/' ? "B.txt" : "C.txt";
-  for (const std::string& rel : {std::string("b.txt"), std::string("a/z.txt"), std::string("a/b/c.txt"), upper, std::string("a b.txt"), std::string(".hidden"),
-                          std::string("中文/文件.txt"), std::string("a.d/x"), std::string("empty/")}) {
+  for (const std::string& rel :
+       {std::string("b.txt"), std::string("a/z.txt"), std::string("a/b/c.txt"), upper,
+        std::string("a b.txt"), std::string(".hidden"), std::string("中文/文件.txt"),
+        std::string("a.d/x"), std::string("empty/")}) {
     std::string r = rel;
     if (r.back() == '/') {
       fs::create_directories(sub(src, r));
@@ -38,8 +40,7 @@ TEST(ScanFolder, DepthFirstInByteOrderWithoutFollowingLinks) {
   ASSERT_TRUE(scan.has_value()) << scan.error().message();
   // "a" sorts before "a b.txt", and its contents come right after it.
   EXPECT_EQ(keys(*scan), (std::vector<std::string>{".hidden", upper, "a/b/c.txt", "a/z.txt",
-                                                   "a b.txt", "a.d/x", "b.txt",
-                                                   "中文/文件.txt"}));
+                                                   "a b.txt", "a.d/x", "b.txt", "中文/文件.txt"}));
   EXPECT_EQ(scan->dirs, (std::vector<std::string>{"a", "a/b", "a.d", "empty", "中文"}));
   const Entry& e = scan->entries[2];
   EXPECT_EQ(e.Size, 9);
@@ -89,7 +90,8 @@ TEST(ScanFolder, UnreadableSubfolderStopsTheWalk) {
   const bool ran = withoutPermissionOverride([&] { scan = ScanFolder(tree.path("src"), nullptr); });
   if (!ran) GTEST_SKIP() << "cannot give up the right to ignore permission bits here";
   ASSERT_FALSE(scan.has_value());
-  EXPECT_EQ(scan.error().message(), "open " + tree.path("src/locked") + ": 拒绝访问 (Permission denied)");
+  EXPECT_EQ(scan.error().message(),
+            "open " + tree.path("src/locked") + ": 拒绝访问 (Permission denied)");
 }
 #endif
 

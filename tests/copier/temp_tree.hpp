@@ -131,14 +131,14 @@ inline std::string why(Why w) {
 
 #ifdef _WIN32
 inline model::Moment momentOf(const FILETIME& t) {
-  const int64_t ticks = static_cast<int64_t>((static_cast<uint64_t>(t.dwHighDateTime) << 32) |
-                                             t.dwLowDateTime);
+  const int64_t ticks =
+      static_cast<int64_t>((static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
   return at(ticks / 10'000'000 - 11'644'473'600, static_cast<int32_t>(ticks % 10'000'000) * 100);
 }
 
 inline FILETIME fileTimeOf(const model::Moment& m) {
-  const auto ticks = static_cast<uint64_t>((m.unixSeconds + 11'644'473'600) * 10'000'000 +
-                                           m.nanos / 100);
+  const auto ticks =
+      static_cast<uint64_t>((m.unixSeconds + 11'644'473'600) * 10'000'000 + m.nanos / 100);
   return FILETIME{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
 }
 

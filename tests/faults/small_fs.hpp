@@ -52,7 +52,8 @@ class SmallFs {
     for (ssize_t n; (n = ::write(fd, zeros, sizeof zeros)) > 0;) total += static_cast<size_t>(n);
     const int err = errno;
     ::close(fd);
-    if (err != ENOSPC) throw std::runtime_error("filler stopped early: " + std::string(std::strerror(err)));
+    if (err != ENOSPC)
+      throw std::runtime_error("filler stopped early: " + std::string(std::strerror(err)));
     return total;
   }
 

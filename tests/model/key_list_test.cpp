@@ -73,7 +73,8 @@ TEST(KeyList, KeysReadBackAsTheyWentIn) {
   for (size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(l[i], keys[i]) << i;
   EXPECT_EQ(l.front(), "");
   EXPECT_EQ(l.back(), "b");
-  EXPECT_EQ(std::vector<std::string>(l.begin() + 3, l.end() - 2), std::vector<std::string>{"目录/文件.txt"});
+  EXPECT_EQ(std::vector<std::string>(l.begin() + 3, l.end() - 2),
+            std::vector<std::string>{"目录/文件.txt"});
 
   const std::vector<std::string> middle{"m", ""};
   l.insert(l.begin() + 2, middle.begin(), middle.end());

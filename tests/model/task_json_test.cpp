@@ -175,13 +175,14 @@ TEST(TaskFileJson, OnlyOneWholeByteOrderMarkAtTheStartIsPassedOver) {
 TEST(TaskJson, CompactForm) {
   Task t = folderTask();
   t.Progress = 42;
-  EXPECT_EQ(taskToJson(t),
-            R"({"id":"0123456789abcdef","name":"n","type":"folder","sourceDir":"/src",)"
-            R"("targetDir":"/dst","items":null,"options":{"mode":"overwrite","excludeExt":"",)"
-            R"("includeExt":""},"scheduleAt":null,"shutdownAfter":false,"status":"pending",)"
-            R"("doneKeys":null,"skippedKeys":null,"failedKeys":null,"stats":{"filesDone":0,)"
-            R"("filesTotal":0,"bytesDone":0,"bytesTotal":0},"lastError":"",)"
-            R"("createdAt":"2026-01-02T03:04:05.5+08:00","updatedAt":"2026-01-02T03:04:05.5+08:00"})");
+  EXPECT_EQ(
+      taskToJson(t),
+      R"({"id":"0123456789abcdef","name":"n","type":"folder","sourceDir":"/src",)"
+      R"("targetDir":"/dst","items":null,"options":{"mode":"overwrite","excludeExt":"",)"
+      R"("includeExt":""},"scheduleAt":null,"shutdownAfter":false,"status":"pending",)"
+      R"("doneKeys":null,"skippedKeys":null,"failedKeys":null,"stats":{"filesDone":0,)"
+      R"("filesTotal":0,"bytesDone":0,"bytesTotal":0},"lastError":"",)"
+      R"("createdAt":"2026-01-02T03:04:05.5+08:00","updatedAt":"2026-01-02T03:04:05.5+08:00"})");
   t.DoneKeys = KeyList{"a", "b"};
   t.FailedKeys = FailureMap{{"z", "1"}, {"y", "2"}};
   const std::string json = taskToJson(t);

@@ -14,8 +14,7 @@ model::Moment offset(int64_t seconds) { return {kNow.unixSeconds + seconds, kNow
 
 class ScanTest : public SchedulerTest {
  protected:
-  void addScheduled(const std::string& id, std::string status,
-                    std::optional<model::Moment> when) {
+  void addScheduled(const std::string& id, std::string status, std::optional<model::Moment> when) {
     model::Task t = addFolderTask(id, std::move(status));
     t.ScheduleAt = when;
     store->Upsert(t);

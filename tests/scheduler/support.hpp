@@ -119,8 +119,8 @@ class TestEngine final : public Engine {
   }
 
   template <typename Run>
-  Status runWith(model::Task& task, const copier::EmitFunc& emit,
-                 const copier::FileFunc& onFile, Run&& run) {
+  Status runWith(model::Task& task, const copier::EmitFunc& emit, const copier::FileFunc& onFile,
+                 Run&& run) {
     const std::string id = task.ID;
     {
       std::lock_guard lock(mu_);
@@ -290,8 +290,7 @@ class SchedulerTest : public ::testing::Test {
     return t;
   }
   // A source tree of small files plus "big.bin", large enough to be held mid-file.
-  void writeTree(const model::Task& t, const std::vector<std::string>& small,
-                 bool big = true) {
+  void writeTree(const model::Task& t, const std::vector<std::string>& small, bool big = true) {
     for (const auto& name : small) writeFile(t.SourceDir + "/" + name, "content of " + name);
     if (big) writeFile(t.SourceDir + "/big.bin", bigContent());
   }

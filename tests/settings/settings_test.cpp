@@ -47,17 +47,19 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FileCase{"both", R"({"autoStart":false,"autoRunPlans":true})", {false, true}},
         FileCase{"onlyAutoRunPlans", R"({"autoRunPlans":true})", {true, true}},
-        FileCase{"wrongTypeKeepsItsDefault", R"({"autoStart":"no","autoRunPlans":true})",
-                 {true, true}},
+        FileCase{
+            "wrongTypeKeepsItsDefault", R"({"autoStart":"no","autoRunPlans":true})", {true, true}},
         FileCase{"nullKeepsTheDefault", R"({"autoStart":null,"autoRunPlans":1})", {true, false}},
         FileCase{"unknownMembersIgnored", R"({"x":[1],"autoStart":false})", {false, false}},
         FileCase{"notJson", "autoStart=false", {true, false}},
         FileCase{"truncated", R"({"autoStart":false,"autoRun)", {true, false}},
         FileCase{"notAnObject", "[false,true]", {true, false}},
         FileCase{"empty", "", {true, false}},
-        FileCase{"withoutNoticeItIsOff", R"({"autoStart":false,"autoRunPlans":true})",
+        FileCase{"withoutNoticeItIsOff",
+                 R"({"autoStart":false,"autoRunPlans":true})",
                  {false, true, false}},
-        FileCase{"noticeOn", R"({"autoStart":true,"autoRunPlans":false,"notifyOnFinish":true})",
+        FileCase{"noticeOn",
+                 R"({"autoStart":true,"autoRunPlans":false,"notifyOnFinish":true})",
                  {true, false, true}},
         FileCase{"noticeOfAnotherTypeIsOff", R"({"notifyOnFinish":"yes"})", {true, false, false}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -68,7 +70,8 @@ TEST(Settings, SetWritesAtOnce) {
   ASSERT_TRUE(s.has_value());
   ASSERT_TRUE((*s)->Set({false, true}).has_value());
   EXPECT_EQ((*s)->Get(), (Settings{false, true}));
-  EXPECT_EQ(slurp(dir / "settings.json"), "{\n  \"autoStart\": false,\n  \"autoRunPlans\": true\n}");
+  EXPECT_EQ(slurp(dir / "settings.json"),
+            "{\n  \"autoStart\": false,\n  \"autoRunPlans\": true\n}");
   auto again = Store::Open(dir.path());
   ASSERT_TRUE(again.has_value());
   EXPECT_EQ((*again)->Get(), (Settings{false, true}));
@@ -109,7 +112,8 @@ TEST(Settings, AFailedSetKeepsTheValuesInMemoryAndTheOldFile) {
 
   std::filesystem::remove(dir / "settings.json.tmp");
   ASSERT_TRUE((*s)->Set({false, false}).has_value());
-  EXPECT_EQ(slurp(dir / "settings.json"), "{\n  \"autoStart\": false,\n  \"autoRunPlans\": false\n}");
+  EXPECT_EQ(slurp(dir / "settings.json"),
+            "{\n  \"autoStart\": false,\n  \"autoRunPlans\": false\n}");
 }
 
 TEST(Settings, AFailedRenameIsReturnedUnchanged) {

@@ -29,18 +29,20 @@ TEST_P(CommandLineTable, Parses) {
 
 INSTANTIATE_TEST_SUITE_P(
     Shell, CommandLineTable,
-    ::testing::Values(
-        LineCase{"nothing", {}, true, {}},
-        LineCase{"version", {"--version"}, true, {.version = true}},
-        LineCase{"headless_all", {"--headless", "--port", "8080", "--no-browser"}, true,
-                 {.headless = true, .noBrowser = true, .port = 8080}},
-        LineCase{"port_with_equals", {"--headless", "--port=0"}, true, {.headless = true}},
-        LineCase{"highest_port", {"--port", "65535"}, true, {.port = 65535}},
-        LineCase{"port_too_high", {"--port", "65536"}, false, {}},
-        LineCase{"negative_port", {"--port", "-1"}, false, {}},
-        LineCase{"port_not_a_number", {"--port", "80x"}, false, {}},
-        LineCase{"port_missing", {"--port"}, false, {}},
-        LineCase{"unknown_option", {"--fast"}, false, {}}),
+    ::testing::Values(LineCase{"nothing", {}, true, {}},
+                      LineCase{"version", {"--version"}, true, {.version = true}},
+                      LineCase{"headless_all",
+                               {"--headless", "--port", "8080", "--no-browser"},
+                               true,
+                               {.headless = true, .noBrowser = true, .port = 8080}},
+                      LineCase{
+                          "port_with_equals", {"--headless", "--port=0"}, true, {.headless = true}},
+                      LineCase{"highest_port", {"--port", "65535"}, true, {.port = 65535}},
+                      LineCase{"port_too_high", {"--port", "65536"}, false, {}},
+                      LineCase{"negative_port", {"--port", "-1"}, false, {}},
+                      LineCase{"port_not_a_number", {"--port", "80x"}, false, {}},
+                      LineCase{"port_missing", {"--port"}, false, {}},
+                      LineCase{"unknown_option", {"--fast"}, false, {}}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

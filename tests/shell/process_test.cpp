@@ -53,8 +53,8 @@ class ProcessTest : public ::testing::Test {
     fs::create_directories(root_ / "home");
     fs::create_directories(root_ / "bin");
     // The system browser: records what it was asked to open.
-    std::ofstream(root_ / "bin/xdg-open") << "#!/bin/sh\necho \"$@\" >> '" << (root_ / "opened").string()
-                                          << "'\n";
+    std::ofstream(root_ / "bin/xdg-open")
+        << "#!/bin/sh\necho \"$@\" >> '" << (root_ / "opened").string() << "'\n";
     fs::permissions(root_ / "bin/xdg-open", fs::perms::owner_all);
   }
   void TearDown() override {
@@ -87,7 +87,8 @@ class ProcessTest : public ::testing::Test {
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
-    posix_spawn_file_actions_addopen(&fa, 2, (root_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_addopen(&fa, 2, (root_ / "stderr").c_str(),
+                                     O_WRONLY | O_CREAT | O_APPEND, 0600);
     posix_spawn_file_actions_addclose(&fa, fds[0]);
     std::vector<char*> argv, envp;
     for (auto& a : args) argv.push_back(a.data());
@@ -108,7 +109,9 @@ class ProcessTest : public ::testing::Test {
     char line[256] = {};
     ASSERT_NE(fgets(line, sizeof line, r.out), nullptr);
     std::cmatch m;
-    ASSERT_TRUE(std::regex_match(line, m, std::regex(R"(Velmorin listening on http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{64})\n)")))
+    ASSERT_TRUE(std::regex_match(
+        line, m,
+        std::regex(R"(Velmorin listening on http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{64})\n)")))
         << line;
     port_ = std::stoi(m[1]);
     token_ = m[2];
@@ -123,7 +126,8 @@ class ProcessTest : public ::testing::Test {
   }
 
   std::optional<HttpResponse> Get(const std::string& path, bool withToken) {
-    std::vector<std::pair<std::string, std::string>> h = {{"Host", "127.0.0.1:" + std::to_string(port_)}};
+    std::vector<std::pair<std::string, std::string>> h = {
+        {"Host", "127.0.0.1:" + std::to_string(port_)}};
     if (withToken) h.emplace_back("X-Velmorin-Token", token_);
     return roundTrip(port_, makeRequest("GET", path, h));
   }
@@ -190,8 +194,9 @@ TEST_F(ProcessTest, SecondStartHandsOverAndEnds) {
     EXPECT_EQ(url.find(token_), std::string::npos) << "token on a command line";
     ASSERT_TRUE(url.starts_with("file://")) << url;
     fs::path file = url.substr(7);
-    EXPECT_NE(readFile(file).find("http://127.0.0.1:" + std::to_string(port_) + "/?token=" + token_),
-              std::string::npos);
+    EXPECT_NE(
+        readFile(file).find("http://127.0.0.1:" + std::to_string(port_) + "/?token=" + token_),
+        std::string::npos);
     struct stat st {};
     ASSERT_EQ(stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);

@@ -6,14 +6,14 @@
 #include <fstream>
 #include <regex>
 
+#include "bridge/temp_dir.hpp"
+#include "private_access.hpp"
 #include "shell/instance.hpp"
 #include "shell/instance_files.hpp"
 #include "shell/page_opener.hpp"
 #include "shell/private_file.hpp"
-#include "shell/token.hpp"
 #include "shell/process_id.hpp"
-#include "bridge/temp_dir.hpp"
-#include "private_access.hpp"
+#include "shell/token.hpp"
 
 namespace velmorin::shell {
 namespace {
@@ -90,7 +90,8 @@ TEST_F(InstanceLockTest, AFolderNamedInChineseWithABlankWorks) {
 
 TEST_F(InstanceLockTest, StaleRecordIsRemovedByTheNextHolder) {
   fs::create_directories(bridge::testing::pathOf(dir_));
-  std::ofstream(bridge::testing::pathOf(dir_ + "/instance.json")) << encodeInstanceInfo({1, 1, "old"});
+  std::ofstream(bridge::testing::pathOf(dir_ + "/instance.json"))
+      << encodeInstanceInfo({1, 1, "old"});
   auto lock = InstanceLock::Acquire(dir_);
   ASSERT_TRUE(lock && *lock);
   EXPECT_FALSE(fs::exists(bridge::testing::pathOf(dir_ + "/instance.json")));

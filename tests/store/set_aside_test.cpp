@@ -72,9 +72,9 @@ TEST(SetAside, TwelveBadStartsKeepTheNewestTen) {
 TEST(SetAside, OtherFilesInTheFolderAreLeftAlone) {
   TempDir dir;
   const std::vector<const char*> others = {
-    "tasks.json.bak.01", "tasks.json.bak.x", "other.bak", "settings.json.bak.3",
+      "tasks.json.bak.01", "tasks.json.bak.x", "other.bak", "settings.json.bak.3",
 #ifndef _WIN32
-    "tasks.json.bak.",  // Windows drops a name's trailing dot: it would be "tasks.json.bak"
+      "tasks.json.bak.",  // Windows drops a name's trailing dot: it would be "tasks.json.bak"
 #endif
   };
   for (const char* name : others) spit(dir / name, name);

@@ -128,7 +128,8 @@ TEST(StoreLoad, AFileWithAByteOrderMarkReadsItsTasks) {
 
 TEST(StoreLoad, TheFirstOfTwoEqualIdentifiersCounts) {
   TempDir dir;
-  spit(dir / "tasks.json", R"({"version":1,"tasks":[{"id":"a","name":"1"},{"id":"a","name":"2"}]})");
+  spit(dir / "tasks.json",
+       R"({"version":1,"tasks":[{"id":"a","name":"1"},{"id":"a","name":"2"}]})");
   auto s = Store::Open(dir.path());
   ASSERT_TRUE(s.has_value());
   EXPECT_EQ((*s)->Get("a")->Name, "1");

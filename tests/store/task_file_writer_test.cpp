@@ -108,20 +108,32 @@ void changeAtRandom(bool revised) {
       auto& list = pick(2) ? t.DoneKeys : t.SkippedKeys;
       auto& other = pick(2) ? u.DoneKeys : u.SkippedKeys;
       switch (pick(11)) {
-        case 0: case 1: case 2: {
+        case 0:
+        case 1:
+        case 2: {
           const int n = static_cast<int>(pick(40));
           append(list, next, n);
           next += n;
           break;
         }
-        case 3: model::ResetProgress(t); break;
-        case 4: list = other; break;
-        case 5: if (&list != &other) list = std::move(other); break;
-        case 6: if (list) list->clear(); break;
+        case 3:
+          model::ResetProgress(t);
+          break;
+        case 4:
+          list = other;
+          break;
+        case 5:
+          if (&list != &other) list = std::move(other);
+          break;
+        case 6:
+          if (list) list->clear();
+          break;
         case 7:
           if (list && other) list->insert(list->begin(), other->begin(), other->end());
           break;
-        case 8: std::swap(t, u); break;
+        case 8:
+          std::swap(t, u);
+          break;
         case 9: {
           const auto at = static_cast<std::ptrdiff_t>(pick(tasks.size()));
           tasks.erase(tasks.begin() + at);

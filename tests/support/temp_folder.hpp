@@ -62,9 +62,8 @@ inline std::string makeTempFolder(std::string_view prefix) {
   throw std::runtime_error("CreateDirectoryW failed");
 #else
   const char* base = std::getenv("TMPDIR");
-  std::string pattern =
-      std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/" + std::string(prefix) +
-      "-XXXXXX";
+  std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/" +
+                        std::string(prefix) + "-XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   return pattern;
 #endif

@@ -15,11 +15,13 @@ namespace velmorin::tray {
 namespace {
 
 unsigned u16(std::span<const std::uint8_t> b, size_t at) { return b[at] | b[at + 1] << 8; }
-unsigned u32(std::span<const std::uint8_t> b, size_t at) { return u16(b, at) | u16(b, at + 2) << 16; }
+unsigned u32(std::span<const std::uint8_t> b, size_t at) {
+  return u16(b, at) | u16(b, at + 2) << 16;
+}
 
 using Rgb = std::array<std::uint8_t, 3>;
-constexpr Rgb kCyan{0, 255, 255}, kDarkCyan{0, 128, 128}, kGrey{128, 128, 128},
-    kDarkRed{128, 0, 0}, kWhite{255, 255, 255}, kSilver{192, 192, 192};
+constexpr Rgb kCyan{0, 255, 255}, kDarkCyan{0, 128, 128}, kGrey{128, 128, 128}, kDarkRed{128, 0, 0},
+    kWhite{255, 255, 255}, kSilver{192, 192, 192};
 
 struct Image {
   std::vector<std::uint8_t> rgba;
@@ -27,7 +29,9 @@ struct Image {
     size_t i = static_cast<size_t>(y * kIconSize + x) * 4;
     return {rgba[i], rgba[i + 1], rgba[i + 2]};
   }
-  bool opaque(int x, int y) const { return rgba[static_cast<size_t>(y * kIconSize + x) * 4 + 3] == 255; }
+  bool opaque(int x, int y) const {
+    return rgba[static_cast<size_t>(y * kIconSize + x) * 4 + 3] == 255;
+  }
   std::set<Rgb> colours() const {
     std::set<Rgb> all;
     for (int y = 0; y < kIconSize; ++y)
@@ -67,10 +71,10 @@ TEST_P(IconFormat, IsOne32By32ImageWith16ColoursAndAMask) {
   EXPECT_EQ(u16(ico, 36), 4u);
   EXPECT_EQ(u32(ico, 38), 0u);  // uncompressed
   // The standard palette, stored blue, green, red, 0.
-  const std::uint8_t vga[16][3] = {{0, 0, 0},     {128, 0, 0},     {0, 128, 0},   {128, 128, 0},
-                                   {0, 0, 128},   {128, 0, 128},   {0, 128, 128}, {192, 192, 192},
+  const std::uint8_t vga[16][3] = {{0, 0, 0},       {128, 0, 0},   {0, 128, 0},   {128, 128, 0},
+                                   {0, 0, 128},     {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
                                    {128, 128, 128}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
-                                   {0, 0, 255},   {255, 0, 255},   {0, 255, 255}, {255, 255, 255}};
+                                   {0, 0, 255},     {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
   for (int i = 0; i < 16; ++i) {
     const std::uint8_t* bgra = &ico[62 + i * 4];
     EXPECT_EQ((Rgb{bgra[2], bgra[1], bgra[0]}), (Rgb{vga[i][0], vga[i][1], vga[i][2]})) << i;

@@ -73,9 +73,9 @@ class TrayTest : public ::testing::Test {
 TEST_F(TrayTest, ReadyStepShowsIconTooltipAndMenu) {
   startReady();
   EXPECT_EQ(backend_.icons(), "N");
-  EXPECT_EQ(backend_.menu(), (std::vector<std::string>{"tooltip:Velmorin - 文件复制助手",
-                                                       "item:显示主窗口|", "separator",
-                                                       "item:退出|"}));
+  EXPECT_EQ(backend_.menu(),
+            (std::vector<std::string>{"tooltip:Velmorin - 文件复制助手", "item:显示主窗口|",
+                                      "separator", "item:退出|"}));
 }
 
 struct BlinkCase {

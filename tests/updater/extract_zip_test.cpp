@@ -59,15 +59,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         EntriesCase{"parent_escape_skipped", {{"../x", "evil"}, keep}, {"keep.txt"}},
         EntriesCase{"deep_escape_skipped", {{"a/../../x", "evil"}, keep}, {"keep.txt"}},
-        EntriesCase{"absolute_skipped", {{"/tmp/velmorin-absolute-entry", "evil"}, keep}, {"keep.txt"}},
+        EntriesCase{
+            "absolute_skipped", {{"/tmp/velmorin-absolute-entry", "evil"}, keep}, {"keep.txt"}},
         EntriesCase{"two_leading_dots_skipped", {{"..foo", "evil"}, keep}, {"keep.txt"}},
-        EntriesCase{"name_cleaned", {{"a/./b/../c.txt", "c"}, {"d//e.txt", "e"}},
+        EntriesCase{"name_cleaned",
+                    {{"a/./b/../c.txt", "c"}, {"d//e.txt", "e"}},
                     {"a/", "a/c.txt", "d/", "d/e.txt"}},
-        EntriesCase{"folder_entry_made_empty", {{"docs/", "", Entry::folder, 0755}, keep},
+        EntriesCase{"folder_entry_made_empty",
+                    {{"docs/", "", Entry::folder, 0755}, keep},
                     {"docs/", "keep.txt"}},
         EntriesCase{"folder_by_mode_alone", {{"lib", "", Entry::folder, 0755}}, {"lib/"}},
-        EntriesCase{"link_entry_becomes_file", {{"link", "/etc/passwd", Entry::link, 0777}},
-                    {"link"}}),
+        EntriesCase{
+            "link_entry_becomes_file", {{"link", "/etc/passwd", Entry::link, 0777}}, {"link"}}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(ExtractZip, AbsoluteEntryIsSkipped) {
@@ -85,8 +88,10 @@ TEST_F(ExtractZip, LinkEntryHoldsItsTargetAsText) {
 }
 
 TEST_F(ExtractZip, KeepsOnlyTheExecutableBit) {
-  ASSERT_TRUE(extract({{"bin/velmorin", "#!", Entry::file, 04755}, {"readme", "r", Entry::file, 0600}}));
-  struct stat program {}, readme {};
+  ASSERT_TRUE(
+      extract({{"bin/velmorin", "#!", Entry::file, 04755}, {"readme", "r", Entry::file, 0600}}));
+  struct stat program {
+  }, readme{};
   ASSERT_EQ(::stat((dest() / "bin/velmorin").c_str(), &program), 0);
   ASSERT_EQ(::stat((dest() / "readme").c_str(), &readme), 0);
   EXPECT_NE(program.st_mode & S_IXUSR, 0u);
@@ -114,7 +119,8 @@ TEST_F(ExtractZip, NeverWritesThroughALinkInTheDestination) {
   EXPECT_EQ(readFile(dest() / "hardlink"), "replaced");
 
   EXPECT_FALSE(extract({{"dirlink/evil.txt", "evil"}}));
-  EXPECT_FALSE(extract({{"dirlink/", "", Entry::folder, 0755}, {"dirlink/sub/", "", Entry::folder, 0755}}));
+  EXPECT_FALSE(
+      extract({{"dirlink/", "", Entry::folder, 0755}, {"dirlink/sub/", "", Entry::folder, 0755}}));
   EXPECT_EQ(treeOf(scratch / "outside"), (Tree{"target.txt"}));
   EXPECT_EQ(readFile(scratch / "outside/target.txt"), "precious");
 }
@@ -186,12 +192,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LimitCase{"entries_at_the_limit", 100, 3, threeEntries, {}},
         LimitCase{"entries_past_the_limit", 100, 2, threeEntries, texts::TooManyEntries},
-        LimitCase{"skipped_entries_count_too", 100, 1, {{"../x", "e"}, keep},
-                  texts::TooManyEntries},
+        LimitCase{
+            "skipped_entries_count_too", 100, 1, {{"../x", "e"}, keep}, texts::TooManyEntries},
         LimitCase{"bytes_at_the_limit", 10, 10, {{"a", "12345"}, {"b", "67890"}}, {}},
-        LimitCase{"bytes_past_the_limit", 10, 10, {{"a", "12345"}, {"b", "678901"}},
+        LimitCase{"bytes_past_the_limit",
+                  10,
+                  10,
+                  {{"a", "12345"}, {"b", "678901"}},
                   texts::UnpackedTooLarge},
-        LimitCase{"small_archive_unpacking_large", 1 << 20, 10,
+        LimitCase{"small_archive_unpacking_large",
+                  1 << 20,
+                  10,
                   {keep, {"zeros.bin", std::string((1 << 20) + 1, '0')}},
                   texts::UnpackedTooLarge}),
     [](const auto& info) { return info.param.name; });

@@ -27,9 +27,8 @@ struct TestKey {
   }
   Signature sign(const std::string& bytes) const {
     Signature sig{};
-    crypto_sign_detached(sig.data(), nullptr,
-                         reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                         secret.data());
+    crypto_sign_detached(sig.data(), nullptr, reinterpret_cast<const unsigned char*>(bytes.data()),
+                         bytes.size(), secret.data());
     return sig;
   }
   std::string signText(const std::string& bytes) const {
@@ -55,14 +54,14 @@ inline std::string sha256Hex(const std::string& bytes) {
 
 // The manifest that describes `zip` as `version`, written out by hand.
 inline std::string manifestText(const std::string& version, const std::string& zip) {
-  return "version=" + version + "\nsize=" + std::to_string(zip.size()) + "\nsha256=" +
-         sha256Hex(zip) + "\n";
+  return "version=" + version + "\nsize=" + std::to_string(zip.size()) +
+         "\nsha256=" + sha256Hex(zip) + "\n";
 }
 
 struct Entry {
   enum Kind { file, folder, link };
-  std::string name;      // stored exactly, "/" added for nothing
-  std::string data;      // a file's contents, a link's target
+  std::string name;  // stored exactly, "/" added for nothing
+  std::string data;  // a file's contents, a link's target
   Kind kind = file;
   uint32_t mode = 0644;  // Unix permission bits
 };
@@ -93,7 +92,9 @@ inline std::string zipBytes(const std::vector<Entry>& entries) {
     zip_source_t* data = zip_source_buffer(za, e.data.data(), e.data.size(), 0);
     const zip_int64_t index = zip_file_add(za, e.name.c_str(), data, ZIP_FL_ENC_RAW);
     if (index < 0) throw std::runtime_error("zip_file_add " + e.name);
-    const uint32_t type = e.kind == Entry::folder ? 0040000 : e.kind == Entry::link ? 0120000 : 0100000;
+    const uint32_t type = e.kind == Entry::folder ? 0040000
+                          : e.kind == Entry::link ? 0120000
+                                                  : 0100000;
     zip_file_set_external_attributes(za, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
                                      (type | e.mode) << 16);
   }

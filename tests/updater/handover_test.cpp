@@ -54,8 +54,7 @@ struct HandOverCase {
 };
 void PrintTo(const HandOverCase& c, std::ostream* os) { *os << c.name; }
 
-class HandOver : public testing::ApplyFixture,
-                 public ::testing::WithParamInterface<HandOverCase> {
+class HandOver : public testing::ApplyFixture, public ::testing::WithParamInterface<HandOverCase> {
  protected:
   // Shell-special characters in a folder name would go wrong in any shell command line.
   fs::path programDir() const { return scratch / "program dir;$(echo x) 'q'"; }
@@ -97,20 +96,19 @@ TEST_P(HandOver, ReplacesTheProgramAfterItEndsAndRestartsIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Packages, HandOver,
-    ::testing::Values(
-        HandOverCase{"new_program_added_files",
-                     {{"velmorin", fakeProgram("new"), Entry::file, 0755},
-                      {"added.txt", "added"},
-                      {"docs/", "", Entry::folder, 0755},
-                      {"docs/empty/", "", Entry::folder, 0755},
-                      {"docs/readme.txt", "read me"}},
-                     {"velmorin", "keep.txt", "ran.txt", "added.txt", "docs/", "docs/empty/",
-                      "docs/readme.txt"},
-                     "new\n"},
-        HandOverCase{"empty_package_restarts_unchanged",
-                     {},
-                     {"velmorin", "keep.txt", "ran.txt"},
-                     "old\n"}),
+    ::testing::Values(HandOverCase{"new_program_added_files",
+                                   {{"velmorin", fakeProgram("new"), Entry::file, 0755},
+                                    {"added.txt", "added"},
+                                    {"docs/", "", Entry::folder, 0755},
+                                    {"docs/empty/", "", Entry::folder, 0755},
+                                    {"docs/readme.txt", "read me"}},
+                                   {"velmorin", "keep.txt", "ran.txt", "added.txt", "docs/",
+                                    "docs/empty/", "docs/readme.txt"},
+                                   "new\n"},
+                      HandOverCase{"empty_package_restarts_unchanged",
+                                   {},
+                                   {"velmorin", "keep.txt", "ran.txt"},
+                                   "old\n"}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

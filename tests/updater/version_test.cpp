@@ -25,15 +25,13 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"capital_v_in_double_quotes", "\"V1.2\"", "1.2"},
         ParseCase{"json_member_with_blanks", R"({"version": "  v2.0 "})", "2.0"},
         ParseCase{"json_member_quoted_inside", R"({"version": "'1.4'"})", "1.4"},
-        ParseCase{"json_number_member_keeps_whole_body", R"({"version": 2})",
-                  R"({"version": 2})"},
+        ParseCase{"json_number_member_keeps_whole_body", R"({"version": 2})", R"({"version": 2})"},
         ParseCase{"json_without_member_keeps_body", R"({"Version":"X1"})", R"({"version":"x1"})"},
         ParseCase{"broken_json_keeps_body", "{\"version\": \"1.0\"", "{\"version\": \"1.0"},
         ParseCase{"mixed_quotes_at_both_ends", "'\"'v3.1\"'", "3.1"},
         ParseCase{"only_one_v_dropped", "vv1", "v1"},
         ParseCase{"ideographic_space_trimmed", "\u30000.3\u3000", "0.3"},
-        ParseCase{"only_white_space", " \t\r\n ", ""},
-        ParseCase{"only_quotes", "\"'\"\"'", ""},
+        ParseCase{"only_white_space", " \t\r\n ", ""}, ParseCase{"only_quotes", "\"'\"\"'", ""},
         ParseCase{"empty", "", ""}),
     [](const auto& info) { return info.param.name; });
 

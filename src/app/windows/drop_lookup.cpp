@@ -20,14 +20,15 @@ std::vector<std::string> filesIn(const std::string& dir) {
   auto wide = win::toWidePath(cleanPath(dir) + "\\*");
   if (!wide) return {};
   WIN32_FIND_DATAW found;
-  HANDLE h = FindFirstFileExW(wide->c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
-                              nullptr, 0);
+  HANDLE h =
+      FindFirstFileExW(wide->c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
   if (h == INVALID_HANDLE_VALUE) return {};
   std::vector<std::string> names;
   do {
     // Regular files only: no folders, and no reparse points (links, junctions).
     const DWORD attrs = found.dwFileAttributes;
-    if ((attrs & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) == 0) {
+    if ((attrs &
+         (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) == 0) {
       names.push_back(win::toUtf8(found.cFileName));
     }
   } while (FindNextFileW(h, &found));

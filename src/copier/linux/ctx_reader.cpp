@@ -20,8 +20,7 @@ Result<size_t> ctxReader::read(std::span<char> buf) {
   return static_cast<size_t>(n);
 }
 
-Result<size_t> ctxReader::transfer(int out, std::string_view outPath, size_t max,
-                                   bool& supported) {
+Result<size_t> ctxReader::transfer(int out, std::string_view outPath, size_t max, bool& supported) {
   if (auto err = ctx.Err()) return fail(*err);
   ssize_t n;
   do {
@@ -30,8 +29,8 @@ Result<size_t> ctxReader::transfer(int out, std::string_view outPath, size_t max
   if (n < 0) {
     const int err = errno;
     switch (err) {
-      case EXDEV:       // two file systems that cannot copy between each other
-      case EINVAL:      // not regular files, or the file system refuses
+      case EXDEV:   // two file systems that cannot copy between each other
+      case EINVAL:  // not regular files, or the file system refuses
       case ENOSYS:
       case EOPNOTSUPP:  // also ENOTSUP on Linux
       case EBADF:

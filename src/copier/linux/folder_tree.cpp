@@ -45,9 +45,8 @@ Result<int> folderTree::walkTo(std::string_view rel, bool make) {
   size_t keep = 1, pos = 0;
   while (keep < open_.size() && pos < rel.size()) {
     const size_t slash = rel.find('/', pos);
-    const std::string_view part = rel.substr(pos, slash == std::string_view::npos
-                                                      ? std::string_view::npos
-                                                      : slash - pos);
+    const std::string_view part =
+        rel.substr(pos, slash == std::string_view::npos ? std::string_view::npos : slash - pos);
     if (part != open_[keep].name) break;
     ++keep;
     pos = slash == std::string_view::npos ? rel.size() : slash + 1;

@@ -38,8 +38,8 @@ class Walker {
       rel_ += n.name;
       unsigned char type = n.type;
       // A copy's temporary (a leftover in a folder that became a source) is never copied.
-      const bool wanted = (type == DT_REG || type == DT_UNKNOWN) && !isTempName(n.name) &&
-                          Match(filter_, n.name);
+      const bool wanted =
+          (type == DT_REG || type == DT_UNKNOWN) && !isTempName(n.name) && Match(filter_, n.name);
       struct stat st {};
       if (type == DT_UNKNOWN || wanted) {
         if (::fstatat(dfd, n.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {

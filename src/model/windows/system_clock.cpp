@@ -6,7 +6,8 @@ namespace velmorin::model {
 
 int32_t localOffsetAt(int64_t seconds) {
   const time_t t = static_cast<time_t>(seconds);
-  struct tm local {}, utc {};
+  struct tm local {
+  }, utc{};
   if (localtime_s(&local, &t) != 0 || gmtime_s(&utc, &t) != 0) return 0;
   // The local wall time read as if it were UTC, minus the moment itself, is the offset.
   utc.tm_isdst = 0;

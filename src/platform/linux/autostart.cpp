@@ -70,7 +70,8 @@ Status SetAutoStart(std::string_view name, bool enable) {
   auto path = *dir / (file + ".desktop");
 
   if (!enable) {
-    if (unlink(path.c_str()) != 0 && errno != ENOENT) return fail(sysError("remove " + path.string(), errno));
+    if (unlink(path.c_str()) != 0 && errno != ENOENT)
+      return fail(sysError("remove " + path.string(), errno));
     return {};
   }
   auto exe = executablePath();

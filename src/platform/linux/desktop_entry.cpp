@@ -11,11 +11,20 @@ std::string escapeString(std::string_view value) {
   out.reserve(value.size());
   for (char c : value) {
     switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      case '\r': out += "\\r"; break;
-      default: out += c;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -38,8 +47,12 @@ std::string desktopExec(std::string_view executable) {
 std::string autostartEntry(std::string_view name, std::string_view executable) {
   return "[Desktop Entry]\n"
          "Type=Application\n"
-         "Name=" + escapeString(name) + "\n"
-         "Exec=" + desktopExec(executable) + "\n"
+         "Name=" +
+         escapeString(name) +
+         "\n"
+         "Exec=" +
+         desktopExec(executable) +
+         "\n"
          "Terminal=false\n";
 }
 

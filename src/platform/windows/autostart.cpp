@@ -55,7 +55,8 @@ Status SetAutoStart(std::string_view name, bool enable) {
   auto bytes = static_cast<DWORD>((data->size() + 1) * sizeof(wchar_t));
   LSTATUS err = RegSetValueExW(key.get(), valueName->c_str(), 0, REG_SZ,
                                reinterpret_cast<const BYTE*>(data->c_str()), bytes);
-  if (err != ERROR_SUCCESS) return fail(win::winError("set autostart value", static_cast<DWORD>(err)));
+  if (err != ERROR_SUCCESS)
+    return fail(win::winError("set autostart value", static_cast<DWORD>(err)));
   return {};
 }
 

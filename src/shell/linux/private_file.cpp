@@ -19,8 +19,10 @@ Status writePrivateFile(const std::string& path, std::string_view text) {
   for (size_t done = 0; err == 0 && done < text.size();) {
     ssize_t n = ::write(fd->get(), text.data() + done, text.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) err = n < 0 ? errno : EIO;
-    else done += static_cast<size_t>(n);
+    if (n <= 0)
+      err = n < 0 ? errno : EIO;
+    else
+      done += static_cast<size_t>(n);
   }
   if (const int closed = fd->close(); closed != 0 && err == 0) err = closed;
   if (err != 0) return fail(sysError("write " + path, err));

@@ -3,7 +3,9 @@
 // folder and file pickers through IFileOpenDialog, each modal over the main window when it
 // is found. They run on the calling thread and return when the user has answered. Compiled
 // only for Windows.
+// windows.h first: the headers after it build on its types.
 #include <windows.h>
+
 #include <shobjidl.h>
 
 #include <string>

@@ -11,8 +11,8 @@ std::optional<std::wstring> findEdgeUnder(std::span<const HKEY> roots) {
     std::wstring value(MAX_PATH, L'\0');
     for (;;) {
       DWORD bytes = static_cast<DWORD>(value.size() * sizeof(wchar_t));
-      const LSTATUS s = RegGetValueW(root, kEdgeAppPath, nullptr, RRF_RT_REG_SZ, nullptr,
-                                     value.data(), &bytes);
+      const LSTATUS s =
+          RegGetValueW(root, kEdgeAppPath, nullptr, RRF_RT_REG_SZ, nullptr, value.data(), &bytes);
       if (s == ERROR_MORE_DATA) {
         value.resize(bytes / sizeof(wchar_t) + 1);
         continue;

@@ -30,8 +30,8 @@ HICON iconFromIco(std::span<const std::uint8_t> ico) {
   const std::uint32_t size = readU32(ico, kHeader + 8);
   const std::uint32_t offset = readU32(ico, kHeader + 12);
   if (offset > ico.size() || size > ico.size() - offset) return nullptr;
-  return CreateIconFromResourceEx(const_cast<PBYTE>(ico.data() + offset), size, TRUE, 0x00030000,
-                                  0, 0, LR_DEFAULTCOLOR);
+  return CreateIconFromResourceEx(const_cast<PBYTE>(ico.data() + offset), size, TRUE, 0x00030000, 0,
+                                  0, LR_DEFAULTCOLOR);
 }
 
 }  // namespace

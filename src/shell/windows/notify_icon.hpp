@@ -85,7 +85,7 @@ class NotifyIconBackend final : public tray::TrayBackend {
   bool windowSettled_ = false;
   bool running_ = false;  // between Run's start and Quit: clicks reach the items
   bool quit_ = false;
-  int inFlight_ = 0;  // click functions running now; Run waits for them
+  int inFlight_ = 0;                          // click functions running now; Run waits for them
   std::span<const std::uint8_t> wantedIcon_;  // empty until the first SetIcon
   std::wstring tooltip_;
   std::vector<Item> items_;

@@ -18,15 +18,33 @@ constexpr int kSize = 32;
 
 // Indices into the standard palette below.
 enum Colour : std::uint8_t {
-  kBlack = 0, kDarkRed = 1, kDarkCyan = 6, kSilver = 7, kGrey = 8, kCyan = 14, kWhite = 15,
+  kBlack = 0,
+  kDarkRed = 1,
+  kDarkCyan = 6,
+  kSilver = 7,
+  kGrey = 8,
+  kCyan = 14,
+  kWhite = 15,
 };
 
 // Red, green, blue of the 16 colours every 4-bit Windows bitmap can rely on.
 constexpr std::array<std::array<std::uint8_t, 3>, 16> kPalette = {{
-    {0, 0, 0}, {128, 0, 0}, {0, 128, 0}, {128, 128, 0},
-    {0, 0, 128}, {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
-    {128, 128, 128}, {255, 0, 0}, {0, 255, 0}, {255, 255, 0},
-    {0, 0, 255}, {255, 0, 255}, {0, 255, 255}, {255, 255, 255},
+    {0, 0, 0},
+    {128, 0, 0},
+    {0, 128, 0},
+    {128, 128, 0},
+    {0, 0, 128},
+    {128, 0, 128},
+    {0, 128, 128},
+    {192, 192, 192},
+    {128, 128, 128},
+    {255, 0, 0},
+    {0, 255, 0},
+    {255, 255, 0},
+    {0, 0, 255},
+    {255, 0, 255},
+    {0, 255, 255},
+    {255, 255, 255},
 }};
 
 // The rectangle, 25 x 19 and centred, and the panel inside it; rows counted from the top.

@@ -29,11 +29,9 @@ size_t onBody(char* data, size_t, size_t size, void* user) {
 
 }  // namespace
 
-Transfer httpGet(const std::string& url, std::chrono::milliseconds deadline,
-                 const BodySink& sink) {
+Transfer httpGet(const std::string& url, std::chrono::milliseconds deadline, const BodySink& sink) {
   Transfer result;
-  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(),
-                                                           &curl_easy_cleanup);
+  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
   if (!curl) {
     result.error = Error("curl_easy_init failed");
     return result;

@@ -53,8 +53,7 @@ Result<Fd> openDirs(const std::filesystem::path& root, std::span<const std::stri
     if (::mkdirat(dir.get(), part.c_str(), 0755) != 0 && errno != EEXIST) {
       return fail(sysError("mkdir " + shown, errno));
     }
-    Fd next(::openat(dir.get(), part.c_str(),
-                     O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    Fd next(::openat(dir.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (next.get() < 0) return fail(sysError("mkdir " + shown, errno));
     dir = std::move(next);
   }
@@ -84,8 +83,8 @@ Status makeDirsBelow(const std::filesystem::path& root, std::string_view rel) {
   return {};
 }
 
-Status writeFileBelow(const std::filesystem::path& root, std::string_view rel,
-                      bool executable, const PieceReader& read) {
+Status writeFileBelow(const std::filesystem::path& root, std::string_view rel, bool executable,
+                      const PieceReader& read) {
   const auto parts = splitPath(rel);
   if (!parts) return fail(notBelow(root, rel));
   std::string shown;
@@ -100,8 +99,7 @@ Status writeFileBelow(const std::filesystem::path& root, std::string_view rel,
   if (::unlinkat(dir->get(), name.c_str(), 0) != 0 && errno != ENOENT) {
     return fail(sysError("open " + shown, errno));
   }
-  Fd file(::openat(dir->get(), name.c_str(),
-                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+  Fd file(::openat(dir->get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                    executable ? 0777 : 0666));
   if (file.get() < 0) return fail(sysError("open " + shown, errno));
   for (;;) {

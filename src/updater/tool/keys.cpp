@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <fstream>
 
-#include "updater/tool/tool.hpp"
 #include "updater/file_view.hpp"
 #include "updater/hex.hpp"
+#include "updater/tool/tool.hpp"
 
 namespace velmorin::updater::tool {
 namespace {
@@ -65,7 +65,8 @@ Result<std::string> makeKeyPair(const std::filesystem::path& secretFile) {
   sodium_memzero(seed.data(), seed.size());
 
   const std::string shown = secretFile.string();
-  const int fd = ::open(secretFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const int fd =
+      ::open(secretFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) {
     sodium_memzero(text.data(), text.size());
     return fail(sysError("create " + shown, errno));
@@ -92,8 +93,7 @@ Status signFile(const std::filesystem::path& secretFile, const std::filesystem::
   if (auto s = readKeyPair(secretFile, keys); !s) return s;
   std::array<unsigned char, crypto_sign_BYTES> signature{};
   auto signedIt = viewFile(file, [&](std::span<const unsigned char> bytes) -> Status {
-    crypto_sign_detached(signature.data(), nullptr, bytes.data(), bytes.size(),
-                         keys.secret.data());
+    crypto_sign_detached(signature.data(), nullptr, bytes.data(), bytes.size(), keys.secret.data());
     return {};
   });
   if (!signedIt) return signedIt;

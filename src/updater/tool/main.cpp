@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "updater/tool/tool.hpp"
 #include "updater/config.hpp"
 #include "updater/signature.hpp"
+#include "updater/tool/tool.hpp"
 
 namespace {
 
@@ -15,7 +15,8 @@ using namespace velmorin;
 using namespace velmorin::updater;
 
 constexpr const char* usage =
-    "usage: velmorin-update-tool keygen SECRET_FILE          make a key pair, print the public key\n"
+    "usage: velmorin-update-tool keygen SECRET_FILE          make a key pair, print the public "
+    "key\n"
     "       velmorin-update-tool pubkey SECRET_FILE          print the public key\n"
     "       velmorin-update-tool pack FOLDER ZIP             pack a program folder\n"
     "       velmorin-update-tool sign SECRET_FILE FILE SIG   write FILE's signature to SIG\n"

@@ -14,8 +14,8 @@ Error lastError(std::string_view what, const std::filesystem::path& file) {
 }  // namespace
 
 Status viewFile(const std::filesystem::path& file, const ViewFunc& use) {
-  HANDLE handle = ::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  HANDLE handle = ::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return fail(lastError("open", file));
   LARGE_INTEGER size{};
   if (!::GetFileSizeEx(handle, &size)) {

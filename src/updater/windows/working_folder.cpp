@@ -5,8 +5,8 @@
 // bcrypt.h needs the types of windows.h.
 #include <bcrypt.h>
 
-#include "updater/working_folder.hpp"
 #include "updater/path_text.hpp"
+#include "updater/working_folder.hpp"
 
 namespace velmorin::updater {
 namespace {

@@ -7,8 +7,8 @@
 #include <span>
 #include <vector>
 
-#include "updater/write_below.hpp"
 #include "updater/path_text.hpp"
+#include "updater/write_below.hpp"
 
 namespace velmorin::updater {
 namespace {
@@ -63,8 +63,7 @@ Status makeDirsBelow(const fs::path& root, std::string_view rel) {
   return {};
 }
 
-Status writeFileBelow(const fs::path& root, std::string_view rel, bool,
-                      const PieceReader& read) {
+Status writeFileBelow(const fs::path& root, std::string_view rel, bool, const PieceReader& read) {
   const auto parts = splitPath(rel);
   if (!parts) return fail(notBelow(root, rel));
   if (parts->empty()) {

@@ -13,7 +13,8 @@ namespace {
 TEST(AbsPath, HostRules) {
   EXPECT_TRUE(isAbsPath("/"));
   EXPECT_TRUE(isAbsPath("/home/u"));
-  for (const char* p : {"", ".", "work/src1", "./x", "../x", "C:\\x"}) EXPECT_FALSE(isAbsPath(p)) << p;
+  for (const char* p : {"", ".", "work/src1", "./x", "../x", "C:\\x"})
+    EXPECT_FALSE(isAbsPath(p)) << p;
 }
 
 TEST(PathKey, HostRulesCompareBytes) {

@@ -147,8 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
         DirCase{"config_home", "/cfg", "/home", "cfg/autostart/velmorin.desktop"},
         DirCase{"no_config_home", nullptr, "/home", "home/.config/autostart/velmorin.desktop"},
         DirCase{"empty_config_home", "", "/home", "home/.config/autostart/velmorin.desktop"},
-        DirCase{"relative_config_home", "cfg", "/home",
-                "home/.config/autostart/velmorin.desktop"},
+        DirCase{"relative_config_home", "cfg", "/home", "home/.config/autostart/velmorin.desktop"},
         DirCase{"neither", nullptr, nullptr, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -31,19 +31,20 @@ TEST_P(RunProcessExit, ReturnsTheExitStatus) {
   EXPECT_EQ(*status, GetParam().status);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Statuses, RunProcessExit,
-    ::testing::Values(ExitCase{"success", {"true"}, 0}, ExitCase{"failure", {"false"}, 1},
-                      ExitCase{"any_status", {"sh", "-c", "exit 42"}, 42}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Statuses, RunProcessExit,
+                         ::testing::Values(ExitCase{"success", {"true"}, 0},
+                                           ExitCase{"failure", {"false"}, 1},
+                                           ExitCase{"any_status", {"sh", "-c", "exit 42"}, 42}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RunProcess, PassesEveryArgumentVerbatim) {
   Scratch scratch;
   auto out = scratch / "args";
-  auto echo = scratch.script("echo-args", "for a in \"$@\"; do printf '%s|' \"$a\"; done > \"$OUT\"");
+  auto echo =
+      scratch.script("echo-args", "for a in \"$@\"; do printf '%s|' \"$a\"; done > \"$OUT\"");
   testing::ScopedEnv env("OUT", out.string());
   std::vector<std::string> argv = {echo.string(), "two words", "\"quoted\"", "$HOME",
-                                   "a;b", "*", "", "line\nbreak"};
+                                   "a;b",         "*",         "",           "line\nbreak"};
   auto status = runProcess(argv);
   ASSERT_TRUE(status) << status.error().message();
   EXPECT_EQ(Scratch::read(out), "two words|\"quoted\"|$HOME|a;b|*||line\nbreak|");
@@ -106,14 +107,14 @@ TEST(SpawnDetached, RunsInItsOwnSessionAndIsNotOurChild) {
   auto out = scratch / "report.txt";
   // Session id and parent, then stdin's content; renamed into place so the test never
   // reads a half-written report.
-  auto report = scratch.script(
-      "report",
-      "set -e\n"
-      "sid=$(cut -d' ' -f6 /proc/$$/stat)\n"
-      "ppid=$(cut -d' ' -f4 /proc/$$/stat)\n"
-      "input=$(cat)\n"
-      "printf '%s %s %s [%s]' \"$$\" \"$sid\" \"$ppid\" \"$input\" > \"$1.tmp\"\n"
-      "mv \"$1.tmp\" \"$1\"");
+  auto report =
+      scratch.script("report",
+                     "set -e\n"
+                     "sid=$(cut -d' ' -f6 /proc/$$/stat)\n"
+                     "ppid=$(cut -d' ' -f4 /proc/$$/stat)\n"
+                     "input=$(cat)\n"
+                     "printf '%s %s %s [%s]' \"$$\" \"$sid\" \"$ppid\" \"$input\" > \"$1.tmp\"\n"
+                     "mv \"$1.tmp\" \"$1\"");
   ASSERT_TRUE(spawnDetached({report.string(), out.string()}));
 
   // The intermediate process is already reaped and the real child was never ours.

@@ -77,7 +77,9 @@ TEST_P(AutoStartTest, DisableWithoutAValueIsSuccess) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, AutoStartTest, ::testing::Values("VelmorinTest", "维尔莫林测试"),
-                         [](const auto& info) { return std::string(info.index == 0 ? "ascii" : "chinese"); });
+                         [](const auto& info) {
+                           return std::string(info.index == 0 ? "ascii" : "chinese");
+                         });
 
 TEST(ExecutablePath, IsTheRunningProgramsAbsolutePath) {
   auto exe = executablePath();

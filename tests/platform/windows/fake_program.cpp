@@ -2,7 +2,9 @@
 // no test ever runs the real one. It appends to the file named by VELMORIN_FAKE_CALLS one
 // record per start: "window=hidden" or "window=shown", then each argument on a line of its
 // own, then an empty line; and it ends with the status in VELMORIN_FAKE_EXIT (0 if unset).
+// windows.h first: the headers after it build on its types.
 #include <windows.h>
+
 #include <shellapi.h>
 
 #include <cstdlib>
@@ -29,7 +31,8 @@ int main() {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   GetStartupInfoW(&startup);
-  const bool hidden = (startup.dwFlags & STARTF_USESHOWWINDOW) != 0 && startup.wShowWindow == SW_HIDE;
+  const bool hidden =
+      (startup.dwFlags & STARTF_USESHOWWINDOW) != 0 && startup.wShowWindow == SW_HIDE;
   std::string record = hidden ? "window=hidden\n" : "window=shown\n";
   int argc = 0;
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);

@@ -33,7 +33,8 @@ class TestWindow {
 };
 
 TEST(BringToForeground, RestoresAndShowsTheWindowWithTheTitle) {
-  const std::string title = "Velmorin - 文件/文件夹复制助手 " + std::to_string(GetCurrentProcessId());
+  const std::string title =
+      "Velmorin - 文件/文件夹复制助手 " + std::to_string(GetCurrentProcessId());
   TestWindow window(win::toWide(title).value());
   ASSERT_NE(window.get(), nullptr) << "no window could be made";
   ASSERT_TRUE(IsIconic(window.get()));

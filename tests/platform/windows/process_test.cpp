@@ -35,16 +35,16 @@ TEST_P(RunProcessArgs, PassesTheArgumentVerbatim) {
   EXPECT_EQ(fake.recorded(), "window=hidden\nfirst\n" + GetParam().arg + "\nlast\n\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Args, RunProcessArgs,
-    ::testing::Values(ArgCase{"plain", "word"}, ArgCase{"twoWords", "two words"},
-                      ArgCase{"empty", ""}, ArgCase{"quotes", "say \"hi\""},
-                      ArgCase{"trailingBackslash", "C:\\a b\\"},
-                      ArgCase{"backslashBeforeQuote", "a\\\"b"},
-                      ArgCase{"backslashesInside", "C:\\x\\\\y"},
-                      ArgCase{"tab", "a\tb"}, ArgCase{"percent", "%PATH%"},
-                      ArgCase{"chinese", "中文 路径"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Args, RunProcessArgs,
+                         ::testing::Values(ArgCase{"plain", "word"},
+                                           ArgCase{"twoWords", "two words"}, ArgCase{"empty", ""},
+                                           ArgCase{"quotes", "say \"hi\""},
+                                           ArgCase{"trailingBackslash", "C:\\a b\\"},
+                                           ArgCase{"backslashBeforeQuote", "a\\\"b"},
+                                           ArgCase{"backslashesInside", "C:\\x\\\\y"},
+                                           ArgCase{"tab", "a\tb"}, ArgCase{"percent", "%PATH%"},
+                                           ArgCase{"chinese", "中文 路径"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RunProcess, MissingProgramIsAnErrorNamingIt) {
   testing::Scratch scratch;

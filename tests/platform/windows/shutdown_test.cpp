@@ -41,13 +41,13 @@ TEST_P(ScheduleShutdownWith, RunsItWithTheDelayInSecondsAndItsWindowHidden) {
   FakeProgram fake;
   const auto program = fake.copyAs("shutdown.exe");
   ASSERT_TRUE(scheduleShutdownWith(program, GetParam().seconds));
-  EXPECT_EQ(fake.recorded(), "window=hidden\n/s\n/f\n/t\n" + std::string(GetParam().delay) + "\n\n");
+  EXPECT_EQ(fake.recorded(),
+            "window=hidden\n/s\n/f\n/t\n" + std::string(GetParam().delay) + "\n\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Delays, ScheduleShutdownWith,
                          ::testing::Values(DelayCase{"oneMinute", 60, "60"},
-                                           DelayCase{"oneSecond", 1, "1"},
-                                           DelayCase{"now", 0, "0"},
+                                           DelayCase{"oneSecond", 1, "1"}, DelayCase{"now", 0, "0"},
                                            DelayCase{"anHour", 3600, "3600"}),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -38,8 +38,8 @@ class ShutdownTest : public SchedulerTest {
   }
   void writeFake(int exitStatus) {
     const std::string script = bin + "/shutdown";
-    writeFile(script, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + tmp.path("args") +
-                          "'\nexit " + std::to_string(exitStatus) + "\n");
+    writeFile(script, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + tmp.path("args") + "'\nexit " +
+                          std::to_string(exitStatus) + "\n");
     ::chmod(script.c_str(), 0755);
   }
 
@@ -48,8 +48,7 @@ class ShutdownTest : public SchedulerTest {
   PlatformShutdown platformShutdown;
 };
 
-class ShutdownStepTest : public ShutdownTest,
-                         public ::testing::WithParamInterface<ShutdownCase> {};
+class ShutdownStepTest : public ShutdownTest, public ::testing::WithParamInterface<ShutdownCase> {};
 
 TEST_P(ShutdownStepTest, AfterADoneTaskWithTheWish) {
   const ShutdownCase& c = GetParam();

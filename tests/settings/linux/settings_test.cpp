@@ -31,7 +31,8 @@ TEST(Settings, AFifoInTheFilesPlaceGivesTheDefaultsAtOnceAndStaysUntilASet) {
 
   // The write goes through the temporary file and a rename, which replaces the FIFO.
   ASSERT_TRUE((*s)->Set({false, true}).has_value());
-  EXPECT_EQ(slurp(dir / "settings.json"), "{\n  \"autoStart\": false,\n  \"autoRunPlans\": true\n}");
+  EXPECT_EQ(slurp(dir / "settings.json"),
+            "{\n  \"autoStart\": false,\n  \"autoRunPlans\": true\n}");
 }
 
 TEST(Settings, AFifoInTheTemporaryFilesPlaceFailsEveryWriteAtOnceAndStays) {
@@ -46,8 +47,9 @@ TEST(Settings, AFifoInTheTemporaryFilesPlaceFailsEveryWriteAtOnceAndStays) {
   EXPECT_FALSE(testing::exists(dir / "settings.json"));
 
   Status st = std::unexpected(Error("did not end"));
-  ASSERT_TRUE(finishesWithin(5s, {tmp}, [&] { st = (*s)->Set({false, true}); }))
-      << "Set waited on the FIFO";
+  ASSERT_TRUE(finishesWithin(5s, {tmp}, [&] {
+    st = (*s)->Set({false, true});
+  })) << "Set waited on the FIFO";
   ASSERT_FALSE(st.has_value());
   EXPECT_EQ(st.error().message(), "open " + tmp + ": not a regular file");
   EXPECT_EQ((*s)->Get(), (Settings{false, true}));

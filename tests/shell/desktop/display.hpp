@@ -22,12 +22,12 @@ inline bool haveDisplay() {
   return opened;
 }
 
-#define VELMORIN_NEED_DISPLAY()                                                          \
-  do {                                                                                   \
-    if (!::velmorin::shell::desktop::testing::haveDisplay()) {                           \
-      GTEST_SKIP() << "desktop test: run by scripts/test.d/60-desktop.sh on a virtual "  \
-                      "display (needs VELMORIN_DESKTOP_TESTS=1 and a usable DISPLAY)";   \
-    }                                                                                    \
+#define VELMORIN_NEED_DISPLAY()                                                         \
+  do {                                                                                  \
+    if (!::velmorin::shell::desktop::testing::haveDisplay()) {                          \
+      GTEST_SKIP() << "desktop test: run by scripts/test.d/60-desktop.sh on a virtual " \
+                      "display (needs VELMORIN_DESKTOP_TESTS=1 and a usable DISPLAY)";  \
+    }                                                                                   \
   } while (0)
 
 // Iterates GTK's main loop on this (the main) thread until `done` holds; false when it

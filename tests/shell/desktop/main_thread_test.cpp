@@ -51,7 +51,8 @@ TEST(MainThread, CallReturnsTheValueComputedOnTheMainThread) {
   auto answer = std::async(std::launch::async, [&] {
     return main.call([&] { return std::this_thread::get_id() == id ? 42 : -1; });
   });
-  ASSERT_TRUE(pumpUntil([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+  ASSERT_TRUE(pumpUntil(
+      [&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
   EXPECT_EQ(answer.get(), std::optional<int>(42));
 }
 
@@ -64,7 +65,8 @@ TEST(MainThread, AwaitTakesAnAnswerGivenLaterFromAnotherThread) {
       answerer = std::thread([done] { done("chosen"); });
     });
   });
-  ASSERT_TRUE(pumpUntil([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+  ASSERT_TRUE(pumpUntil(
+      [&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
   answerer.join();
   EXPECT_EQ(answer.get(), std::optional<std::string>("chosen"));
 }
@@ -72,9 +74,8 @@ TEST(MainThread, AwaitTakesAnAnswerGivenLaterFromAnotherThread) {
 TEST(MainThread, OnTheMainThreadAwaitKeepsTheLoopGoing) {
   MainThread main;
   // The answer needs the loop, which the waiting caller itself must keep turning.
-  auto value = main.await<int>([&](std::function<void(int)> done) {
-    main.post([done] { done(7); });
-  });
+  auto value =
+      main.await<int>([&](std::function<void(int)> done) { main.post([done] { done(7); }); });
   EXPECT_EQ(value, std::optional<int>(7));
 }
 

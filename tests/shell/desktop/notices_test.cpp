@@ -33,11 +33,12 @@ TEST_P(NoticesBySight, ShowOnlyOutOfSight) {
   EXPECT_EQ(notifier.shown, GetParam().shown);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Window, NoticesBySight,
-    ::testing::Values(SightCase{"InFront", true, {}},
-                      SightCase{"HiddenOrBehind", false, {"Velmorin|任务「备份」完成（3 个失败）"}}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Window, NoticesBySight,
+                         ::testing::Values(SightCase{"InFront", true, {}},
+                                           SightCase{"HiddenOrBehind",
+                                                     false,
+                                                     {"Velmorin|任务「备份」完成（3 个失败）"}}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(Notices, AskTheWindowAtEachEnd) {
   FakeNotifier notifier;

@@ -64,7 +64,8 @@ class TrayOnDesktop : public ::testing::Test {
   }
 
   void start() {
-    tray_->Start(stop_.get_token(), [&] { ++shows_; }, [&] { ++quits_; });
+    tray_->Start(
+        stop_.get_token(), [&] { ++shows_; }, [&] { ++quits_; });
     ASSERT_TRUE(pumpUntil([&] {
       std::lock_guard lock(log_->mu);
       return log_->shown && log_->menu != nullptr;

@@ -26,24 +26,23 @@ TEST_P(BridgeOrigin, OnlyTheBridgesOwnOriginIsShown) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BridgeOrigin,
-    ::testing::Values(
-        UriCase{"root", "http://127.0.0.1:4242/", true},
-        UriCase{"token_address", "http://127.0.0.1:4242/?token=abc", true},
-        UriCase{"asset", "http://127.0.0.1:4242/assets/index.js#x", true},
-        UriCase{"no_path", "http://127.0.0.1:4242", true},
-        UriCase{"scheme_case", "HTTP://127.0.0.1:4242/", true},
-        UriCase{"other_port", "http://127.0.0.1:4243/", false},
-        UriCase{"port_prefix", "http://127.0.0.1:42420/", false},
-        UriCase{"localhost_name", "http://localhost:4242/", false},
-        UriCase{"https", "https://127.0.0.1:4242/", false},
-        UriCase{"user_info", "http://evil@127.0.0.1:4242/", false},
-        UriCase{"host_as_user", "http://127.0.0.1:4242@evil.example/", false},
-        UriCase{"other_site", "https://example.com/", false},
-        UriCase{"about_blank", "about:blank", false},
-        UriCase{"file", "file:///etc/passwd", false},
-        UriCase{"javascript", "javascript:alert(1)", false},
-        UriCase{"space_inside", "http://127.0.0.1:4242/ x", false},
-        UriCase{"empty", "", false}),
+    ::testing::Values(UriCase{"root", "http://127.0.0.1:4242/", true},
+                      UriCase{"token_address", "http://127.0.0.1:4242/?token=abc", true},
+                      UriCase{"asset", "http://127.0.0.1:4242/assets/index.js#x", true},
+                      UriCase{"no_path", "http://127.0.0.1:4242", true},
+                      UriCase{"scheme_case", "HTTP://127.0.0.1:4242/", true},
+                      UriCase{"other_port", "http://127.0.0.1:4243/", false},
+                      UriCase{"port_prefix", "http://127.0.0.1:42420/", false},
+                      UriCase{"localhost_name", "http://localhost:4242/", false},
+                      UriCase{"https", "https://127.0.0.1:4242/", false},
+                      UriCase{"user_info", "http://evil@127.0.0.1:4242/", false},
+                      UriCase{"host_as_user", "http://127.0.0.1:4242@evil.example/", false},
+                      UriCase{"other_site", "https://example.com/", false},
+                      UriCase{"about_blank", "about:blank", false},
+                      UriCase{"file", "file:///etc/passwd", false},
+                      UriCase{"javascript", "javascript:alert(1)", false},
+                      UriCase{"space_inside", "http://127.0.0.1:4242/ x", false},
+                      UriCase{"empty", "", false}),
     caseName);
 
 class SystemBrowser : public ::testing::TestWithParam<UriCase> {};
@@ -61,21 +60,19 @@ INSTANTIATE_TEST_SUITE_P(
         UriCase{"with_port", "https://example.com:8443/x", true},
         UriCase{"user_info", "https://user@example.com/", true},
         UriCase{"file", "file:///home/user/run.desktop", false},
-        UriCase{"bare_path", "/usr/bin/xterm", false},
-        UriCase{"option_like", "--help", false},
+        UriCase{"bare_path", "/usr/bin/xterm", false}, UriCase{"option_like", "--help", false},
         UriCase{"javascript", "javascript:alert(1)", false},
         UriCase{"data", "data:text/html,<b>x</b>", false},
         UriCase{"no_host", "https:///etc/passwd", false},
-        UriCase{"only_user", "https://user@/", false},
-        UriCase{"only_port", "https://:80/", false},
+        UriCase{"only_user", "https://user@/", false}, UriCase{"only_port", "https://:80/", false},
         UriCase{"scheme_relative", "//example.com/", false},
-        UriCase{"line_break", "https://example.com/\n--x", false},
-        UriCase{"empty", "", false}),
+        UriCase{"line_break", "https://example.com/\n--x", false}, UriCase{"empty", "", false}),
     caseName);
 
 TEST(DropPaths, LocalFileUrisBecomePathsInOrder) {
-  auto paths = localPaths({"file:///tmp/a%20b.txt", "https://example.com/x", "file://localhost/tmp/c",
-                           "file://other-host/tmp/d", "not a uri", "file:///tmp/%E6%96%87%E4%BB%B6"});
+  auto paths =
+      localPaths({"file:///tmp/a%20b.txt", "https://example.com/x", "file://localhost/tmp/c",
+                  "file://other-host/tmp/d", "not a uri", "file:///tmp/%E6%96%87%E4%BB%B6"});
   EXPECT_EQ(paths, (std::vector<std::string>{"/tmp/a b.txt", "/tmp/c", "/tmp/文件"}));
 }
 
@@ -94,7 +91,8 @@ TEST(DropPoint, ViewPixelsBecomePagePixelsAtTheZoom) {
 
 TEST(DropPayload, IsWhatThePagesBridgeModuleReads) {
   auto payload = nlohmann::json::parse(dropPayload({12.5, 40}, {"/tmp/a b.txt", "/tmp/文件"}));
-  EXPECT_EQ(payload, (nlohmann::json{{"x", 12.5}, {"y", 40}, {"paths", {"/tmp/a b.txt", "/tmp/文件"}}}));
+  EXPECT_EQ(payload,
+            (nlohmann::json{{"x", 12.5}, {"y", 40}, {"paths", {"/tmp/a b.txt", "/tmp/文件"}}}));
   EXPECT_EQ(std::string(kDropEvent), "shell:drop");
 }
 

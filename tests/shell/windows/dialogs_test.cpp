@@ -68,16 +68,16 @@ TEST_P(Picker, ADialogTakesItsSetUp) {
   CoUninitialize();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Picker,
-    ::testing::Values(PickerCase{"folder", PickerKind::Folder,
-                                 FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_NOCHANGEDIR,
-                                 FOS_ALLOWMULTISELECT},
-                      PickerCase{"files", PickerKind::Files,
-                                 FOS_ALLOWMULTISELECT | FOS_FILEMUSTEXIST | FOS_FORCEFILESYSTEM |
-                                     FOS_NOCHANGEDIR,
-                                 FOS_PICKFOLDERS}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, Picker,
+                         ::testing::Values(PickerCase{"folder", PickerKind::Folder,
+                                                      FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM |
+                                                          FOS_NOCHANGEDIR,
+                                                      FOS_ALLOWMULTISELECT},
+                                           PickerCase{"files", PickerKind::Files,
+                                                      FOS_ALLOWMULTISELECT | FOS_FILEMUSTEXIST |
+                                                          FOS_FORCEFILESYSTEM | FOS_NOCHANGEDIR,
+                                                      FOS_PICKFOLDERS}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(Picker, ATitleThatIsNotUtf8Fails) {
   ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));

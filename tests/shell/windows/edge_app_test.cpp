@@ -21,8 +21,8 @@ class FakeRoot {
   FakeRoot() {
     path_ = L"Software\\Velmorin tests\\edge " + std::to_wstring(GetCurrentProcessId()) + L" " +
             std::to_wstring(++counter_);
-    RegCreateKeyExW(HKEY_CURRENT_USER, path_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                    &key_, nullptr);
+    RegCreateKeyExW(HKEY_CURRENT_USER, path_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_,
+                    nullptr);
   }
   ~FakeRoot() {
     RegCloseKey(key_);
@@ -32,9 +32,9 @@ class FakeRoot {
   // Writes the App Paths entry's default value.
   void name(const std::wstring& value) {
     HKEY app = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(key_, kEdgeAppPath, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &app,
-                              nullptr),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegCreateKeyExW(key_, kEdgeAppPath, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &app, nullptr),
+        ERROR_SUCCESS);
     RegSetValueExW(app, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                    static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
     RegCloseKey(app);
@@ -121,13 +121,13 @@ TEST_P(EdgeLine, ReadsBackAsTheProgramTheAddressAndTheProfile) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, EdgeLine,
     ::testing::Values(
-        LineCase{"plain", L"C:\\Edge\\msedge.exe", L"C:\\Users\\li\\AppData\\Roaming\\velmorin\\edge"},
+        LineCase{"plain", L"C:\\Edge\\msedge.exe",
+                 L"C:\\Users\\li\\AppData\\Roaming\\velmorin\\edge"},
         LineCase{"blanks", L"C:\\Program Files (x86)\\Microsoft\\Edge\\Application\\msedge.exe",
                  L"C:\\Users\\li si\\AppData\\Roaming\\velmorin\\edge"},
         LineCase{"chinese_and_blanks", L"D:\\软件 目录\\msedge.exe",
                  L"C:\\Users\\张 三\\AppData\\Roaming\\velmorin\\edge"},
-        LineCase{"trailing_backslash", L"C:\\Edge 浏览器\\msedge.exe",
-                 L"C:\\Users\\张三\\数据 \\"},
+        LineCase{"trailing_backslash", L"C:\\Edge 浏览器\\msedge.exe", L"C:\\Users\\张三\\数据 \\"},
         LineCase{"quote_in_the_profile", L"C:\\Edge\\msedge.exe", L"C:\\Users\\a\"b\\edge"}),
     [](const auto& info) { return info.param.name; });
 

@@ -30,8 +30,8 @@ TEST(OwnConsole, AConsoleSharedWithAnotherProcessIsKept) {
   STARTUPINFOW si{};
   si.cb = sizeof(si);
   PROCESS_INFORMATION pi{};
-  ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                             nullptr, &si, &pi))
+  ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                             &si, &pi))
       << GetLastError();
   DWORD ids[4];
   for (int i = 0; i < 200 && GetConsoleProcessList(ids, 4) < 2; ++i) Sleep(25);

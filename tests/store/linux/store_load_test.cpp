@@ -55,8 +55,8 @@ TEST_P(StoreLoadSpecial, StartsEmptyAtOnceAndTheFirstWriteReplacesIt) {
   ASSERT_TRUE(c.make(dir));
 
   Result<std::unique_ptr<Store>> s = std::unexpected(Error("did not end"));
-  ASSERT_TRUE(finishesWithin(5s, {dir / "tasks.json", dir / "pipe"},
-                             [&] { s = Store::Open(dir.path()); }))
+  ASSERT_TRUE(
+      finishesWithin(5s, {dir / "tasks.json", dir / "pipe"}, [&] { s = Store::Open(dir.path()); }))
       << "opening the store waited on " << c.name;
   ASSERT_TRUE(s.has_value()) << s.error().message();
   EXPECT_TRUE((*s)->List().empty());
@@ -92,7 +92,8 @@ TEST(StoreLoad, AFileWhereTheFolderShouldBeIsAnError) {
   spit(dir / "file", "x");
   auto s = Store::Open(dir / "file/velmorin");
   ASSERT_FALSE(s.has_value());
-  EXPECT_EQ(s.error().message(), "mkdir " + (dir / "file/velmorin") + ": 路径不存在 (Not a directory)");
+  EXPECT_EQ(s.error().message(),
+            "mkdir " + (dir / "file/velmorin") + ": 路径不存在 (Not a directory)");
 }
 
 // Missing parents get the usual 0755; the data folder itself is the user's alone.

@@ -43,14 +43,13 @@ const std::string kLong = "C:\\" + std::string(300, 'x');
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DefaultDirTest,
-    ::testing::Values(
-        DirCase{"plain", "C:\\Users\\someone\\AppData\\Roaming",
-                "C:\\Users\\someone\\AppData\\Roaming\\velmorin"},
-        DirCase{"chineseUserName", "C:\\Users\\张三\\AppData\\Roaming",
-                "C:\\Users\\张三\\AppData\\Roaming\\velmorin"},
-        DirCase{"trailingSeparator", "D:\\Roaming\\", "D:\\Roaming\\velmorin"},
-        DirCase{"longerThanMaxPath", kLong.c_str(), kLong + "\\velmorin"},
-        DirCase{"notSet", nullptr, ""}),
+    ::testing::Values(DirCase{"plain", "C:\\Users\\someone\\AppData\\Roaming",
+                              "C:\\Users\\someone\\AppData\\Roaming\\velmorin"},
+                      DirCase{"chineseUserName", "C:\\Users\\张三\\AppData\\Roaming",
+                              "C:\\Users\\张三\\AppData\\Roaming\\velmorin"},
+                      DirCase{"trailingSeparator", "D:\\Roaming\\", "D:\\Roaming\\velmorin"},
+                      DirCase{"longerThanMaxPath", kLong.c_str(), kLong + "\\velmorin"},
+                      DirCase{"notSet", nullptr, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DefaultDir, AnEmptyVariableCountsAsNotDefined) {
