@@ -69,3 +69,18 @@ configure_and_build() {
     cmake --build "$ROOT/$dir" -j "$JOBS"
   fi
 }
+
+# Gives the Wine prefix in WINEPREFIX, whose server runs, the null display driver, so that
+# programs make windows without a display. Wine reads the driver when the prefix's desktop
+# starts, and wineboot has started that desktop already, with the default driver, which
+# fails without a display and leaves every later window failing: the server is started
+# again and the prefix booted anew, so that its desktop and services start with the null
+# driver, with every standard stream away (started by a test instead, they would inherit
+# that test's pipes and keep whoever reads them waiting).
+wine_null_driver() {
+  wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1 </dev/null
+  wineserver -k >/dev/null 2>&1 </dev/null || true
+  wineserver -w >/dev/null 2>&1 </dev/null || true
+  wineserver -p >/dev/null 2>&1 </dev/null
+  wine wineboot -r >/dev/null 2>&1 </dev/null
+}

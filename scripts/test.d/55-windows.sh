@@ -34,7 +34,7 @@ log "55-windows: starting Wine in $WINEPREFIX"
 mkdir -p "$WINEPREFIX"  # wineserver starts only in an existing prefix folder
 wineserver -p >/dev/null 2>&1 </dev/null
 wine wineboot -i >/dev/null 2>&1 </dev/null
-wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1 </dev/null
+wine_null_driver
 
 # A source folder holding names that differ only in letter case, as a Linux share or a
 # case-sensitive folder offers them: a Windows program cannot make such a pair itself.
@@ -44,9 +44,9 @@ printf lower >"$WINE_TMP/case-twins/a.txt"
 export VELMORIN_CASE_TWINS="Z:${WINE_TMP//\//\\}\\case-twins"
 
 log "55-windows: tests under Wine"
-# A test that fails is run once more on its own, and its first output is printed again at
-# the end, where a shortened log still shows it: a failure that does not come back is
-# reported as unsteady under Wine instead of failing the step; one that comes back fails it.
+# A failed test is run once more on its own, and its first output is printed again at the
+# end, where a shortened log still shows it; the step fails either way. A failure that does
+# not come back is a fault of its own to find (an order, a timing, the prefix), not noise.
 if ! ctest --test-dir "$ROOT/build-windows" -j "$JOBS" --no-tests=error --timeout 120 \
   --output-on-failure --output-log "$WINE_TMP/ctest.log" </dev/null; then
   log "55-windows: running the failed tests once more"
@@ -56,13 +56,12 @@ if ! ctest --test-dir "$ROOT/build-windows" -j "$JOBS" --no-tests=error --timeou
     tail -n 80)"
   if ctest --test-dir "$ROOT/build-windows" --rerun-failed --timeout 120 --output-on-failure \
     </dev/null; then
-    echo "55-windows: WARNING: these tests failed once under Wine and passed when run again:" >&2
-    echo "$failed_first" >&2
+    echo "55-windows: these tests failed under Wine, then passed when run alone:" >&2
   else
     echo "55-windows: these tests failed under Wine twice:" >&2
-    echo "$failed_first" >&2
-    exit 1
   fi
+  echo "$failed_first" >&2
+  exit 1
 fi
 
 # The tray icon's own test needs a notification area: the taskbar of a Wine desktop on a

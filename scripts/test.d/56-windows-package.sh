@@ -33,7 +33,7 @@ trap cleanup EXIT
 mkdir -p "$WINEPREFIX"
 wineserver -p >/dev/null 2>&1 </dev/null
 wine wineboot -i >/dev/null 2>&1 </dev/null
-wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1 </dev/null
+wine_null_driver
 
 # A folder of the prefix by its Windows name, as a Linux path.
 unix_path() { winepath -u "$(wine cmd /c "echo $1" 2>/dev/null </dev/null | tr -d '\r')" 2>/dev/null; }
