@@ -245,15 +245,25 @@ test('the live log cuts long paths in the middle and says in Chinese why a file 
   await liveLog.locator('.body').evaluate((el) => (el.scrollTop = 0))
   const failed = liveLog.locator('.log-row').filter({ has: page.getByText('失败', { exact: true }) }).first()
   await failed.waitFor()
-  const file = failed.locator('.c').nth(1)
-  const path = await file.getAttribute('title')
+  // Read at one moment from one row: records that were on their way when the run paused
+  // may still arrive and move the rows between two separate reads.
+  const row = await failed.evaluate((el) => {
+    const file = el.querySelectorAll('.c')[1]
+    const reason = el.querySelector('.reason')
+    return {
+      path: file.getAttribute('title'),
+      shown: file.textContent.trim(),
+      reason: reason.textContent.trim(),
+      reasonTitle: reason.getAttribute('title'),
+      reasonTabindex: reason.getAttribute('tabindex'),
+    }
+  })
+  const { path, shown } = row
   assert.match(path, new RegExp(`^${deep}/文件\\d{4}2\\.txt$`))
-  const shown = (await file.textContent()).trim()
-  assert.ok(shown.includes('…') && shown.endsWith(path.slice(path.lastIndexOf('/'))), shown)
-  const reason = failed.locator('.reason')
-  assert.equal((await reason.textContent()).trim(), '目标位置有同名的文件夹且不为空')
-  assert.match(await reason.getAttribute('title'), /^remove dst: /)
-  assert.equal(await reason.getAttribute('tabindex'), '0')
+  assert.ok(shown.includes('…') && shown.endsWith(path.slice(path.lastIndexOf('/'))), `${shown} / ${path}`)
+  assert.equal(row.reason, '目标位置有同名的文件夹且不为空')
+  assert.match(row.reasonTitle, /^remove dst: /)
+  assert.equal(row.reasonTabindex, '0')
   await s.shot('drawer-failure-reason')
 })
 
