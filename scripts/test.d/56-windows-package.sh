@@ -45,6 +45,14 @@ run_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
 uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Velmorin'
 reg_value() { wine reg query "$1" /v "$2" 2>/dev/null </dev/null | tr -d '\r' | sed -n "s/^ *$2 *REG_SZ *//p"; }
 has_key() { wine reg query "$1" >/dev/null 2>&1 </dev/null; }
+# The uninstaller copies itself to the temporary folder and returns at once: waits (30 s at
+# most) until that copy has removed the path.
+wait_gone() {
+  for _ in $(seq 1 60); do
+    [ -e "$1" ] || return 0
+    sleep 0.5
+  done
+}
 
 log "56-windows-package: installing silently"
 wine "$setup" /S </dev/null >/dev/null 2>&1
@@ -93,13 +101,8 @@ expected_run="\"$(winepath -w "$program_dir")\\velmorin.exe\""
 log "56-windows-package: uninstalling silently"
 mkdir -p "$app_data/velmorin"
 echo '{"keep":true}' >"$app_data/velmorin/settings.json"
-# The uninstaller copies itself to the temporary folder and returns at once; that copy
-# removes the program folder.
 wine "$program_dir/Uninstall.exe" /S </dev/null >/dev/null 2>&1
-for _ in $(seq 1 60); do
-  [ -e "$program_dir" ] || break
-  sleep 0.5
-done
+wait_gone "$program_dir"
 [ ! -e "$program_dir" ] || fail "the uninstaller left $program_dir: $(ls -A "$program_dir")"
 [ ! -e "$start_link" ] || fail "the uninstaller left the Start-menu entry"
 ! has_key "$uninstall_key" || fail "the uninstaller left $uninstall_key"
@@ -121,10 +124,7 @@ wine "$setup" /S '/D=C:\Tools' </dev/null >/dev/null 2>&1
 [ "$(reg_value "$uninstall_key" InstallLocation)" = 'C:\Tools\Velmorin' ] ||
   fail "InstallLocation is '$(reg_value "$uninstall_key" InstallLocation)'"
 wine "$tools/Velmorin/Uninstall.exe" /S </dev/null >/dev/null 2>&1
-for _ in $(seq 1 60); do
-  [ -e "$tools/Velmorin" ] || break
-  sleep 0.5
-done
+wait_gone "$tools/Velmorin"
 [ ! -e "$tools/Velmorin" ] || fail "the uninstaller left $tools/Velmorin: $(ls -A "$tools/Velmorin")"
 [ "$(cat "$tools/mydata.txt" 2>/dev/null)" = mine ] && [ "$(cat "$tools/other/keep.txt" 2>/dev/null)" = kept ] ||
   fail "the uninstaller removed the user's files in C:\Tools: $(ls -AR "$tools")"
@@ -145,10 +145,7 @@ echo new >"$portable/plugins/extra.dll"
 echo outside >"$drive_c/outside.txt"
 printf 'plugins\\extra.dll\r\n..\\outside.txt\r\n' >"$portable/installed-files/9.9.9.txt"
 wine "$portable/Uninstall.exe" /S </dev/null >/dev/null 2>&1
-for _ in $(seq 1 60); do
-  [ -e "$portable/Uninstall.exe" ] || break
-  sleep 0.5
-done
+wait_gone "$portable/Uninstall.exe"
 left="$(cd "$portable" && find . -mindepth 1 | sort | tr '\n' ' ')"
 [ "$left" = "./notes.txt " ] || fail "after uninstalling C:\Portable holds: $left"
 [ "$(cat "$portable/notes.txt")" = notes ] || fail "the uninstaller changed the user's notes.txt"
