@@ -19,6 +19,18 @@ export function formatBytes(n: number | null | undefined): string {
   return `${Math.floor(tenths / 10)}.${tenths % 10} ${units[unit]}`
 }
 
+/** A speed in bytes per second: "12.3 MB/s"; "0 B/s" for a stalled run. */
+export const formatSpeed = (bytesPerSecond: number) =>
+  bytesPerSecond >= 1 ? `${formatBytes(Math.round(bytesPerSecond))}/s` : '0 B/s'
+
+/** A span in whole seconds: "12 秒", "4 分 12 秒", "2 小时 5 分". */
+export function durationText(seconds: number): string {
+  const s = Math.max(0, Math.round(seconds))
+  if (s < 60) return `${s} 秒`
+  if (s < 3600) return `${Math.floor(s / 60)} 分 ${s % 60} 秒`
+  return `${Math.floor(s / 3600)} 小时 ${Math.floor((s % 3600) / 60)} 分`
+}
+
 /** Percentage by bytes, else by files, else 100 for a finished task; never above 100. */
 export function progressPercent(task: Pick<Task, 'stats' | 'status'>): number {
   const s = task.stats

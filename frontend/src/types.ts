@@ -50,7 +50,17 @@ export interface Task {
  * A task as the list's reloads give it (ListTaskRows): the number of its done keys in place
  * of the keys, which may run to a million.
  */
-export type TaskRow = Omit<Task, 'doneKeys'> & { doneCount: number }
+export type TaskRow = Omit<Task, 'doneKeys' | 'stats'> & { doneCount: number; stats: LiveStats | null }
+
+/** A listed task's counters, with what the page works out from a running task's progress. */
+export interface LiveStats extends TaskStats {
+  /** Bytes per second over the last seconds; null until told. */
+  speedBps?: number | null
+  /** Seconds until done at that speed; null when it cannot be told. */
+  secondsLeft?: number | null
+  /** The file being copied. */
+  currentFile?: string
+}
 
 export interface ProgressPayload {
   taskId: string

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Browser tests: the built page in Debian's Chromium (playwright-core) against the built
-# program at $BUILD_DIR/src/velmorin, each test on fresh temporary folders with a fake
-# `shutdown` first on PATH. The tests run in a network namespace of their own that has only
-# loopback, so nothing they start can reach the network.
+# The page's unit tests, then browser tests: the built page in Debian's Chromium
+# (playwright-core) against the built program at $BUILD_DIR/src/velmorin, each test on fresh
+# temporary folders with a fake `shutdown` first on PATH. The tests run in a network
+# namespace of their own that has only loopback, so nothing they start can reach the network.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 export BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
@@ -15,6 +15,9 @@ if [ ! -f "$ROOT/frontend/dist/index.html" ]; then
   echo "50-e2e: the page is not built (frontend/dist)" >&2
   exit 1
 fi
+
+# The page's own logic, in Node (its modules loaded with the page's TypeScript).
+(cd "$ROOT/frontend" && npm test --silent)
 
 cd "$ROOT/e2e"
 npm ci --no-audit --no-fund --loglevel=error
