@@ -38,6 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check({app::cleanPosixPath, app::dstInsideSrcPosix, app::relPosixPath, '/'}, source, target);
   check({app::cleanWindowsPath, app::dstInsideSrcWindows, app::relWindowsPath, '\\'}, source,
         target);
-  (void)app::baseName(app::cleanPath(source));
+  (void)app::lastElement(app::cleanPath(source));
   return 0;
 }

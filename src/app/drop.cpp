@@ -2,6 +2,7 @@
 
 #include "app/drop_lookup.hpp"
 #include "app/paths.hpp"
+#include "base/text.hpp"
 #include "model/task_json.hpp"
 
 namespace velmorin::app {
@@ -31,7 +32,7 @@ DropResult ProcessDrop(const std::vector<std::string>& paths, std::string_view t
   DropResult r;
   for (const auto& path : paths) {
     // stat would look up only the part before a NUL: such a path cannot be looked up.
-    if (hasNul(path)) continue;
+    if (base::hasNul(path)) continue;
     const auto kind = lookUp(path);
     if (!kind) continue;
     if (*kind != EntryKind::kFolder) {

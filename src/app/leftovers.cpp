@@ -25,7 +25,7 @@ std::vector<LeftoverPlace> leftoverPlaces(const model::Task& t) {
   if (!t.Items) return places;
   for (const auto& item : *t.Items) {
     if (!isAbsPath(item.SourcePath)) continue;
-    const std::string name = item.NewName.empty() ? baseName(item.SourcePath) : item.NewName;
+    const std::string name = item.NewName.empty() ? lastElement(item.SourcePath) : item.NewName;
     if (isAbsPath(item.TargetDir)) {
       places.push_back({tempOf(childPath(item.TargetDir, name)), copier::TempSide::target, false});
     }

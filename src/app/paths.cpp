@@ -215,7 +215,7 @@ std::string windowsPathKey(std::string_view cleaned) {
   return key;
 }
 
-std::string windowsBaseName(std::string_view cleaned) {
+std::string windowsLastElement(std::string_view cleaned) {
   std::string_view rest = cleaned.substr(winVolumeLen(cleaned));
   if (rest == "\\") return "\\";
   const size_t slash = rest.rfind('\\');
@@ -239,7 +239,5 @@ char windowsDriveRoot(std::string_view cleaned) {
   const char d = cleaned[0];
   return d >= 'a' && d <= 'z' ? static_cast<char>(d - 'a' + 'A') : d;
 }
-
-bool hasNul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
 
 }  // namespace velmorin::app

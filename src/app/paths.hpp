@@ -37,7 +37,7 @@ bool isAbsWindowsPath(std::string_view path);
 std::string windowsPathKey(std::string_view cleaned);
 
 // Windows rules: the last element of a cleaned path ("\\" for a drive's root).
-std::string windowsBaseName(std::string_view cleaned);
+std::string windowsLastElement(std::string_view cleaned);
 
 // Windows rules: the first element after the volume of a cleaned path that Windows' own
 // name rules refuse (copier::windowsHoldsName); nothing when every element passes.
@@ -46,9 +46,6 @@ std::optional<std::string> windowsRefusedElement(std::string_view cleaned);
 // Windows rules: the drive letter in upper case when a cleaned path is a drive's root
 // ("d:\" gives 'D'); '\0' for any other path.
 char windowsDriveRoot(std::string_view cleaned);
-
-// True when the text holds a NUL: the system calls would see only the part before it.
-bool hasNul(std::string_view text);
 
 // The host's rules (linux/host_paths.cpp, windows/host_paths.cpp).
 std::string cleanPath(std::string_view path);
@@ -59,7 +56,7 @@ std::string pathKey(std::string_view cleaned);
 // dir joined with one more element by the host's separator.
 std::string childPath(std::string_view dir, std::string_view name);
 // The last element of a cleaned path ("/" for the root on POSIX, "\" for a drive root).
-std::string baseName(std::string_view cleaned);
+std::string lastElement(std::string_view cleaned);
 // The first element of a cleaned path that the host cannot give a file or folder through
 // the long-path prefix (Windows' name rules); nothing on Linux, which holds any name.
 std::optional<std::string> refusedElement(std::string_view cleaned);

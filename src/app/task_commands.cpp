@@ -9,6 +9,7 @@
 #include "app/options.hpp"
 #include "app/paths.hpp"
 #include "app/texts.hpp"
+#include "base/text.hpp"
 #include "copier/filter.hpp"
 #include "copier/fs.hpp"
 #include "copier/temp_file.hpp"
@@ -44,8 +45,8 @@ std::unexpected<Error> refuse(std::string_view code, std::string_view field,
 Result<model::CopyOptions> checkedOptions(const model::CopyOptions& o) {
   auto mode = validateOptions(o.Mode, o.ExcludeExt, o.IncludeExt);
   if (!mode) return refuse("badOptions", "options", mode.error());
-  return model::CopyOptions{std::move(*mode), std::string(copier::trimSpace(o.ExcludeExt)),
-                            std::string(copier::trimSpace(o.IncludeExt))};
+  return model::CopyOptions{std::move(*mode), std::string(base::trimSpace(o.ExcludeExt)),
+                            std::string(base::trimSpace(o.IncludeExt))};
 }
 
 bool isDir(const std::string& path) {
@@ -82,7 +83,7 @@ std::string folderTaskName(const std::string& source) {
     name += texts::DriveTaskNameAfter;
     return name;
   }
-  return baseName(source);
+  return lastElement(source);
 }
 
 // Checks one file-list entry and cleans it in place; its target folder is made only once
@@ -90,7 +91,7 @@ std::string folderTaskName(const std::string& source) {
 // before it.
 Status prepareEntry(model::FileItem& item, std::unordered_set<std::string>& targets) {
   // A blank source is a file not chosen, not a relative path.
-  const bool blankSource = copier::trimSpace(item.SourcePath).empty();
+  const bool blankSource = base::trimSpace(item.SourcePath).empty();
   item.SourcePath = cleanPath(item.SourcePath);
   if (blankSource) return refuse("fileMissing", "sourcePath", texts::FileMissing, item.SourcePath);
   if (!isAbsPath(item.SourcePath)) return refuse("notAbsolute", "sourcePath", texts::NotAbsolute);
@@ -103,17 +104,17 @@ Status prepareEntry(model::FileItem& item, std::unordered_set<std::string>& targ
     return refuse("notRegularFile", "sourcePath", texts::NotRegularFile, item.SourcePath);
   }
   // The copies' temporaries carry the suffix: such a file is one of them, never the user's.
-  if (copier::isTempName(baseName(item.SourcePath))) {
+  if (copier::isTempName(lastElement(item.SourcePath))) {
     return refuse("tempName", "sourcePath", texts::TempName);
   }
 
-  std::string_view target = copier::trimSpace(item.TargetDir);
+  std::string_view target = base::trimSpace(item.TargetDir);
   if (target.empty()) return refuse("entryTargetEmpty", "targetDir", texts::EntryTargetEmpty);
   item.TargetDir = cleanPath(target);
   if (!isAbsPath(item.TargetDir)) return refuse("notAbsolute", "targetDir", texts::NotAbsolute);
   if (auto s = checkNames(item.TargetDir, "targetDir"); !s) return s;
 
-  item.NewName = std::string(copier::trimSpace(item.NewName));
+  item.NewName = std::string(base::trimSpace(item.NewName));
   if (item.NewName.find_first_of(kBadNameChars) != std::string::npos) {
     return refuse("badNewName", "newName", texts::BadNewName, item.NewName);
   }
@@ -121,7 +122,7 @@ Status prepareEntry(model::FileItem& item, std::unordered_set<std::string>& targ
   if (item.NewName == "." || item.NewName == "..") {
     return refuse("invalidNewName", "newName", texts::InvalidNewName, item.NewName);
   }
-  const std::string name = item.NewName.empty() ? baseName(item.SourcePath) : item.NewName;
+  const std::string name = item.NewName.empty() ? lastElement(item.SourcePath) : item.NewName;
   // The name comes from the new name when there is one, else from the source.
   const std::string_view nameField = item.NewName.empty() ? "sourcePath" : "newName";
   // A target at a temporary's name would be taken for a leftover and removed.
@@ -153,19 +154,19 @@ Result<model::Task> App::AddFolderTask(std::string name, std::string_view source
   auto opts = checkedOptions(options);
   if (!opts) return fail(opts.error());
   // The system calls would see a path only up to its NUL, the checks below all of it.
-  if (hasNul(sourceDir)) return refuse("pathHasNul", "source", texts::PathHasNul);
-  if (hasNul(targetDir)) return refuse("pathHasNul", "target", texts::PathHasNul);
+  if (base::hasNul(sourceDir)) return refuse("pathHasNul", "source", texts::PathHasNul);
+  if (base::hasNul(targetDir)) return refuse("pathHasNul", "target", texts::PathHasNul);
 
   // A blank source would clean to ".", the program's own working folder: never what the
   // user meant.
-  std::string_view trimmedSource = copier::trimSpace(sourceDir);
+  std::string_view trimmedSource = base::trimSpace(sourceDir);
   if (trimmedSource.empty()) return refuse("sourceMissing", "source", texts::SourceMissing);
   std::string source = cleanPath(trimmedSource);
   // What a relative path names depends on the program's working folder.
   if (!isAbsPath(source)) return refuse("notAbsolute", "source", texts::NotAbsolute);
   if (!isDir(source)) return refuse("sourceMissing", "source", texts::SourceMissing);
 
-  std::string_view trimmedTarget = copier::trimSpace(targetDir);
+  std::string_view trimmedTarget = base::trimSpace(targetDir);
   if (trimmedTarget.empty()) return refuse("targetEmpty", "target", texts::TargetEmpty);
   std::string target = cleanPath(trimmedTarget);
   if (!isAbsPath(target)) return refuse("notAbsolute", "target", texts::NotAbsolute);
@@ -196,10 +197,10 @@ Result<model::Task> App::AddFilesTask(std::string name, std::vector<model::FileI
   // Every entry, before any other check and before any folder is made.
   for (size_t i = 0; i < items.size(); ++i) {
     const auto& item = items[i];
-    const std::string_view field = hasNul(item.SourcePath)  ? "sourcePath"
-                                   : hasNul(item.TargetDir) ? "targetDir"
-                                   : hasNul(item.NewName)   ? "newName"
-                                                            : "";
+    const std::string_view field = base::hasNul(item.SourcePath)  ? "sourcePath"
+                                   : base::hasNul(item.TargetDir) ? "targetDir"
+                                   : base::hasNul(item.NewName)   ? "newName"
+                                                                  : "";
     if (!field.empty()) return atEntry(refuse("pathHasNul", field, texts::PathHasNul).error(), i);
   }
   if (items.empty()) return refuse("noFiles", "items", texts::NoFiles);
@@ -285,7 +286,7 @@ std::vector<copier::FileEvent> App::GetTaskFileLog(std::string_view id) const {
 
 Status App::ScheduleTask(std::string_view id, std::string_view when) {
   std::optional<model::Moment> at;
-  if (!copier::trimSpace(when).empty()) {
+  if (!base::trimSpace(when).empty()) {
     auto parsed = model::parseRFC3339(when);
     if (!parsed) return fail(Error::wrap(texts::BadTime, parsed.error()));
     at = *parsed;

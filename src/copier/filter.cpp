@@ -1,21 +1,12 @@
 #include "copier/filter.hpp"
 
+#include "base/text.hpp"
 #include "copier/texts.hpp"
 #include "copier/unicode.hpp"
 
 namespace velmorin::copier {
+using base::trimSpace;
 using unicode::decodeAt;
-using unicode::isSpace;
-
-std::string_view trimSpace(std::string_view s) {
-  size_t begin = s.size(), end = 0;
-  for (size_t i = 0, len = 0; i < s.size(); i += len) {
-    if (isSpace(decodeAt(s, i, len))) continue;
-    if (begin == s.size()) begin = i;
-    end = i + len;
-  }
-  return begin < end ? s.substr(begin, end - begin) : std::string_view();
-}
 
 std::string lowerSimple(std::string_view s) {
   std::string out;

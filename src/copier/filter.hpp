@@ -28,9 +28,6 @@ inline bool Match(const ExtFilter* f, std::string_view name) {
   return f == nullptr || Match(*f, name);
 }
 
-// Unicode helpers the filter is made of, also used for blank names elsewhere.
-// Removes white space in the Unicode sense (U+00A0 and U+3000 included) from both ends.
-std::string_view trimSpace(std::string_view s);
 // Unicode simple lower-casing; bytes that are not valid UTF-8 are kept as they are.
 std::string lowerSimple(std::string_view s);
 

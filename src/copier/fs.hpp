@@ -20,9 +20,6 @@ struct FileInfo {
   bool isRegular = false;  // a plain file: not a folder, FIFO, device or socket
 };
 
-// A path holding NUL cannot be handed to the system: the call would see only its start.
-inline bool hasNul(std::string_view s) { return s.find('\0') != std::string_view::npos; }
-
 // "<op> <path>: <reason>", the shape of every system error the engine passes on. err is
 // errno on Linux, GetLastError() on Windows. A full disk or quota carries errTargetFull()'s
 // identity beside the system's text; too many open files or no memory errTransient()'s.

@@ -4,6 +4,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/text.hpp"
 #include "copier/decide.hpp"
 #include "copier/filter.hpp"
 #include "copier/folder_tree.hpp"
@@ -51,14 +52,14 @@ Status RunFiles(const RunContext& ctx, model::Task& task, Control& ctrl, const E
     model::FileItem& item = (*task.Items)[i];
     const std::string& key = item.SourcePath;
     const std::string_view name = baseName(key);
-    const std::string_view targetName = trimSpace(item.NewName).empty() ? name : item.NewName;
+    const std::string_view targetName = base::trimSpace(item.NewName).empty() ? name : item.NewName;
     bool again = false;  // done before, handled again: its keys are recorded already
     if (item.Done) {
       auto info = lookup(key);
       // After a stop under a run, an item done by a copy is handled again unless its target
       // is a whole copy of the source (what was recorded may not have reached the disk).
       bool whole = true;
-      if (ctrl.recheckDone && info && !hasNul(key) && !hasNul(item.TargetDir) &&
+      if (ctrl.recheckDone && info && !base::hasNul(key) && !base::hasNul(item.TargetDir) &&
           Match(&*filter, key)) {
         joinPath(dst, item.TargetDir, targetName);
         whole =
@@ -75,7 +76,7 @@ Status RunFiles(const RunContext& ctx, model::Task& task, Control& ctrl, const E
       item.Done = false;
       again = true;
     }
-    if (hasNul(key) || hasNul(item.TargetDir) || hasNul(item.NewName)) {
+    if (base::hasNul(key) || base::hasNul(item.TargetDir) || base::hasNul(item.NewName)) {
       failEarly(key, name, 0, texts::BadPathChar);
       continue;
     }

@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "base/text.hpp"
 #include "base/utf8.hpp"
 #include "copier/case_twins.hpp"
 #include "copier/copy_pipeline.hpp"
@@ -353,7 +354,7 @@ Status RunFolder(const RunContext& ctx, model::Task& task, Control& ctrl, const 
                  const FileDoneFunc& onFileDone, const FileFunc& onFile, const RunSeams& seams) {
   auto filter = ParseFilter(task.Options.IncludeExt, task.Options.ExcludeExt);
   if (!filter) return fail(std::move(filter.error()));
-  if (hasNul(task.SourceDir) || hasNul(task.TargetDir)) {
+  if (base::hasNul(task.SourceDir) || base::hasNul(task.TargetDir)) {
     return fail(std::string(texts::BadPathChar));
   }
   auto scan = ScanFolder(task.SourceDir, &*filter);

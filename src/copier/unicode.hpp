@@ -1,6 +1,6 @@
 #pragma once
-// The few Unicode facts the filter needs, one code point at a time: decoding UTF-8, white
-// space and simple lower-casing. Linux answers them with utf8proc, Windows with its own
+// The few Unicode facts the filter needs, one code point at a time: decoding UTF-8 and
+// simple lower-casing. Linux answers them with utf8proc, Windows with its own
 // text functions; ASCII is answered here, without a call.
 #include <cstddef>
 #include <cstdint>
@@ -19,13 +19,6 @@ inline int32_t decodeAt(std::string_view s, size_t i, size_t& len) {
     return b;
   }
   return decodeBeyondAscii(s, i, len);
-}
-
-// White space: categories Zs, Zl and Zp, tab to carriage return and U+0085.
-bool isSpaceBeyondAscii(int32_t c);
-inline bool isSpace(int32_t c) {
-  if (c < 0x80) return c == ' ' || (c >= '\t' && c <= '\r');
-  return isSpaceBeyondAscii(c);
 }
 
 // Appends the UTF-8 of c's simple lower-case form (c itself when it has none).

@@ -6,43 +6,13 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "base/text.hpp"
+
 namespace velmorin::updater {
 namespace {
 
-// The length of the white-space character that starts s, or 0. Besides ASCII this knows
-// the Unicode spaces a hand-written version file may carry (an ideographic space, say).
-size_t leadingSpace(std::string_view s) {
-  if (s.empty()) return 0;
-  const auto c = static_cast<unsigned char>(s[0]);
-  if (c == ' ' || (c >= '\t' && c <= '\r')) return 1;
-  static constexpr std::array<std::string_view, 19> wide = {
-      "\u0085", "\u00a0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003",
-      "\u2004", "\u2005", "\u2006", "\u2007", "\u2008", "\u2009", "\u200a",
-      "\u2028", "\u2029", "\u202f", "\u205f", "\u3000"};
-  for (auto w : wide) {
-    if (s.starts_with(w)) return w.size();
-  }
-  return 0;
-}
-
-size_t trailingSpace(std::string_view s) {
-  if (s.empty()) return 0;
-  // A multi-byte space is at most three bytes; try each start from the shortest.
-  for (size_t n = 1; n <= std::min<size_t>(3, s.size()); ++n) {
-    auto tail = s.substr(s.size() - n);
-    if (leadingSpace(tail) == n) return n;
-  }
-  return 0;
-}
-
-std::string_view trimSpace(std::string_view s) {
-  while (size_t n = leadingSpace(s)) s.remove_prefix(n);
-  while (size_t n = trailingSpace(s)) s.remove_suffix(n);
-  return s;
-}
-
 int64_t parsePart(std::string_view part) {
-  part = trimSpace(part);
+  part = base::trimSpace(part);
   bool negative = false;
   if (!part.empty() && (part[0] == '+' || part[0] == '-')) {
     negative = part[0] == '-';
@@ -84,7 +54,7 @@ std::string_view partAt(std::string_view text, size_t& pos, bool& done) {
 }  // namespace
 
 std::string parseRemoteVersion(std::string_view body) {
-  std::string_view text = trimSpace(body);
+  std::string_view text = base::trimSpace(body);
   if (text.empty()) return {};
   std::string fromJson;
   if (text.front() == '{') {
@@ -93,7 +63,7 @@ std::string parseRemoteVersion(std::string_view body) {
       auto member = doc.find("version");
       if (member != doc.end() && member->is_string()) {
         fromJson = member->get<std::string>();
-        text = trimSpace(fromJson);
+        text = base::trimSpace(fromJson);
       }
     }
   }

@@ -154,11 +154,11 @@ struct BaseCase {
   const char* base;
 };
 
-class BaseNameWindows : public ::testing::TestWithParam<BaseCase> {};
-TEST_P(BaseNameWindows, IsTheLastElement) {
-  EXPECT_EQ(windowsBaseName(cleanWindowsPath(GetParam().path)), GetParam().base);
+class LastElementWindows : public ::testing::TestWithParam<BaseCase> {};
+TEST_P(LastElementWindows, IsTheLastElement) {
+  EXPECT_EQ(windowsLastElement(cleanWindowsPath(GetParam().path)), GetParam().base);
 }
-INSTANTIATE_TEST_SUITE_P(Cases, BaseNameWindows,
+INSTANTIATE_TEST_SUITE_P(Cases, LastElementWindows,
                          ::testing::Values(BaseCase{"folder", "D:\\Work\\Photos\\", "Photos"},
                                            BaseCase{"driveRoot", "C:\\", "\\"},
                                            BaseCase{"chinese", "C:\\用户\\照片", "照片"},
@@ -203,15 +203,6 @@ TEST(DriveRootWindows, OnlyADrivesRootHasALetter) {
   EXPECT_EQ(windowsDriveRoot("D:."), '\0');
   EXPECT_EQ(windowsDriveRoot("\\\\srv\\share"), '\0');
   EXPECT_EQ(windowsDriveRoot("/"), '\0');
-}
-
-TEST(HasNul, AnywhereInTheText) {
-  using namespace std::string_literals;
-  EXPECT_FALSE(hasNul("/t/a.txt"));
-  EXPECT_FALSE(hasNul(""));
-  EXPECT_TRUE(hasNul("/t/a.txt\0"s));
-  EXPECT_TRUE(hasNul("/t\0x/a"s));
-  EXPECT_TRUE(hasNul("\0"s));
 }
 
 }  // namespace

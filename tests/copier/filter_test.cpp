@@ -158,13 +158,5 @@ TEST(Match, AbsentFilterPassesEverything) {
   EXPECT_TRUE(Match(static_cast<const ExtFilter*>(nullptr), "a.exe"));
 }
 
-TEST(TrimSpace, UnicodeWhiteSpaceOnBothEnds) {
-  EXPECT_EQ(trimSpace("\u3000\t a b\u00a0\n\u2003"), "a b");
-  EXPECT_EQ(trimSpace("\u3000\u00a0"), "");
-  EXPECT_EQ(trimSpace("\u2028\u205f\u1680x\u0085\u202f\u2029"), "x");
-  EXPECT_EQ(trimSpace("\u200bx\ufeff"), "\u200bx\ufeff");  // format characters, not space
-  EXPECT_EQ(trimSpace("\xff x \xfe"), "\xff x \xfe");      // bytes that are not UTF-8 stay
-}
-
 }  // namespace
 }  // namespace velmorin::copier

@@ -16,7 +16,7 @@ std::string childPath(std::string_view dir, std::string_view name) {
   out.append(name);
   return out;
 }
-std::string baseName(std::string_view cleaned) {
+std::string lastElement(std::string_view cleaned) {
   if (cleaned == "/") return "/";
   const size_t slash = cleaned.rfind('/');
   return std::string(slash == std::string_view::npos ? cleaned : cleaned.substr(slash + 1));

@@ -17,7 +17,7 @@ std::string childPath(std::string_view dir, std::string_view name) {
   out.append(name);
   return out;
 }
-std::string baseName(std::string_view cleaned) { return windowsBaseName(cleaned); }
+std::string lastElement(std::string_view cleaned) { return windowsLastElement(cleaned); }
 std::optional<std::string> refusedElement(std::string_view cleaned) {
   return windowsRefusedElement(cleaned);
 }

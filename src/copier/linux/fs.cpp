@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cerrno>
 
+#include "base/text.hpp"
 #include "copier/temp_file.hpp"
 
 namespace velmorin::copier {
@@ -98,7 +99,7 @@ bool foldsCase(int dir, const std::string&) {
 void flushVolumes(const std::vector<std::string>& folders) {
   std::vector<dev_t> done;
   for (const auto& folder : folders) {
-    if (hasNul(folder)) continue;
+    if (base::hasNul(folder)) continue;
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat st {};

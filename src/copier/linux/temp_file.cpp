@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/linux/fd.hpp"
+#include "base/text.hpp"
 #include "copier/fs.hpp"
 #include "copier/linux/held_temp.hpp"
 
@@ -79,7 +80,7 @@ int createHeldTemp(int dir, const char* name, TempSide side) {
 }  // namespace linuxfs
 
 bool removeLeftover(const std::string& path, TempSide side) {
-  if (hasNul(path)) return false;
+  if (base::hasNul(path)) return false;
   return linuxfs::removeLeftoverAt(AT_FDCWD, path.c_str(), side) == 0;
 }
 
@@ -120,7 +121,7 @@ size_t removeBelow(int dir, TempSide side) {
 }  // namespace
 
 size_t removeLeftoversBelow(const std::string& root, TempSide side) {
-  if (hasNul(root)) return 0;
+  if (base::hasNul(root)) return 0;
   const int dir = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   return dir < 0 ? 0 : removeBelow(dir, side);
 }

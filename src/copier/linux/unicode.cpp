@@ -16,18 +16,6 @@ int32_t decodeBeyondAscii(std::string_view s, size_t i, size_t& len) {
   return c;
 }
 
-bool isSpaceBeyondAscii(int32_t c) {
-  if (c == 0x85) return true;
-  switch (utf8proc_category(c)) {
-    case UTF8PROC_CATEGORY_ZS:
-    case UTF8PROC_CATEGORY_ZL:
-    case UTF8PROC_CATEGORY_ZP:
-      return true;
-    default:
-      return false;
-  }
-}
-
 void appendLower(std::string& out, int32_t c) {
   utf8proc_uint8_t buf[4];
   auto n = utf8proc_encode_char(utf8proc_tolower(c), buf);

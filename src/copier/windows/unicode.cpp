@@ -20,24 +20,6 @@ int32_t decodeBeyondAscii(std::string_view s, size_t i, size_t& len) {
   return c;
 }
 
-// The white space of Unicode's categories Zs, Zl and Zp beyond ASCII, a fixed set; the
-// system's character types differ between Windows versions (and Wine) on some of them.
-bool isSpaceBeyondAscii(int32_t c) {
-  switch (c) {
-    case 0x0085:  // next line
-    case 0x00A0:  // no-break space
-    case 0x1680:  // ogham space mark
-    case 0x2028:  // line separator
-    case 0x2029:  // paragraph separator
-    case 0x202F:  // narrow no-break space
-    case 0x205F:  // medium mathematical space
-    case 0x3000:  // ideographic space
-      return true;
-    default:
-      return c >= 0x2000 && c <= 0x200A;  // en quad to hair space
-  }
-}
-
 // The system's lower-casing of one code point, which maps UTF-16 unit by unit and so never
 // changes a length: the simple mapping.
 void appendLower(std::string& out, int32_t c) {

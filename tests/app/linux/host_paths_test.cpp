@@ -44,9 +44,9 @@ TEST(ResolvedPath, ExistingPartThroughLinksTheRestAsWritten) {
   EXPECT_EQ(resolvedPath("/"), "/");
 }
 
-TEST(BaseName, LastElement) {
-  EXPECT_EQ(baseName(cleanPath("/home/u/Photos/")), "Photos");
-  EXPECT_EQ(baseName("/"), "/");
+TEST(LastElement, OfACleanedPath) {
+  EXPECT_EQ(lastElement(cleanPath("/home/u/Photos/")), "Photos");
+  EXPECT_EQ(lastElement("/"), "/");
 }
 
 }  // namespace

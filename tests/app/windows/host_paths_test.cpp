@@ -21,8 +21,8 @@ TEST(HostPaths, AreTheWindowsRules) {
   EXPECT_EQ(pathKey("C:\\Ärger\\A.txt"), pathKey("c:\\ärger\\a.TXT"));
   EXPECT_EQ(childPath("C:\\t", "a.txt"), "C:\\t\\a.txt");
   EXPECT_EQ(childPath("C:\\", "a.txt"), "C:\\a.txt");
-  EXPECT_EQ(baseName(cleanPath("D:\\Work\\Photos\\")), "Photos");
-  EXPECT_EQ(baseName("C:\\"), "\\");
+  EXPECT_EQ(lastElement(cleanPath("D:\\Work\\Photos\\")), "Photos");
+  EXPECT_EQ(lastElement("C:\\"), "\\");
 }
 
 TEST(ResolvedPath, ExistingPartAsTheSystemNamesItTheRestAsWritten) {
