@@ -89,6 +89,17 @@ test('an update check with no server reachable reports the failure', async (t) =
   await until(async () => !(await header(page).getByRole('button', { name: '检测升级' }).getAttribute('class')).includes('is-loading'), { what: 'the button to be free again' })
 })
 
+// The update check answered by the page's own route with version 0.2.0 over 0.1.0: no update
+// server is reachable from the tests.
+const offerUpdate = (page) =>
+  page.route('**/api/call/CheckUpdate', (route) =>
+    route.fulfill({
+      status: 200,
+      contentType: 'application/json',
+      body: JSON.stringify({ result: { hasUpdate: true, localVersion: '0.1.0', remoteVersion: '0.2.0' } }),
+    }),
+  )
+
 test('an update that cannot be fetched shows its stage, then closes with the reason', async (t) => {
   if (!process.env.VELMORIN_E2E_OFFLINE) {
     t.skip('runs only inside the offline network namespace of scripts/test.d/50-e2e.sh')
@@ -96,15 +107,8 @@ test('an update that cannot be fetched shows its stage, then closes with the rea
   }
   const s = await startSession(t)
   const { page } = s
-  // The check is answered by the page's own route; the update itself goes to the real
-  // backend, which reaches no server.
-  await page.route('**/api/call/CheckUpdate', (route) =>
-    route.fulfill({
-      status: 200,
-      contentType: 'application/json',
-      body: JSON.stringify({ result: { hasUpdate: true, localVersion: '0.1.0', remoteVersion: '0.2.0' } }),
-    }),
-  )
+  // The update itself goes to the real backend, which reaches no server.
+  await offerUpdate(page)
   await header(page).getByRole('button', { name: '检测升级', exact: true }).click()
   await clickBoxButton(await waitBox(page, '检测升级'), '立即升级')
   await page.locator('.update-dialog .update-stage').waitFor()
@@ -112,21 +116,15 @@ test('an update that cannot be fetched shows its stage, then closes with the rea
   await page.locator('.update-dialog').waitFor({ state: 'hidden' })
 })
 
-// The server's answer is the page's own here (no update server is reachable from the tests);
-// the running task's name comes from the real backend.
+// The server's answer is the page's own (offerUpdate); the running task's name comes from
+// the real backend.
 test('the update confirmation names the tasks an update would stop', async (t) => {
   const s = await startSession(t)
   const { page, app, sandbox } = s
   const task = await largeTask(app, sandbox.work, '升级前的任务')
   await app.call('RunTaskNow', task.id)
   await waitStored(app, task.id, 'running')
-  await page.route('**/api/call/CheckUpdate', (route) =>
-    route.fulfill({
-      status: 200,
-      contentType: 'application/json',
-      body: JSON.stringify({ result: { hasUpdate: true, localVersion: '0.1.0', remoteVersion: '0.2.0' } }),
-    }),
-  )
+  await offerUpdate(page)
   await header(page).getByRole('button', { name: '检测升级', exact: true }).click()
   const box = await waitBox(page, '检测升级')
   assert.equal(
