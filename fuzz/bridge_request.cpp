@@ -68,6 +68,15 @@ bridge::MethodTable makeTable() {
     auto on = a.Bool(1);
     return on ? CallReply::Ok(*on) : CallReply::Reject(on.error());
   });
+  t.Add("SetTaskRepeat", [](const Args& a) {
+    if (auto n = a.Count(2); !n) return CallReply::BadArguments(n.error().message());
+    std::string why;
+    auto repeat = app::readRepeat(a.at(1));
+    note(a.String(0), why);
+    note(repeat, why);
+    if (!why.empty()) return CallReply::BadArguments(why);
+    return *repeat ? CallReply::Ok((*repeat)->Every) : CallReply::Ok(nullptr);
+  });
   t.Add("SaveSettings", [](const Args& a) {
     auto s = app::readSettings(a.at(0));
     return s ? CallReply::OkEncoded(app::settingsJson(*s))

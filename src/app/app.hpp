@@ -110,8 +110,15 @@ class App final : public shell::Application {
   Status DeleteTask(std::string_view id);
   // Empty when the task has no records in memory (JSON null for the page).
   std::vector<copier::FileEvent> GetTaskFileLog(std::string_view id) const;
-  // A blank `when` clears the schedule. A failed write leaves the change in memory.
+  // Sets the moment the task starts next; a repeating task repeats from there. A blank
+  // `when` clears the schedule, a repeating one included. A failed write leaves the change
+  // in memory.
   Status ScheduleTask(std::string_view id, std::string_view when);
+  // Makes the task repeat by the rule, from the rule's next moment (its ScheduleAt), or,
+  // with no rule, stops it repeating (its next moment goes with it). Refused with the
+  // rule's first fault, concerning "every", "at", "weekdays" (with the entry) or "hours".
+  // A failed write leaves the change in memory.
+  Status SetTaskRepeat(std::string_view id, const std::optional<model::RepeatRule>& repeat);
   // True when switching on while another task is unfinished.
   Result<bool> SetShutdownAfter(std::string_view id, bool on);
   bool CheckShutdownConflict() const;

@@ -42,6 +42,10 @@ template <>
 Result<settings::Settings> readArg(const Args& a, size_t i) {
   return readSettings(a.at(i));
 }
+template <>
+Result<std::optional<model::RepeatRule>> readArg(const Args& a, size_t i) {
+  return readRepeat(a.at(i));
+}
 
 template <typename... T, typename F, size_t... I>
 CallReply invoke(const Args& a, const F& f, std::index_sequence<I...>) {
@@ -126,6 +130,10 @@ void App::registerMethods() {
   m.Add("ScheduleTask", method<string, string>([this](string id, string when) {
           return reply(ScheduleTask(id, when));
         }));
+  m.Add("SetTaskRepeat", method<string, std::optional<model::RepeatRule>>(
+                             [this](string id, std::optional<model::RepeatRule> repeat) {
+                               return reply(SetTaskRepeat(id, repeat));
+                             }));
   m.Add("SetShutdownAfter", method<string, bool>([this](string id, bool on) {
           auto r = SetShutdownAfter(id, on);
           return r ? CallReply::Ok(*r) : CallReply::Reject(r.error());

@@ -1,5 +1,8 @@
 #include "app/records.hpp"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace velmorin::app {
 namespace {
 
@@ -29,6 +32,31 @@ class Record {
     }
   }
 
+  void whole(const char* member, int64_t& out) {
+    const nlohmann::json* m = find(member);
+    if (m == nullptr) return;
+    if (m->is_number()) {
+      out = wholeNumber(*m);
+    } else if (!error_) {
+      error_ = wrongType(member, "number", *m);
+    }
+  }
+  void wholes(const char* member, std::vector<int64_t>& out) {
+    const nlohmann::json* m = find(member);
+    if (m == nullptr) return;
+    if (!m->is_array()) {
+      if (!error_) error_ = wrongType(member, "array", *m);
+      return;
+    }
+    for (const auto& e : *m) {
+      if (!e.is_number()) {
+        if (!error_) error_ = wrongType(member, "array of numbers", e);
+        return;
+      }
+      out.push_back(wholeNumber(e));
+    }
+  }
+
   template <typename T>
   Result<T> result(T value) const {
     if (error_) return fail(*error_);
@@ -36,6 +64,17 @@ class Record {
   }
 
  private:
+  static int64_t wholeNumber(const nlohmann::json& n) {
+    if (n.is_number_integer()) {
+      if (n.is_number_unsigned() && n.get<uint64_t>() > uint64_t{INT64_MAX}) return 0;
+      return n.get<int64_t>();
+    }
+    const double d = n.get<double>();
+    // The bounds are far outside any rule's range; all that matters is a safe conversion.
+    if (d != static_cast<double>(static_cast<int64_t>(std::clamp(d, -1e15, 1e15)))) return 0;
+    return static_cast<int64_t>(d);
+  }
+
   const nlohmann::json* find(const char* member) const {
     if (!v_.is_object()) return nullptr;
     auto it = v_.find(member);
@@ -102,6 +141,20 @@ Result<settings::Settings> readSettings(const nlohmann::json& v) {
   r.flag("autoRunPlans", s.AutoRunPlans);
   r.flag("notifyOnFinish", s.NotifyOnFinish);
   return r.result(s);
+}
+
+Result<std::optional<model::RepeatRule>> readRepeat(const nlohmann::json& v) {
+  if (v.is_null()) return std::optional<model::RepeatRule>();
+  if (!v.is_object()) return fail(std::string("RepeatRule: want object, got ") + v.type_name());
+  Record r(v, "RepeatRule");
+  model::RepeatRule rule;
+  r.text("every", rule.Every);
+  r.text("at", rule.At);
+  r.wholes("weekdays", rule.Weekdays);
+  r.whole("hours", rule.Hours);
+  auto read = r.result(std::move(rule));
+  if (!read) return fail(read.error());
+  return std::optional<model::RepeatRule>(std::move(*read));
 }
 
 std::string settingsJson(const settings::Settings& s) {

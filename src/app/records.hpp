@@ -17,6 +17,9 @@ namespace velmorin::app {
 Result<model::CopyOptions> readCopyOptions(const nlohmann::json& v);
 Result<std::vector<model::FileItem>> readFileItems(const nlohmann::json& v);
 Result<settings::Settings> readSettings(const nlohmann::json& v);
+// A repeating schedule, or nothing for null. "weekdays" and "hours" take numbers; one that
+// is not a whole number in range of a 64-bit integer is read as 0, which the rule refuses.
+Result<std::optional<model::RepeatRule>> readRepeat(const nlohmann::json& v);
 
 // {"autoStart":..,"autoRunPlans":..}, then "notifyOnFinish":true when that is on
 std::string settingsJson(const settings::Settings& s);

@@ -1,5 +1,6 @@
 // The task commands of App: creation with validation, listing, run controls, deletion,
 // schedule and shutdown choice, the pickers.
+#include <algorithm>
 #include <string>
 #include <unordered_set>
 
@@ -13,6 +14,7 @@
 #include "copier/filter.hpp"
 #include "copier/fs.hpp"
 #include "copier/temp_file.hpp"
+#include "model/repeat.hpp"
 #include "model/task_json.hpp"
 
 namespace velmorin::app {
@@ -47,6 +49,39 @@ Result<model::CopyOptions> checkedOptions(const model::CopyOptions& o) {
   if (!mode) return refuse("badOptions", "options", mode.error());
   return model::CopyOptions{std::move(*mode), std::string(base::trimSpace(o.ExcludeExt)),
                             std::string(base::trimSpace(o.IncludeExt))};
+}
+
+// The rule as stored: only the members its kind uses, the weekdays in order. Refused with
+// the rule's first fault.
+Result<model::RepeatRule> checkedRepeat(const model::RepeatRule& r) {
+  if (auto problem = model::repeatProblem(r)) {
+    const int index = problem->index;
+    switch (problem->fault) {
+      case model::RepeatFault::Kind:
+        return refuse("repeatKind", "every", texts::BadRepeatKind, r.Every);
+      case model::RepeatFault::Time:
+        return refuse("repeatTime", "at", texts::BadRepeatTime, r.At);
+      case model::RepeatFault::NoWeekdays:
+        return refuse("noWeekdays", "weekdays", texts::NoWeekdays);
+      case model::RepeatFault::WeekdayRange:
+        return refuse("weekdayRange", "weekdays", Error(std::string(texts::BadWeekday)), index);
+      case model::RepeatFault::WeekdayTwice:
+        return refuse("weekdayTwice", "weekdays", Error(std::string(texts::WeekdayTwice)), index);
+      case model::RepeatFault::Hours:
+        return refuse("repeatHours", "hours", texts::BadRepeatHours);
+    }
+  }
+  model::RepeatRule kept{r.Every, {}, {}, 0};
+  if (r.Every == model::RepeatHourly) {
+    kept.Hours = r.Hours;
+  } else {
+    kept.At = r.At;
+  }
+  if (r.Every == model::RepeatWeekly) {
+    kept.Weekdays = r.Weekdays;
+    std::ranges::sort(kept.Weekdays);
+  }
+  return kept;
 }
 
 bool isDir(const std::string& path) {
@@ -293,6 +328,28 @@ Status App::ScheduleTask(std::string_view id, std::string_view when) {
   }
   bool found = store_->Update(id, [&](model::Task& t) {
     t.ScheduleAt = at;
+    // A repeating schedule without its next moment would be no schedule at all.
+    if (!at) t.Repeat.reset();
+    return true;
+  });
+  if (!found) return fail(std::string(texts::NoSuchTask));
+  return store_->Flush();
+}
+
+Status App::SetTaskRepeat(std::string_view id, const std::optional<model::RepeatRule>& repeat) {
+  std::optional<model::RepeatRule> rule;
+  std::optional<model::Moment> next;
+  if (repeat) {
+    auto checked = checkedRepeat(*repeat);
+    if (!checked) return fail(checked.error());
+    rule = std::move(*checked);
+    next = model::nextRepeat(*rule, options_.now ? options_.now() : model::Moment::now(),
+                             std::nullopt);
+  }
+  bool found = store_->Update(id, [&](model::Task& t) {
+    // Stopping a repeat takes its next moment with it; a one-time moment stays.
+    if (rule || t.Repeat) t.ScheduleAt = next;
+    t.Repeat = rule;
     return true;
   });
   if (!found) return fail(std::string(texts::NoSuchTask));

@@ -32,6 +32,13 @@ inline constexpr std::string_view DriveTaskNameAfter = " 盘";
 // Changing tasks.
 inline constexpr std::string_view NoSuchTask = "任务不存在";
 inline constexpr std::string_view BadTime = "时间格式错误: ";
+// Repeating schedules. The first two are followed by the value refused.
+inline constexpr std::string_view BadRepeatKind = "重复方式无效: ";
+inline constexpr std::string_view BadRepeatTime = "执行时间应为 HH:MM（00:00 至 23:59）: ";
+inline constexpr std::string_view NoWeekdays = "每周重复须至少选择一天";
+inline constexpr std::string_view BadWeekday = "星期应为 1 至 7 的整数（周一为 1）";
+inline constexpr std::string_view WeekdayTwice = "星期不能重复选择";
+inline constexpr std::string_view BadRepeatHours = "间隔小时数应为 1 至 168 的整数";
 
 // The notice of a task's end: "任务「name」完成", "…」完成（n 个失败）", "…」失败".
 inline constexpr std::string_view NoticeTitle = "Velmorin";

@@ -56,6 +56,22 @@ struct TaskStats {
 
 using FailureMap = std::map<std::string, std::string>;  // ordered: written in byte order
 
+// The kinds of repeating schedule; any other text is kept as read and never fires.
+inline constexpr std::string_view RepeatDaily = "day";
+inline constexpr std::string_view RepeatWeekly = "week";
+inline constexpr std::string_view RepeatHourly = "hours";
+
+// A repeating schedule: daily at At, weekly on Weekdays (1-7, Monday 1) at At, or every
+// Hours hours counted from the last scheduled moment. Members a kind does not use stay at
+// their zero values and are not written.
+struct RepeatRule {
+  std::string Every;
+  std::string At;  // local time of day, "HH:MM"
+  std::vector<int64_t> Weekdays;
+  int64_t Hours = 0;
+  bool operator==(const RepeatRule&) const = default;
+};
+
 struct Task {
   std::string ID;
   std::string Name;
@@ -64,7 +80,11 @@ struct Task {
   std::string TargetDir;
   std::optional<std::vector<FileItem>> Items;
   CopyOptions Options;
+  // The next moment the due-time scan starts the task. A repeating task keeps it at the
+  // rule's next moment, advanced by the scan each time one comes.
   std::optional<Moment> ScheduleAt;
+  // Absent for a task that does not repeat ("repeat" written only when present).
+  std::optional<RepeatRule> Repeat;
   bool ShutdownAfter = false;
   TaskStatus Status;
   int Progress = 0;  // memory only, never in JSON

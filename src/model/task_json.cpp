@@ -163,6 +163,37 @@ void appendStats(std::string& out, const TaskStats& s, const Layout& lay, int le
   lay.close(out, '}', level);
 }
 
+// Only the members the rule's kind uses; a kind this program does not know keeps every
+// member it was read with, so that the file is written back as it came.
+void appendRepeat(std::string& out, const RepeatRule& r, const Layout& lay, int level) {
+  const bool known = r.Every == RepeatDaily || r.Every == RepeatWeekly || r.Every == RepeatHourly;
+  const bool at = known ? r.Every != RepeatHourly : !r.At.empty();
+  const bool weekdays = known ? r.Every == RepeatWeekly : !r.Weekdays.empty();
+  const bool hours = known ? r.Every == RepeatHourly : r.Hours != 0;
+  out.push_back('{');
+  lay.member(out, "every", level, true);
+  appendJsonString(out, r.Every);
+  if (at) {
+    lay.member(out, "at", level);
+    appendJsonString(out, r.At);
+  }
+  if (weekdays) {
+    lay.member(out, "weekdays", level);
+    // One line: seven small numbers read better side by side.
+    out.push_back('[');
+    for (size_t i = 0; i < r.Weekdays.size(); ++i) {
+      if (i > 0) out.append(lay.pretty ? ", " : ",");
+      appendInt(out, r.Weekdays[i]);
+    }
+    out.push_back(']');
+  }
+  if (hours) {
+    lay.member(out, "hours", level);
+    appendInt(out, r.Hours);
+  }
+  lay.close(out, '}', level);
+}
+
 void appendItem(std::string& out, const FileItem& item, const Layout& lay, int level) {
   out.push_back('{');
   lay.member(out, "sourcePath", level, true);
@@ -255,6 +286,10 @@ void appendTask(std::string& out, const Task& t, const Layout& lay, int level, K
     appendMoment(out, *t.ScheduleAt);
   } else {
     out.append("null");
+  }
+  if (t.Repeat) {
+    lay.member(out, "repeat", level);
+    appendRepeat(out, *t.Repeat, lay, inner);
   }
   lay.member(out, "shutdownAfter", level);
   appendBool(out, t.ShutdownAfter);

@@ -28,16 +28,31 @@ enum class Want : uint8_t {
   Items,        // std::optional<std::vector<FileItem>>
   Options,      // CopyOptions
   Stats,        // TaskStats
+  Repeat,       // std::optional<RepeatRule>
+  Weekdays,     // std::vector<int64_t>
   Tasks,        // std::optional<std::vector<Task>>
   TaskObject,   // an element of "tasks", or the top-level task
   ItemObject,   // an element of "items"
   FileObject,   // the top-level object of the task file
   KeyElement,   // an element of a key list
   FailureText,  // a member value of "failedKeys"
+  Weekday,      // an element of "weekdays"
 };
 
 // The containers the parser is inside of.
-enum class Frame : uint8_t { File, Tasks, Task, Items, Item, Options, Stats, Keys, Failures };
+enum class Frame : uint8_t {
+  File,
+  Tasks,
+  Task,
+  Items,
+  Item,
+  Options,
+  Stats,
+  Keys,
+  Failures,
+  Repeat,
+  Weekdays
+};
 
 class Decoder {
  public:
@@ -71,6 +86,12 @@ class Decoder {
         return true;
       case Want::Tasks:
         static_cast<std::optional<std::vector<Task>>*>(slot_)->reset();
+        return true;
+      case Want::Repeat:
+        static_cast<std::optional<RepeatRule>*>(slot_)->reset();
+        return true;
+      case Want::Weekdays:
+        static_cast<std::vector<int64_t>*>(slot_)->clear();
         return true;
       case Want::FailureText:
         (*failures_)[failureKey_].clear();
@@ -152,8 +173,11 @@ class Decoder {
       case Want::Failures:
         failures_ = &static_cast<std::optional<FailureMap>*>(slot_)->emplace();
         return enter(Frame::Failures);
+      case Want::Repeat:
+        repeat_ = &static_cast<std::optional<RepeatRule>*>(slot_)->emplace();
+        return enter(Frame::Repeat);
       default:
-        return wrongType("an object");
+        return wrongType("an object", true);
     }
   }
 
@@ -171,8 +195,12 @@ class Decoder {
       case Want::Keys:
         keys_ = &static_cast<std::optional<KeyList>*>(slot_)->emplace();
         return enter(Frame::Keys);
+      case Want::Weekdays:
+        weekdays_ = static_cast<std::vector<int64_t>*>(slot_);
+        weekdays_->clear();
+        return enter(Frame::Weekdays);
       default:
-        return wrongType("an array");
+        return wrongType("an array", true);
     }
   }
 
@@ -203,6 +231,9 @@ class Decoder {
       case Frame::Stats:
         statsMember(name);
         break;
+      case Frame::Repeat:
+        repeatMember(name);
+        break;
       case Frame::Failures:
         failureKey_.assign(name);
         expect(Want::FailureText, nullptr);
@@ -224,6 +255,8 @@ class Decoder {
         return Want::ItemObject;
       case Frame::Keys:
         return Want::KeyElement;
+      case Frame::Weekdays:
+        return Want::Weekday;
       default:
         return want_;
     }
@@ -234,8 +267,12 @@ class Decoder {
     slot_ = slot;
   }
 
+  static bool isArray(Frame f) {
+    return f == Frame::Tasks || f == Frame::Items || f == Frame::Keys || f == Frame::Weekdays;
+  }
+
   bool enter(Frame f) {
-    if (f == Frame::Tasks || f == Frame::Items || f == Frame::Keys) arrayNames_.push_back(member_);
+    if (isArray(f)) arrayNames_.push_back(member_);
     frames_.push_back(f);
     want_ = Want::Skip;
     return true;
@@ -246,7 +283,11 @@ class Decoder {
       --skipDepth_;
     } else {
       const Frame f = frames_.back();
-      if (f == Frame::Tasks || f == Frame::Items || f == Frame::Keys) arrayNames_.pop_back();
+      if (isArray(f)) arrayNames_.pop_back();
+      if (f == Frame::Repeat && repeatBroken_) {
+        repeat_->Every.clear();
+        repeatBroken_ = false;
+      }
       frames_.pop_back();
     }
     return true;
@@ -257,15 +298,33 @@ class Decoder {
       *static_cast<int64_t*>(slot_) = v;
       return true;
     }
+    if (want() == Want::Weekday) {
+      weekdays_->push_back(v);
+      return true;
+    }
     return want() == Want::Skip || wrongType("a number");
   }
 
-  bool wrongType(const char* what) {
+  // A value of the wrong type fails the read, except in a repeating schedule: a rule this
+  // program cannot read must not cost the user the task list. Such a rule is kept with an
+  // empty kind, which never fires and which the page shows as invalid; the value is passed
+  // over (a container with everything in it).
+  bool wrongType(const char* what, bool container = false) {
+    const bool inRule =
+        !frames_.empty() && (frames_.back() == Frame::Repeat || frames_.back() == Frame::Weekdays);
+    if (inRule || want() == Want::Repeat) {
+      if (inRule) {
+        repeatBroken_ = true;
+      } else {
+        static_cast<std::optional<RepeatRule>*>(slot_)->emplace();
+      }
+      if (container) ++skipDepth_;
+      return true;
+    }
     std::string where;
     if (frames_.empty()) {
       where = "the top-level value";
-    } else if (frames_.back() == Frame::Tasks || frames_.back() == Frame::Items ||
-               frames_.back() == Frame::Keys) {
+    } else if (isArray(frames_.back())) {
       where = "an element of \"" + arrayNames_.back() + "\"";
     } else {
       where = "member \"" + member_ + "\"";
@@ -294,6 +353,7 @@ class Decoder {
     if (n == "items") return expect(Want::Items, &t.Items);
     if (n == "options") return expect(Want::Options, &t.Options);
     if (n == "scheduleAt") return expect(Want::OptTime, &t.ScheduleAt);
+    if (n == "repeat") return expect(Want::Repeat, &t.Repeat);
     if (n == "shutdownAfter") return expect(Want::Flag, &t.ShutdownAfter);
     if (n == "status") return expect(Want::Text, &t.Status);
     if (n == "doneKeys") return expect(Want::Keys, &t.DoneKeys);
@@ -333,6 +393,15 @@ class Decoder {
     expect(Want::Skip, nullptr);
   }
 
+  void repeatMember(std::string_view n) {
+    RepeatRule& r = *repeat_;
+    if (n == "every") return expect(Want::Text, &r.Every);
+    if (n == "at") return expect(Want::Text, &r.At);
+    if (n == "weekdays") return expect(Want::Weekdays, &r.Weekdays);
+    if (n == "hours") return expect(Want::Integer, &r.Hours);
+    expect(Want::Skip, nullptr);
+  }
+
   const Want rootWant_;
   Want want_ = Want::Skip;
   void* slot_ = nullptr;
@@ -351,6 +420,9 @@ class Decoder {
   FileItem* item_ = nullptr;
   CopyOptions* options_ = nullptr;
   TaskStats* stats_ = nullptr;
+  RepeatRule* repeat_ = nullptr;
+  std::vector<int64_t>* weekdays_ = nullptr;
+  bool repeatBroken_ = false;  // the rule being read held a value of a wrong type
   KeyList* keys_ = nullptr;
   FailureMap* failures_ = nullptr;
   std::string failureKey_;

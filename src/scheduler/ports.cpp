@@ -11,7 +11,8 @@ bool unfinished(const model::TaskStatus& status) {
 std::vector<TaskBrief> TaskStore::Briefs() {
   std::vector<TaskBrief> out;
   for (model::Task& t : List()) {
-    out.push_back({std::move(t.ID), std::move(t.Status), t.ScheduleAt, t.ShutdownAfter});
+    out.push_back(
+        {std::move(t.ID), std::move(t.Status), t.ScheduleAt, std::move(t.Repeat), t.ShutdownAfter});
   }
   return out;
 }

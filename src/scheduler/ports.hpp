@@ -22,6 +22,7 @@ struct TaskBrief {
   std::string ID;
   model::TaskStatus Status;
   std::optional<model::Moment> ScheduleAt;
+  std::optional<model::RepeatRule> Repeat;
   bool ShutdownAfter = false;
 };
 

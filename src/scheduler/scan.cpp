@@ -1,4 +1,6 @@
 // The due-time scan, the stop at program exit and the recovery at start-up.
+#include "model/repeat.hpp"
+#include "model/system_clock.hpp"
 #include "scheduler/scheduler.hpp"
 
 namespace velmorin::scheduler {
@@ -25,11 +27,33 @@ void Scheduler::scanLoop() {
 void Scheduler::ScanDue() {
   const model::Moment at = now();
   for (const TaskBrief& t : deps_.store->Briefs()) {
-    if (t.Status == model::StatusPending && t.ScheduleAt && *t.ScheduleAt <= at) {
+    if (t.Repeat && !model::repeatProblem(*t.Repeat)) {
+      scanRepeating(t, at);
+    } else if (t.Status == model::StatusPending && t.ScheduleAt && *t.ScheduleAt <= at) {
       // A refusal leaves the task pending; the next scan tries again.
       (void)Submit(t.ID, false);
     }
   }
+}
+
+void Scheduler::scanRepeating(const TaskBrief& t, const model::Moment& at) {
+  if (t.ScheduleAt && *t.ScheduleAt > at) return;
+  if (t.ScheduleAt) {
+    // Whatever the task's status, as a start by hand would; a run still going is refused
+    // and this moment passes. However many moments passed while the program was closed,
+    // the task starts once.
+    (void)Submit(t.ID, false);
+  }
+  const auto zone = deps_.zone ? deps_.zone : model::ZoneOffsetAt(model::localOffsetAt);
+  const auto next = model::nextRepeat(*t.Repeat, at, t.ScheduleAt, zone);
+  const bool moved = deps_.store->Update(t.ID, [&](model::Task& stored) {
+    // A rule or a moment the user set since the listing stays as they set it.
+    if (stored.Repeat != t.Repeat || stored.ScheduleAt != t.ScheduleAt) return false;
+    stored.ScheduleAt = next;
+    return true;
+  });
+  // Written at once: a moment that started a run must not start it again after a crash.
+  if (moved) (void)deps_.store->Flush();
 }
 
 void Scheduler::Stop() {

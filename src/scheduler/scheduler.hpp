@@ -28,6 +28,7 @@
 #include "copier/control.hpp"
 #include "copier/run_context.hpp"
 #include "model/moment.hpp"
+#include "model/repeat.hpp"
 #include "model/task.hpp"
 #include "scheduler/events.hpp"
 #include "scheduler/fifo_semaphore.hpp"
@@ -50,6 +51,7 @@ struct Deps {
   EmitEvent emit;                      // may be empty
   std::function<void(bool)> setBusy;   // may be empty; told whether any run is live
   std::function<model::Moment()> now;  // empty: model::Moment::now
+  model::ZoneOffsetAt zone;            // daily and weekly schedules; empty: the system's
   std::chrono::milliseconds scanPeriod = ScanPeriod;
 };
 
@@ -106,9 +108,11 @@ class Scheduler {
   std::vector<copier::FileEvent> FileLog(std::string_view id) const;
   void ForgetFileLog(std::string_view id);
 
-  // One due-time scan now: every "pending" task whose ScheduleAt has come is submitted.
-  // The scan thread runs this every period; exposed so that callers and tests need no
-  // timing to drive it.
+  // One due-time scan now: every "pending" task whose ScheduleAt has come is submitted, and
+  // every repeating one whose ScheduleAt has come, whatever its status, unless its run is
+  // still going; a repeating task's ScheduleAt then moves on to the rule's next moment
+  // after now (written at once). The scan thread runs this every period; exposed so that
+  // callers and tests need no timing to drive it.
   void ScanDue();
 
  private:
@@ -129,6 +133,7 @@ class Scheduler {
   void notifyBusy();
   void emitStatus(const std::string& id, std::string_view status, const std::string& error);
   void scanLoop();
+  void scanRepeating(const TaskBrief& t, const model::Moment& at);
   void reapFinishedThreads();
   model::Moment now() const;
 

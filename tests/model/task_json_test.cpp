@@ -388,3 +388,120 @@ TEST(TaskFileJson, MissingVersionIsZeroAndNullTasksAbsent) {
 
 }  // namespace
 }  // namespace velmorin::model
+
+namespace velmorin::model {
+namespace {
+
+struct RepeatCase {
+  const char* name;
+  RepeatRule rule;
+  const char* compact;  // the "repeat" member as the compact form writes it
+};
+
+class RepeatJson : public ::testing::TestWithParam<RepeatCase> {};
+
+// Each kind writes the members it uses, after "scheduleAt", and reads back equal, in both
+// layouts; a kind this program does not know keeps what it was read with.
+TEST_P(RepeatJson, WritesItsKindsMembersAndReadsThemBack) {
+  Task t = testing::folderTask();
+  t.Repeat = GetParam().rule;
+  const std::string json = taskToJson(t);
+  const std::string member =
+      std::string(R"("scheduleAt":null,"repeat":)") + GetParam().compact + R"(,"shutdownAfter")";
+  EXPECT_NE(json.find(member), std::string::npos) << json;
+  auto back = taskFromJson(json);
+  ASSERT_TRUE(back.has_value()) << back.error().message();
+  std::string file;
+  appendTaskFile(file, TaskFile{1, std::vector<Task>{t}});
+  auto read = taskFileFromJson(file);
+  ASSERT_TRUE(read.has_value()) << read.error().message();
+  ASSERT_EQ(read->Tasks->size(), 1u);
+  EXPECT_EQ(read->Tasks->front().Repeat, back->Repeat);
+  std::string again;
+  appendTaskFile(again, *read);
+  EXPECT_EQ(again, file);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, RepeatJson,
+    ::testing::Values(
+        RepeatCase{"daily", {"day", "02:00", {}, 0}, R"({"every":"day","at":"02:00"})"},
+        RepeatCase{"dailyDropsWhatItDoesNotUse",
+                   {"day", "02:00", {1, 2}, 6},
+                   R"({"every":"day","at":"02:00"})"},
+        RepeatCase{"weekly",
+                   {"week", "23:59", {1, 3, 7}, 0},
+                   R"({"every":"week","at":"23:59","weekdays":[1,3,7]})"},
+        RepeatCase{"hours", {"hours", "02:00", {}, 6}, R"({"every":"hours","hours":6})"},
+        RepeatCase{"unknownKindKeepsWhatItHas",
+                   {"month", "02:00", {}, 3},
+                   R"({"every":"month","at":"02:00","hours":3})"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RepeatJson, PrettyLayoutInTheTaskFile) {
+  Task t = testing::folderTask();
+  t.Repeat = RepeatRule{"week", "02:00", {1, 3}, 0};
+  std::string file;
+  appendTaskFile(file, TaskFile{1, std::vector<Task>{t}});
+  EXPECT_NE(file.find("\"scheduleAt\": null,\n"
+                      "      \"repeat\": {\n"
+                      "        \"every\": \"week\",\n"
+                      "        \"at\": \"02:00\",\n"
+                      "        \"weekdays\": [1, 3]\n"
+                      "      },\n"
+                      "      \"shutdownAfter\": false,"),
+            std::string::npos)
+      << file;
+}
+
+TEST(RepeatJson, AbsentIsNotWrittenAndNullReadsAbsent) {
+  Task t = testing::filesTask();
+  EXPECT_EQ(taskToJson(t).find("repeat"), std::string::npos);
+  auto back = taskFromJson(R"({"id":"a","repeat":null})");
+  ASSERT_TRUE(back.has_value()) << back.error().message();
+  EXPECT_FALSE(back->Repeat.has_value());
+}
+
+struct BrokenRepeat {
+  const char* name;
+  const char* repeat;
+  RepeatRule read;
+};
+
+class RepeatJsonBroken : public ::testing::TestWithParam<BrokenRepeat> {};
+
+// A rule of the wrong shape loses neither its task nor the others in the file: it is kept
+// with an empty kind, which never fires, and the rest of the file reads as always.
+TEST_P(RepeatJsonBroken, KeepsTheTaskAndTheFile) {
+  const std::string file = std::string(R"({"version":1,"tasks":[{"id":"a","repeat":)") +
+                           GetParam().repeat + R"(,"name":"kept","status":"done"},{"id":"b"}]})";
+  auto read = taskFileFromJson(file);
+  ASSERT_TRUE(read.has_value()) << read.error().message();
+  ASSERT_EQ(read->Tasks->size(), 2u);
+  const Task& t = read->Tasks->front();
+  EXPECT_EQ(t.Name, "kept");
+  EXPECT_EQ(t.Status, "done");
+  ASSERT_TRUE(t.Repeat.has_value());
+  EXPECT_EQ(*t.Repeat, GetParam().read);
+  EXPECT_EQ(read->Tasks->back().ID, "b");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RepeatJsonBroken,
+    ::testing::Values(
+        BrokenRepeat{"text", R"("daily")", {}}, BrokenRepeat{"number", "5", {}},
+        BrokenRepeat{"array", R"([{"every":"day"}])", {}},
+        BrokenRepeat{"kindAsNumber", R"({"every":1,"at":"02:00"})", {"", "02:00", {}, 0}},
+        BrokenRepeat{"timeAsNumber", R"({"every":"day","at":230})", {"", "", {}, 0}},
+        BrokenRepeat{"timeAsObject", R"({"every":"day","at":{"h":[2]}})", {"", "", {}, 0}},
+        BrokenRepeat{"weekdayAsText",
+                     R"({"every":"week","at":"02:00","weekdays":[1,"x"]})",
+                     {"", "02:00", {1}, 0}},
+        BrokenRepeat{"weekdaysAsNumber",
+                     R"({"every":"week","at":"02:00","weekdays":3})",
+                     {"", "02:00", {}, 0}},
+        BrokenRepeat{"hoursWithAFraction", R"({"every":"hours","hours":1.5})", {"", "", {}, 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace velmorin::model
