@@ -23,6 +23,17 @@ export interface TaskStats {
   bytesTotal: number
 }
 
+/**
+ * A repeating schedule: daily or weekly (weekdays 1–7, Monday 1) at a local "HH:MM", or every
+ * `hours` hours. Only the members of its kind are present.
+ */
+export interface RepeatRule {
+  every: string
+  at?: string
+  weekdays?: number[]
+  hours?: number
+}
+
 /** A task as the backend holds it: the task commands' answers and "app:recover". */
 export interface Task {
   id: string
@@ -32,7 +43,10 @@ export interface Task {
   targetDir: string
   items: FileItem[] | null
   options: CopyOptions
+  /** The next moment the task starts; for a repeating task, its rule's next moment. */
   scheduleAt: string | null
+  /** Absent for a task that does not repeat. */
+  repeat?: RepeatRule
   shutdownAfter: boolean
   status: string
   doneKeys: string[] | null
