@@ -1,6 +1,7 @@
 // How the page writes sizes, progress and moments. Moments arrive as RFC 3339 text with up to
 // nine fractional digits; the page shows them in local time.
 import { texts } from './texts'
+import { repeatScheduleText } from './repeat'
 import type { RepeatRule, Task } from './types'
 
 const units = ['B', 'KB', 'MB', 'GB', 'TB']
@@ -82,37 +83,12 @@ export function localDateTimeText(text: string | null | undefined): string {
   )
 }
 
-const weekdayNames = ['', '一', '二', '三', '四', '五', '六', '日']
-
-/** "每天 02:00", "每周一、三 02:00", "每 6 小时"; the invalid-rule text for a rule that cannot fire. */
-export function repeatRuleText(rule: RepeatRule): string {
-  const days = rule.weekdays ?? []
-  if (rule.every === 'day' && rule.at) return `每天 ${rule.at}`
-  if (rule.every === 'week' && rule.at && days.length > 0 && days.every((d) => weekdayNames[d])) {
-    return `每周${days.map((d) => weekdayNames[d]).join('、')} ${rule.at}`
-  }
-  if (rule.every === 'hours' && rule.hours) return `每 ${rule.hours} 小时`
-  return texts.repeatInvalid
-}
-
-/** "12月17日 02:00" in local time; empty for an absent moment. */
-export function shortDateTime(text: string | null | undefined): string {
-  const m = parseMoment(text)
-  if (!m) return ''
-  const d = m.date
-  return `${d.getMonth() + 1}月${d.getDate()}日 ${pad2(d.getHours())}:${pad2(d.getMinutes())}`
-}
-
 /**
  * "手动" without a schedule; a one-time moment in the user's locale; a repeating one as its rule
  * and its next moment ("每天 02:00，下次 12月17日 02:00").
  */
 export function scheduleText(text: string | null | undefined, repeat?: RepeatRule | null): string {
-  if (repeat) {
-    const rule = repeatRuleText(repeat)
-    const next = shortDateTime(text)
-    return next ? `${rule}，下次 ${next}` : rule
-  }
+  if (repeat) return repeatScheduleText(repeat, parseMoment(text)?.date ?? null)
   if (!text) return '手动'
   return localeDateTime(text)
 }

@@ -77,7 +77,6 @@ export const texts = {
   deleteSelectedMessage: (n: number) => `确定删除所选的 ${n} 个任务吗？`,
   scheduleSet: '定时已设置',
   scheduleCleared: '定时已取消',
-  repeatInvalid: '重复规则无效',
 
   // the page's own pickers (browser mode)
   pickFiles: '选择文件',
