@@ -70,6 +70,23 @@ configure_and_build() {
   fi
 }
 
+# Puts scripts/wine-launch first on PATH as `wine` (in the folder DIR), so that every Windows
+# program of the step starts with the same address-space layout where the system allows it.
+wine_launcher_on_path() {
+  local dir="$1"
+  mkdir -p "$dir"
+  ln -sf "$ROOT/scripts/wine-launch" "$dir/wine"
+  VELMORIN_REAL_WINE="$(command -v wine)"
+  VELMORIN_WINE_FIXED_LAYOUT=0
+  if setarch "$(uname -m)" --addr-no-randomize true 2>/dev/null; then
+    VELMORIN_WINE_FIXED_LAYOUT=1
+  else
+    echo "wine: this system does not let address-space randomisation be turned off;" \
+      "Wine may now and then end a program before it runs" >&2
+  fi
+  export VELMORIN_REAL_WINE VELMORIN_WINE_FIXED_LAYOUT PATH="$dir:$PATH"
+}
+
 # Gives the Wine prefix in WINEPREFIX, whose server runs, the null display driver, so that
 # programs make windows without a display. Wine reads the driver when the prefix's desktop
 # starts, and wineboot has started that desktop already, with the default driver, which

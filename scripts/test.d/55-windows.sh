@@ -31,6 +31,7 @@ cleanup() {
 trap cleanup EXIT
 
 log "55-windows: starting Wine in $WINEPREFIX"
+wine_launcher_on_path "$WINE_TMP/launcher"
 mkdir -p "$WINEPREFIX"  # wineserver starts only in an existing prefix folder
 wineserver -p >/dev/null 2>&1 </dev/null
 wine wineboot -i >/dev/null 2>&1 </dev/null
@@ -43,27 +44,12 @@ printf upper >"$WINE_TMP/case-twins/A.txt"
 printf lower >"$WINE_TMP/case-twins/a.txt"
 export VELMORIN_CASE_TWINS="Z:${WINE_TMP//\//\\}\\case-twins"
 
-# ctest starts each test program through scripts/wine-launch (as `wine`, first on PATH), which
-# starts a program once more only when Wine ended it before it ran; those starts are listed
-# after the run.
-mkdir -p "$WINE_TMP/launch"
-ln -s "$ROOT/scripts/wine-launch" "$WINE_TMP/launch/wine"
-export VELMORIN_REAL_WINE="$(command -v wine)" VELMORIN_WINE_LAUNCH_LOG="$WINE_TMP/launch.log"
-report_launches() {
-  if [ -s "$VELMORIN_WINE_LAUNCH_LOG" ]; then
-    echo "55-windows: Wine ended $(wc -l <"$VELMORIN_WINE_LAUNCH_LOG") test program(s)" \
-      "before they ran; each was started again:" >&2
-    cat "$VELMORIN_WINE_LAUNCH_LOG" >&2
-  fi
-}
-
 log "55-windows: tests under Wine"
 # A failed test is run once more on its own, and its first output is printed again at the
 # end, where a shortened log still shows it; the step fails either way. A failure that does
 # not come back is a fault of its own to find (an order, a timing, the prefix), not noise.
-if ! PATH="$WINE_TMP/launch:$PATH" ctest --test-dir "$ROOT/build-windows" -j "$JOBS" \
-  --no-tests=error --timeout 120 --output-on-failure --output-log "$WINE_TMP/ctest.log" </dev/null; then
-  report_launches
+if ! ctest --test-dir "$ROOT/build-windows" -j "$JOBS" --no-tests=error --timeout 120 \
+  --output-on-failure --output-log "$WINE_TMP/ctest.log" </dev/null; then
   log "55-windows: running the failed tests once more"
   # Each failed test's own output, up to the next test's line.
   failed_first="$(awk '/\*\*\*(Failed|Exception|Timeout)/ {keep = 1; print; next}
@@ -78,7 +64,6 @@ if ! PATH="$WINE_TMP/launch:$PATH" ctest --test-dir "$ROOT/build-windows" -j "$J
   echo "$failed_first" >&2
   exit 1
 fi
-report_launches
 
 # The tray icon's own test needs a notification area: the taskbar of a Wine desktop on a
 # virtual display, with Wine's X11 driver. It must pass there, not skip.

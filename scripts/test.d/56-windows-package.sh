@@ -30,6 +30,7 @@ cleanup() {
   rm -rf "$WINE_TMP"
 }
 trap cleanup EXIT
+wine_launcher_on_path "$WINE_TMP/launcher"
 mkdir -p "$WINEPREFIX"
 wineserver -p >/dev/null 2>&1 </dev/null
 wine wineboot -i >/dev/null 2>&1 </dev/null
