@@ -77,6 +77,7 @@ Status App::Startup(shell::ShellHost& host, copier::RunContext ctx) {
     diagnose(texts::DiagInstalledVersion, s.error());
   }
 
+  history_ = std::make_unique<store::RunHistory>(*dir, options_.history);
   taskStore_ = std::make_unique<scheduler::StoreTaskStore>(*store_);
   scheduler::Deps deps;
   deps.ctx = ctx;
@@ -88,6 +89,7 @@ Status App::Startup(shell::ShellHost& host, copier::RunContext ctx) {
     emit(name, payload);
   };
   deps.setBusy = [this](bool busy) { setBusy(busy); };
+  deps.recordRun = [this](const model::RunRecord& run) { recordRun(run); };
   sched_ = std::make_unique<scheduler::Scheduler>(std::move(deps));
   cleaner_ = std::make_unique<LeftoverCleaner>();
 
@@ -202,6 +204,8 @@ void App::Shutdown() {
     sched_.reset();
   }
   cleaner_.reset();
+  // After the runs, which have all queued their lines by now.
+  if (history_) history_->Close();
   trayRef_.store(nullptr, std::memory_order_release);
   trayStop_.request_stop();
   tray_.reset();
@@ -210,10 +214,12 @@ void App::Shutdown() {
   host_ = nullptr;
 }
 
+void App::recordRun(const model::RunRecord& run) {
+  history_->Append(run);
+  noticeRunEnd(*host_, *settings_, run);
+}
+
 void App::emit(std::string_view name, const scheduler::EventPayload& payload) {
-  if (auto* status = std::get_if<const scheduler::StatusPayload*>(&payload)) {
-    noticeTaskEnd(*host_, *store_, *settings_, **status);
-  }
   if (auto* file = std::get_if<const copier::FileEvent*>(&payload)) {
     // Only a page that shows the task's live log takes its file events; a run of a million
     // files that no page watches encodes none of them.

@@ -31,6 +31,7 @@
 #include "settings/settings.hpp"
 #include "shell/application.hpp"
 #include "shell/shell_host.hpp"
+#include "store/run_history.hpp"
 #include "store/store.hpp"
 #include "tray/null_backend.hpp"
 #include "tray/tray.hpp"
@@ -62,6 +63,8 @@ struct AppOptions {
   scheduler::ShutdownService* shutdown = nullptr;
   // The clock schedules are judged by; empty: the system's.
   std::function<model::Moment()> now{};
+  // How many lines the run history keeps (tests make it small).
+  store::HistoryOptions history{};
 };
 
 class App final : public shell::Application {
@@ -123,6 +126,13 @@ class App final : public shell::Application {
   Result<bool> SetShutdownAfter(std::string_view id, bool on);
   bool CheckShutdownConflict() const;
   Status CancelShutdown();
+  // The task's ended runs, newest first, at most `limit` (1 to 10000).
+  Result<std::vector<model::RunRecord>> ListRunHistory(std::string_view id, int64_t limit) const;
+  // Writes the failures of the task's run that started at `start` into `folder`, as a CSV
+  // file named after the task and the start (failure_list.hpp), through a temporary and a
+  // rename; returns the file's path. A failed write leaves the folder as it was.
+  Result<std::string> ExportRunFailures(std::string_view id, std::string_view start,
+                                        std::string_view folder) const;
   Result<std::string> SelectFolder(std::string_view title);
   Result<std::vector<std::string>> SelectFiles();
 
@@ -144,6 +154,9 @@ class App final : public shell::Application {
   void registerMethods();
   void emit(std::string_view name, const scheduler::EventPayload& payload);
   void setBusy(bool busy);
+  // Keeps an ended run in the history and tells the user of it when asked to.
+  void recordRun(const model::RunRecord& run);
+  bool hasTask(std::string_view id) const;
   // Brings the window to the front after `delay`; a failure is a diagnostic line when
   // `report`.
   void raiseWindow(std::chrono::milliseconds delay, bool report);
@@ -170,6 +183,7 @@ class App final : public shell::Application {
   bool answering_ = false;
 
   std::unique_ptr<store::Store> store_;
+  std::unique_ptr<store::RunHistory> history_;
   std::unique_ptr<scheduler::StoreTaskStore> taskStore_;
   scheduler::CopierEngine engine_;
   scheduler::PlatformShutdown shutdown_;

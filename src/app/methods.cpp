@@ -1,5 +1,6 @@
 // The page's methods by name: each reads its positional arguments (a wrong count or type
 // is a bad call, 400), runs the App method and encodes its result as the page expects it.
+#include <cstdint>
 #include <tuple>
 #include <utility>
 
@@ -25,6 +26,16 @@ Result<std::string> readArg(const Args& a, size_t i) {
 template <>
 Result<bool> readArg(const Args& a, size_t i) {
   return a.Bool(i);
+}
+template <>
+Result<int64_t> readArg(const Args& a, size_t i) {
+  const auto& v = a.at(i);
+  if (v.is_null()) return int64_t{0};
+  if (!v.is_number_integer()) {
+    return fail("argument " + std::to_string(i + 1) + ": want integer, got " + v.type_name());
+  }
+  if (v.is_number_unsigned() && v.get<uint64_t>() > uint64_t{INT64_MAX}) return INT64_MAX;
+  return v.get<int64_t>();
 }
 template <>
 Result<std::vector<std::string>> readArg(const Args& a, size_t i) {
@@ -82,6 +93,16 @@ std::string tasksJson(const std::vector<model::Task>& tasks) {
   return out;
 }
 
+std::string runsJson(const std::vector<model::RunRecord>& runs) {
+  std::string out = "[";
+  for (size_t i = 0; i < runs.size(); ++i) {
+    if (i > 0) out += ',';
+    model::appendRunRecordJson(out, runs[i]);
+  }
+  out += ']';
+  return out;
+}
+
 std::string fileLogJson(const std::vector<copier::FileEvent>& log) {
   if (log.empty()) return "null";
   std::string out = "[";
@@ -126,6 +147,15 @@ void App::registerMethods() {
   m.Add("DeleteTask", method<string>([this](string id) { return reply(DeleteTask(id)); }));
   m.Add("GetTaskFileLog", method<string>([this](string id) {
           return CallReply::OkEncoded(fileLogJson(GetTaskFileLog(id)));
+        }));
+  m.Add("ListRunHistory", method<string, int64_t>([this](string id, int64_t limit) {
+          auto r = ListRunHistory(id, limit);
+          return r ? CallReply::OkEncoded(runsJson(*r)) : CallReply::Reject(r.error());
+        }));
+  m.Add("ExportRunFailures",
+        method<string, string, string>([this](string id, string start, string folder) {
+          auto r = ExportRunFailures(id, start, folder);
+          return r ? CallReply::Ok(*r) : CallReply::Reject(r.error());
         }));
   m.Add("ScheduleTask", method<string, string>([this](string id, string when) {
           return reply(ScheduleTask(id, when));

@@ -40,13 +40,33 @@ inline constexpr std::string_view BadWeekday = "星期应为 1 至 7 的整数�
 inline constexpr std::string_view WeekdayTwice = "星期不能重复选择";
 inline constexpr std::string_view BadRepeatHours = "间隔小时数应为 1 至 168 的整数";
 
-// The notice of a task's end: "任务「name」完成", "…」完成（n 个失败）", "…」失败".
+// The notice of a task's end: "任务「name」完成：1,204 个文件，3 个失败，2.1 GB，用时 4 分 12 秒"
+// (skips and failures only when there are any), or "任务「name」失败".
 inline constexpr std::string_view NoticeTitle = "Velmorin";
 inline constexpr std::string_view NoticeTaskBefore = "任务「";
-inline constexpr std::string_view NoticeDone = "」完成";
-inline constexpr std::string_view NoticeDoneFailuresBefore = "」完成（";
-inline constexpr std::string_view NoticeDoneFailuresAfter = " 个失败）";
+inline constexpr std::string_view NoticeDoneCounts = "」完成：";
+inline constexpr std::string_view NoticeFiles = " 个文件";
+inline constexpr std::string_view NoticeSkipped = " 个跳过";
+inline constexpr std::string_view NoticeFailures = " 个失败";
+inline constexpr std::string_view NoticeSeparator = "，";
+inline constexpr std::string_view NoticeTook = "用时 ";
 inline constexpr std::string_view NoticeFailed = "」失败";
+inline constexpr std::string_view HoursUnit = " 小时 ";
+inline constexpr std::string_view MinutesUnit = " 分 ";
+inline constexpr std::string_view SecondsUnit = " 秒";
+
+// The run history and the export of a run's failures.
+inline constexpr std::string_view BadLimit = "条数必须在 1 到 10000 之间";
+inline constexpr std::string_view NoSuchRun = "该次执行记录不存在";
+inline constexpr std::string_view RunWithoutFailures = "该次执行没有失败文件";
+inline constexpr std::string_view ExportFolderEmpty = "请选择导出目录";
+inline constexpr std::string_view ExportFolderMissing = "导出目录不存在";
+inline constexpr std::string_view ExportFailed = "导出失败: ";
+// "<task name>-<start>-失败清单.csv", and the columns of the list.
+inline constexpr std::string_view FailureListSuffix = "-失败清单.csv";
+inline constexpr std::string_view FailureListHeader = "文件,原因";
+// The file name part of a task whose name holds nothing a file name can keep.
+inline constexpr std::string_view UnnamedTask = "任务";
 
 // "任务文件无法读取，已另存为 <name>，任务列表从空开始": the page's notice at start when the
 // task file did not read and was set aside under <name>.

@@ -49,6 +49,12 @@ Result<std::string> readWholeFile(const std::string& path);
 // write at once (errNotRegular()) and stays as it was.
 Status writeFile(const std::string& path, std::span<const std::string_view> pieces);
 
+// Adds `data` at the end of `path`, which is created with mode 0644 when missing, in one
+// write where the system allows. On failure the file may end with part of `data` (a reader
+// of appended lines must pass over a torn last line). The same rules as writeFile: never
+// through a link, never into anything but a regular file.
+Status appendFile(const std::string& path, std::string_view data);
+
 // Renames `from` to `to`, replacing `to`. On failure both stay as they were, and the text
 // reads "<what>: <reason>" ("rename <from> <to>" without `what`).
 Status renameReplace(const std::string& from, const std::string& to);

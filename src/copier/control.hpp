@@ -19,6 +19,8 @@ struct Control {
   // "interrupted"): what it recorded as done may not have reached the disk, so each recorded
   // file's target is compared with its source before it is skipped.
   bool recheckDone = false;
+  // Set by the user's cancel of the run, as against a stop of the whole program.
+  std::atomic<bool> cancelledByUser{false};
 
   void SetPaused(bool p) { paused.store(p, std::memory_order_release); }
   bool Paused() const { return paused.load(std::memory_order_acquire); }

@@ -72,6 +72,18 @@ struct RepeatRule {
   bool operator==(const RepeatRule&) const = default;
 };
 
+// What the live run of a task has done so far ("run" in the task file, present only while a
+// run is live), so that a run cut short by a crash can still be told in the run history.
+struct RunTally {
+  Moment Start;
+  int64_t Copied = 0;
+  int64_t Skipped = 0;
+  int64_t Failed = 0;
+  int64_t Verified = 0;
+  int64_t Bytes = 0;  // of the files copied
+  bool operator==(const RunTally&) const = default;
+};
+
 struct Task {
   std::string ID;
   std::string Name;
@@ -96,6 +108,8 @@ struct Task {
   // Source files the extension filter left out in the last run ("filteredOut", written
   // only when not 0): a run that found files but let none through says so.
   int64_t FilteredOut = 0;
+  // The live run's tally; absent when no run is live, and then not written.
+  std::optional<RunTally> Run;
   Moment CreatedAt;
   Moment UpdatedAt;
 

@@ -194,6 +194,23 @@ void appendRepeat(std::string& out, const RepeatRule& r, const Layout& lay, int 
   lay.close(out, '}', level);
 }
 
+void appendRunTally(std::string& out, const RunTally& r, const Layout& lay, int level) {
+  out.push_back('{');
+  lay.member(out, "start", level, true);
+  appendMoment(out, r.Start);
+  lay.member(out, "copied", level);
+  appendInt(out, r.Copied);
+  lay.member(out, "skipped", level);
+  appendInt(out, r.Skipped);
+  lay.member(out, "failed", level);
+  appendInt(out, r.Failed);
+  lay.member(out, "verified", level);
+  appendInt(out, r.Verified);
+  lay.member(out, "bytes", level);
+  appendInt(out, r.Bytes);
+  lay.close(out, '}', level);
+}
+
 void appendItem(std::string& out, const FileItem& item, const Layout& lay, int level) {
   out.push_back('{');
   lay.member(out, "sourcePath", level, true);
@@ -321,6 +338,10 @@ void appendTask(std::string& out, const Task& t, const Layout& lay, int level, K
   if (t.FilteredOut != 0) {
     lay.member(out, "filteredOut", level);
     appendInt(out, t.FilteredOut);
+  }
+  if (t.Run) {
+    lay.member(out, "run", level);
+    appendRunTally(out, *t.Run, lay, inner);
   }
   lay.member(out, "createdAt", level);
   appendMoment(out, t.CreatedAt);

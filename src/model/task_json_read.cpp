@@ -30,6 +30,7 @@ enum class Want : uint8_t {
   Stats,        // TaskStats
   Repeat,       // std::optional<RepeatRule>
   Weekdays,     // std::vector<int64_t>
+  Run,          // std::optional<RunTally>
   Tasks,        // std::optional<std::vector<Task>>
   TaskObject,   // an element of "tasks", or the top-level task
   ItemObject,   // an element of "items"
@@ -48,6 +49,7 @@ enum class Frame : uint8_t {
   Item,
   Options,
   Stats,
+  Run,
   Keys,
   Failures,
   Repeat,
@@ -95,6 +97,9 @@ class Decoder {
         return true;
       case Want::FailureText:
         (*failures_)[failureKey_].clear();
+        return true;
+      case Want::Run:
+        static_cast<std::optional<RunTally>*>(slot_)->reset();
         return true;
       default:
         return wrongType("null");
@@ -176,6 +181,9 @@ class Decoder {
       case Want::Repeat:
         repeat_ = &static_cast<std::optional<RepeatRule>*>(slot_)->emplace();
         return enter(Frame::Repeat);
+      case Want::Run:
+        run_ = &static_cast<std::optional<RunTally>*>(slot_)->emplace();
+        return enter(Frame::Run);
       default:
         return wrongType("an object", true);
     }
@@ -233,6 +241,9 @@ class Decoder {
         break;
       case Frame::Repeat:
         repeatMember(name);
+        break;
+      case Frame::Run:
+        runMember(name);
         break;
       case Frame::Failures:
         failureKey_.assign(name);
@@ -362,6 +373,7 @@ class Decoder {
     if (n == "stats") return expect(Want::Stats, &t.Stats);
     if (n == "lastError") return expect(Want::Text, &t.LastError);
     if (n == "filteredOut") return expect(Want::Integer, &t.FilteredOut);
+    if (n == "run") return expect(Want::Run, &t.Run);
     if (n == "createdAt") return expect(Want::Time, &t.CreatedAt);
     if (n == "updatedAt") return expect(Want::Time, &t.UpdatedAt);
     expect(Want::Skip, nullptr);
@@ -402,6 +414,17 @@ class Decoder {
     expect(Want::Skip, nullptr);
   }
 
+  void runMember(std::string_view n) {
+    RunTally& r = *run_;
+    if (n == "start") return expect(Want::Time, &r.Start);
+    if (n == "copied") return expect(Want::Integer, &r.Copied);
+    if (n == "skipped") return expect(Want::Integer, &r.Skipped);
+    if (n == "failed") return expect(Want::Integer, &r.Failed);
+    if (n == "verified") return expect(Want::Integer, &r.Verified);
+    if (n == "bytes") return expect(Want::Integer, &r.Bytes);
+    expect(Want::Skip, nullptr);
+  }
+
   const Want rootWant_;
   Want want_ = Want::Skip;
   void* slot_ = nullptr;
@@ -423,6 +446,7 @@ class Decoder {
   RepeatRule* repeat_ = nullptr;
   std::vector<int64_t>* weekdays_ = nullptr;
   bool repeatBroken_ = false;  // the rule being read held a value of a wrong type
+  RunTally* run_ = nullptr;
   KeyList* keys_ = nullptr;
   FailureMap* failures_ = nullptr;
   std::string failureKey_;

@@ -23,6 +23,7 @@ Status Scheduler::Cancel(std::string_view id) {
     if (auto it = ctrls_.find(id); it != ctrls_.end()) ctrl = it->second;
   }
   if (!ctrl) return refuse("taskNotRunning", texts::TaskNotRunning);
+  ctrl->cancelledByUser.store(true);
   ctrl->Cancel();
   return {};
 }

@@ -1,5 +1,6 @@
 // The body of one run and the mirroring of its progress into the task store.
 #include "copier/control.hpp"
+#include "copier/events.hpp"
 #include "scheduler/run_state.hpp"
 #include "scheduler/scheduler.hpp"
 #include "scheduler/texts.hpp"
@@ -27,7 +28,9 @@ void Scheduler::persist(Run& r) {
   if (r.gone) return;
   const bool found = deps_.store->Update(r.id, [&r](model::Task& stored) {
     r.mirror.Apply(r.task, stored);
+    stored.Run = r.task.Run;
     r.storedShutdownAfter = stored.ShutdownAfter;
+    if (r.final) r.storedName = stored.Name;
     return true;
   });
   if (!found) {
@@ -36,6 +39,32 @@ void Scheduler::persist(Run& r) {
     r.storedShutdownAfter = false;
     r.mirror.Forget();
   }
+}
+
+model::RunRecord Scheduler::endRecord(Run& r, std::string_view outcome) {
+  model::RunRecord rec;
+  rec.TaskID = r.id;
+  rec.Name = r.task.Name;
+  rec.End = now();
+  rec.Outcome = outcome;
+  if (r.task.Run) {
+    const model::RunTally& t = *r.task.Run;
+    rec.Start = t.Start;
+    rec.Copied = t.Copied;
+    rec.Skipped = t.Skipped;
+    rec.Failed = t.Failed;
+    rec.Verified = t.Verified;
+    rec.Bytes = t.Bytes;
+  } else {
+    rec.Start = rec.End;
+  }
+  rec.Failures = std::move(r.failures);
+  r.task.Run.reset();
+  return rec;
+}
+
+void Scheduler::record(const model::RunRecord& rec) {
+  if (deps_.recordRun) deps_.recordRun(rec);
 }
 
 bool Scheduler::claimFolders(Run& r) {
@@ -71,7 +100,19 @@ void Scheduler::run(std::shared_ptr<Run> rp) {
   };
   const copier::FileDoneFunc onFileDone = [this, &r] { persist(r); };
   const copier::FileFunc onFile = [this, &r](const copier::FileEvent& e) {
-    r.mirror.NoteFile(r.task, e);
+    const std::string_view key = r.mirror.NoteFile(r.task, e);
+    model::RunTally& tally = *r.task.Run;
+    if (e.Action == copier::ActionCopied) {
+      ++tally.Copied;
+      tally.Bytes += e.Size;
+    } else if (e.Action == copier::ActionSkipped) {
+      ++tally.Skipped;
+    } else if (e.Action == copier::ActionFailed) {
+      ++tally.Failed;
+      if (r.failures.size() < model::MaxRunFailures) {
+        r.failures.push_back({std::string(key.empty() ? std::string_view(e.RelPath) : key), e.Error});
+      }
+    }
     fileLog_.Append(r.id, e);
     if (deps_.emit) deps_.emit(EventTaskFile, &e);
   };
@@ -88,12 +129,21 @@ void Scheduler::run(std::shared_ptr<Run> rp) {
   Outcome out = outcomeOf(result);
   r.task.Status = std::string(out.status);
   r.task.LastError = std::move(out.error);
+  // A cancel by the user and a stop of the program both leave the task "interrupted"; the
+  // history tells them apart.
+  const bool cancelled = out.status == model::StatusInterrupted && r.ctrl->cancelledByUser.load();
+  model::RunRecord rec =
+      endRecord(r, cancelled ? model::OutcomeCancelled : std::string_view(out.status));
+  r.final = true;
   persist(r);
+  // The name the task has now: it may have been renamed during the run.
+  if (!r.gone && !r.storedName.empty()) rec.Name = r.storedName;
   // A failed write is retried by the store's own loop.
   (void)deps_.store->Flush();
   if (out.status == model::StatusDone || out.status == model::StatusFailed) {
     fileLog_.Drop(r.id);
   }
+  record(rec);
   emitStatus(r.id, r.task.Status, r.task.LastError);
   // The stored wish, not the one of admission: it may have been switched off meanwhile.
   if (out.status == model::StatusDone && r.storedShutdownAfter) handleShutdown(r.id);

@@ -64,22 +64,23 @@ size_t RunMirror::nextItem(const model::Task& copy, const copier::FileEvent& e) 
   return k;
 }
 
-void RunMirror::NoteFile(const model::Task& copy, const copier::FileEvent& e) {
-  if (lost_) return;
+std::string_view RunMirror::NoteFile(const model::Task& copy, const copier::FileEvent& e) {
   const bool failed = e.Action == copier::ActionFailed;
   if (!files_) {
-    if (failed) failed_.push_back(e.RelPath);  // a folder run's RelPath is the key
-    return;
+    if (failed && !lost_) failed_.push_back(e.RelPath);  // a folder run's RelPath is the key
+    return e.RelPath;
   }
+  if (lost_) return {};
   const size_t k = nextItem(copy, e);
   if (k == doneAtStart_.size()) {
     lost_ = true;
     failed_.clear();
     items_.clear();
-    return;
+    return {};
   }
   items_.push_back(k);
   if (failed) failed_.push_back((*copy.Items)[k].SourcePath);
+  return (*copy.Items)[k].SourcePath;
 }
 
 void RunMirror::Apply(const model::Task& copy, model::Task& stored) {

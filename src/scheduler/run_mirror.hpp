@@ -21,8 +21,10 @@ class RunMirror {
   // `copy` is the run's task as the run begins (after any reset).
   explicit RunMirror(const model::Task& copy);
 
-  // Called with each file event of the run, before the next Apply.
-  void NoteFile(const model::Task& copy, const copier::FileEvent& e);
+  // Called with each file event of the run, before the next Apply. Returns the key of the
+  // event's file (a folder run's path below the source, a listed file's source path), or
+  // empty when the events could not be followed.
+  std::string_view NoteFile(const model::Task& copy, const copier::FileEvent& e);
   // Brings the run-state fields of `stored` up to date with `copy`; touches nothing else.
   void Apply(const model::Task& copy, model::Task& stored);
   // The stored record is gone; drop what was waiting to be applied.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "copier/control.hpp"
 #include "copier/run_context.hpp"
@@ -35,6 +36,9 @@ struct Scheduler::Run {
   RunMirror mirror;
   bool gone = false;                 // the task was deleted during the run
   bool storedShutdownAfter = false;  // the stored wish, as the latest persist found it
+  std::string storedName;            // the stored name, as the final persist found it
+  bool final = false;                // the next persist is the run's last
+  std::vector<model::RunFailure> failures;  // the run's first failures, for its record
 };
 
 }  // namespace velmorin::scheduler

@@ -82,6 +82,7 @@ std::vector<model::Task> Scheduler::RecoverOnStartup() {
   const model::Moment at = now();
   std::vector<model::Task> tasks = deps_.store->List();
   std::vector<model::Task> offered;
+  std::vector<model::RunRecord> cutShort;
   for (model::Task& t : tasks) {
     if (t.Status == model::StatusRunning) {
       bool live;
@@ -91,12 +92,29 @@ std::vector<model::Task> Scheduler::RecoverOnStartup() {
       }
       // A task with a live run really is running; only a cut-off run is repaired.
       if (!live) {
-        deps_.store->Update(t.ID, [](model::Task& stored) {
+        deps_.store->Update(t.ID, [&cutShort](model::Task& stored) {
           if (stored.Status != model::StatusRunning) return false;
           stored.Status = model::StatusInterrupted;
+          // The run's last moment known is its last persist; what it did is in its tally
+          // (a task file of an older program has none: the run is told without counts).
+          model::RunRecord& rec = cutShort.emplace_back();
+          rec.TaskID = stored.ID;
+          rec.Name = stored.Name;
+          rec.End = stored.UpdatedAt;
+          rec.Start = stored.Run ? stored.Run->Start : stored.UpdatedAt;
+          rec.Outcome = model::OutcomeInterrupted;
+          if (stored.Run) {
+            rec.Copied = stored.Run->Copied;
+            rec.Skipped = stored.Run->Skipped;
+            rec.Failed = stored.Run->Failed;
+            rec.Verified = stored.Run->Verified;
+            rec.Bytes = stored.Run->Bytes;
+          }
+          stored.Run.reset();
           return true;
         });
         t.Status = model::StatusInterrupted;
+        t.Run.reset();
       }
     }
     const bool due = t.Status == model::StatusPending && t.ScheduleAt && *t.ScheduleAt < at;
@@ -105,6 +123,7 @@ std::vector<model::Task> Scheduler::RecoverOnStartup() {
     }
   }
   (void)deps_.store->Flush();
+  for (const model::RunRecord& rec : cutShort) record(rec);
   return offered;
 }
 

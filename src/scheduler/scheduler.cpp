@@ -109,6 +109,7 @@ Status Scheduler::admit(std::string_view id, Admission how) {
   lock.unlock();
 
   r->task.Status = model::StatusRunning;
+  r->task.Run = model::RunTally{.Start = now()};
   persist(*r);
   emitStatus(r->id, model::StatusRunning, {});
 
@@ -124,8 +125,10 @@ Status Scheduler::admit(std::string_view id, Admission how) {
     r->ctx.Cancel();
     r->task.Status = model::StatusFailed;
     r->task.LastError = std::string("start run: ") + e.what();
+    const model::RunRecord rec = endRecord(*r, model::OutcomeFailed);
     persist(*r);
     (void)deps_.store->Flush();
+    record(rec);
     emitStatus(r->id, r->task.Status, r->task.LastError);
     notifyBusy();
     return fail(r->task.LastError);

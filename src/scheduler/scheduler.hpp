@@ -29,6 +29,7 @@
 #include "copier/run_context.hpp"
 #include "model/moment.hpp"
 #include "model/repeat.hpp"
+#include "model/run_record.hpp"
 #include "model/task.hpp"
 #include "scheduler/events.hpp"
 #include "scheduler/fifo_semaphore.hpp"
@@ -52,6 +53,9 @@ struct Deps {
   std::function<void(bool)> setBusy;   // may be empty; told whether any run is live
   std::function<model::Moment()> now;  // empty: model::Moment::now
   model::ZoneOffsetAt zone;            // daily and weekly schedules; empty: the system's
+  // Told of every ended run, on the run's thread before its status event, and at start-up
+  // recovery of each run a crash cut short; may be empty. It must not wait on the disk.
+  std::function<void(const model::RunRecord&)> recordRun;
   std::chrono::milliseconds scanPeriod = ScanPeriod;
 };
 
@@ -99,7 +103,8 @@ class Scheduler {
   // The tasks with a live run, waiting ones included, in no particular order.
   std::vector<std::string> LiveTaskIds() const;
 
-  // Once at start-up: tasks stored "running" become "interrupted"; returns copies of the
+  // Once at start-up: tasks stored "running" become "interrupted", each told to recordRun
+  // as a run "interrupted" with what its tally held; returns copies of the
   // interrupted and paused tasks and of the pending ones whose schedule has passed, in
   // store order. Flushes the store (its error is not reported).
   std::vector<model::Task> RecoverOnStartup();
@@ -129,6 +134,10 @@ class Scheduler {
   bool claimFolders(Run& r);
   void releaseFolders(const Run& r);
   void persist(Run& r);
+  // The run's record as it ends now with `outcome`, named as the run's copy is; the tally
+  // leaves the task copy.
+  model::RunRecord endRecord(Run& r, std::string_view outcome);
+  void record(const model::RunRecord& rec);
   void handleShutdown(const std::string& id);
   void notifyBusy();
   void emitStatus(const std::string& id, std::string_view status, const std::string& error);

@@ -143,6 +143,21 @@ Status writeFile(const std::string& path, std::span<const std::string_view> piec
   return {};
 }
 
+Status appendFile(const std::string& path, std::string_view data) {
+  auto fd = openRegular(path, O_WRONLY | O_CREAT | O_APPEND, 0644, Links::refuse, "open");
+  if (!fd) return std::unexpected(fd.error());
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd->get(), data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(opError("write", path, errno));
+    }
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  if (const int err = fd->close(); err != 0) return fail(opError("close", path, err));
+  return {};
+}
+
 Status renameReplace(const std::string& from, const std::string& to, std::string_view what) {
   if (::rename(from.c_str(), to.c_str()) == 0) return {};
   return fail(sysError(what, errno));

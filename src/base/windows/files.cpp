@@ -112,6 +112,27 @@ Status writeFile(const std::string& path, std::span<const std::string_view> piec
   return {};
 }
 
+Status appendFile(const std::string& path, std::string_view data) {
+  auto wide = win::toWidePath(path);
+  if (!wide) return std::unexpected(wide.error());
+  // FILE_APPEND_DATA alone: every write goes to the end, whatever else has the file open.
+  HANDLE h = CreateFileW(wide->c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return fail(opError("open", path, GetLastError()));
+  while (!data.empty()) {
+    const DWORD want = data.size() > kMaxIo ? kMaxIo : static_cast<DWORD>(data.size());
+    DWORD wrote = 0;
+    if (!WriteFile(h, data.data(), want, &wrote, nullptr)) {
+      const DWORD code = GetLastError();
+      CloseHandle(h);
+      return fail(opError("write", path, code));
+    }
+    data.remove_prefix(wrote);
+  }
+  if (!CloseHandle(h)) return fail(opError("close", path, GetLastError()));
+  return {};
+}
+
 Status renameReplace(const std::string& from, const std::string& to, std::string_view what) {
   auto wideFrom = win::toWidePath(from);
   if (!wideFrom) return std::unexpected(wideFrom.error());
