@@ -213,6 +213,29 @@ TEST(TaskJson, FilteredOutOnlyWhenNotZero) {
   EXPECT_EQ(t.FilteredOut, 0);
 }
 
+TEST(TaskJson, TheLiveRunsTallyOnlyWhilePresent) {
+  Task t = folderTask();
+  EXPECT_EQ(taskToJson(t).find("\"run\""), std::string::npos);
+  t.Run = RunTally{*parseRFC3339("2026-12-31T09:30:00.5+08:00"), 3, 2, 1, 0, 4096};
+  const std::string json = taskToJson(t);
+  EXPECT_NE(json.find(R"("lastError":"","run":{"start":"2026-12-31T09:30:00.5+08:00","copied":3,)"
+                      R"("skipped":2,"failed":1,"verified":0,"bytes":4096},"createdAt")"),
+            std::string::npos)
+      << json;
+  auto back = taskFromJson(json);
+  ASSERT_TRUE(back.has_value()) << back.error().message();
+  EXPECT_EQ(back->Run, t.Run);
+  std::string file;
+  appendTaskFile(file, TaskFile{1, std::vector<Task>{t}});
+  auto read = taskFileFromJson(file);
+  ASSERT_TRUE(read.has_value()) << read.error().message();
+  EXPECT_EQ(read->Tasks->front(), t);
+  auto null = taskFromJson(R"({"id":"x","run":null})");
+  ASSERT_TRUE(null.has_value());
+  EXPECT_FALSE(null->Run);
+  EXPECT_FALSE(taskFromJson(R"({"id":"x","run":{"copied":"3"}})").has_value());
+}
+
 struct RowCase {
   const char* name;
   std::optional<KeyList> done;

@@ -1,0 +1,49 @@
+#include "model/run_record.hpp"
+
+#include <gtest/gtest.h>
+
+namespace velmorin::model {
+namespace {
+
+TEST(RunRecordJson, MembersInTheirOrderAndReadBack) {
+  RunRecord r{"0123456789abcdef",
+              "备份 \"照片\"",
+              *parseRFC3339("2026-12-31T09:30:00.5+08:00"),
+              *parseRFC3339("2026-12-31T09:34:12+08:00"),
+              "done",
+              1204,
+              7,
+              2,
+              0,
+              2254857830,
+              {{"a/b,c.txt", "权限不足"}, {"line\nbreak", ""}}};
+  std::string json;
+  appendRunRecordJson(json, r);
+  EXPECT_EQ(json,
+            R"({"taskId":"0123456789abcdef","name":"备份 \"照片\"",)"
+            R"("start":"2026-12-31T09:30:00.5+08:00","end":"2026-12-31T09:34:12+08:00",)"
+            R"("outcome":"done","copied":1204,"skipped":7,"failed":2,"verified":0,)"
+            R"("bytes":2254857830,"failures":[{"key":"a/b,c.txt","error":"权限不足"},)"
+            R"({"key":"line\nbreak","error":""}]})");
+  auto back = runRecordFromJson(json);
+  ASSERT_TRUE(back.has_value()) << back.error().message();
+  EXPECT_EQ(*back, r);
+  EXPECT_EQ(back->Start.offsetSeconds, 8 * 3600);
+}
+
+TEST(RunRecordJson, RefusesTornAndWrongTypedText) {
+  std::string json;
+  appendRunRecordJson(json, RunRecord{.TaskID = "t", .Outcome = "done"});
+  EXPECT_FALSE(runRecordFromJson(json.substr(0, json.size() - 3)).has_value());
+  EXPECT_FALSE(runRecordFromJson("").has_value());
+  EXPECT_FALSE(runRecordFromJson("[]").has_value());
+  EXPECT_FALSE(runRecordFromJson(R"({"copied":"1"})").has_value());
+  EXPECT_FALSE(runRecordFromJson(R"({"failures":[1]})").has_value());
+  EXPECT_FALSE(runRecordFromJson(R"({"start":"yesterday"})").has_value());
+  auto unknown = runRecordFromJson(R"({"taskId":"t","later":{"x":[1]},"failures":null})");
+  ASSERT_TRUE(unknown.has_value());
+  EXPECT_EQ(unknown->TaskID, "t");
+}
+
+}  // namespace
+}  // namespace velmorin::model
