@@ -1,7 +1,9 @@
-// The notice of a task's end: asked of the shell when the setting is on, naming the task and
-// how its run ended; nothing when the setting is off.
+// The notice of a task's end: asked of the shell when the setting is on, naming the task, how
+// its run ended and what it did; nothing when the setting is off. The texts themselves, for
+// large counts and long runs, are a table of their own.
 #include <filesystem>
 
+#include "app/notice.hpp"
 #include "support.hpp"
 
 namespace velmorin::app::testing {
@@ -21,7 +23,10 @@ class TaskEndNotice : public AppFixture, public ::testing::WithParamInterface<No
 
 TEST_P(TaskEndNotice, NamesTheTaskAndTheOutcome) {
   const NoticeCase& c = GetParam();
-  start();
+  // A clock that stands still: the run takes no time.
+  AppOptions options;
+  options.now = [] { return model::Moment{1'800'000'000, 0, 8 * 3600}; };
+  start(std::move(options));
   ok("SaveSettings", json::array({{{"autoStart", false}, {"notifyOnFinish", c.settingOn}}}));
   const std::string src = tree("src", {{"a.txt", "a"}, {"b.txt", "b"}});
   const std::string id =
@@ -39,15 +44,59 @@ TEST_P(TaskEndNotice, NamesTheTaskAndTheOutcome) {
 
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, TaskEndNotice,
-    ::testing::Values(NoticeCase{"Done", true, "clean", "done", {"Velmorin|任务「备份」完成"}},
+    ::testing::Values(NoticeCase{"Done",
+                                 true,
+                                 "clean",
+                                 "done",
+                                 {"Velmorin|任务「备份」完成：2 个文件，2 B，用时 0 秒"}},
                       NoticeCase{"DoneWithFailures",
                                  true,
                                  "oneFailure",
                                  "done",
-                                 {"Velmorin|任务「备份」完成（1 个失败）"}},
+                                 {"Velmorin|任务「备份」完成：1 个文件，1 个失败，1 B，用时 0 秒"}},
                       NoticeCase{
                           "Failed", true, "sourceGone", "failed", {"Velmorin|任务「备份」失败"}},
                       NoticeCase{"SettingOff", false, "clean", "done", {}}),
+    [](const auto& info) { return info.param.name; });
+
+struct TextCase {
+  std::string name;
+  model::RunRecord run;
+  std::string text;
+};
+
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
+
+class RunEndText : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(RunEndText, NamesTheCountsTheSizeAndTheTime) {
+  EXPECT_EQ(runEndText(GetParam().run), GetParam().text);
+}
+
+model::RunRecord ended(std::string outcome, int64_t copied, int64_t skipped, int64_t failed,
+                       int64_t bytes, int64_t seconds) {
+  model::RunRecord r;
+  r.Name = "照片";
+  r.Outcome = std::move(outcome);
+  r.Start = model::Moment{1'800'000'000, 500'000'000, 0};
+  r.End = model::Moment{1'800'000'000 + seconds, 900'000'000, 0};
+  r.Copied = copied;
+  r.Skipped = skipped;
+  r.Failed = failed;
+  r.Bytes = bytes;
+  return r;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, RunEndText,
+    ::testing::Values(
+        TextCase{"TheIssuesExample", ended("done", 1204, 0, 3, 2254857830, 252),
+                 "任务「照片」完成：1,204 个文件，3 个失败，2.1 GB，用时 4 分 12 秒"},
+        TextCase{"SkipsWhenThereAreAny", ended("done", 0, 1'000'000, 0, 0, 59),
+                 "任务「照片」完成：0 个文件，1,000,000 个跳过，0 B，用时 59 秒"},
+        TextCase{"HoursAndEmptyMinutes", ended("done", 999, 0, 0, 1023, 3605),
+                 "任务「照片」完成：999 个文件，1023 B，用时 1 小时 0 分 5 秒"},
+        TextCase{"FailedKeepsItsText", ended("failed", 5, 0, 0, 10, 3), "任务「照片」失败"}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

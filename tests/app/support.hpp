@@ -168,6 +168,17 @@ class FakeHost final : public shell::ShellHost {
       return false;
     });
   }
+  // Waits until task id has reported `status` at least n times.
+  bool waitStatusCount(const std::string& id, const std::string& status, size_t n) {
+    std::unique_lock lock(mu_);
+    return cv_.wait_for(lock, kGuard, [&] {
+      size_t seen = 0;
+      for (const auto& e : events_) {
+        seen += e.name == "task:status" && e.payload["taskId"] == id && e.payload["status"] == status;
+      }
+      return seen >= n;
+    });
+  }
   bool waitStatus(const std::string& id, const std::string& status) {
     return waitFor([&](const Event& e) {
       return e.name == "task:status" && e.payload["taskId"] == id && e.payload["status"] == status;
