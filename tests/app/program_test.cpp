@@ -1,7 +1,7 @@
 // The real program, started as a process in a sandbox and driven over its bridge: a failed
 // start, a start with FIFOs where its files go, one folder task from creation to "done"
-// with its events, a task created just before a kill, and the offer to continue a task that a
-// previous run left "running".
+// with its events, a task created just before a kill, a run cut short by a kill and recorded
+// at the next start, and the offer to continue a task that a previous run left "running".
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -166,6 +166,70 @@ TEST_F(ProgramTest, ATaskCreatedJustBeforeAKillIsThereAfterTheRestart) {
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0]["id"], added.body["result"]["id"]);
   EXPECT_EQ(list[0]["sourceDir"], box_.path("src"));
+  EXPECT_EQ(program->terminate(), 0);
+}
+
+// A kill in the middle of a run: the next start records the run as "interrupted", with the
+// start and the counts the task file held when the program died.
+TEST_F(ProgramTest, ARunCutShortByAKillIsRecordedAtTheNextStart) {
+  // Enough small files that the run is still going well after the task file shows it.
+  for (int d = 0; d < 40; ++d) {
+    const std::string dir = box_.path("src/d" + std::to_string(d));
+    fs::create_directories(dir);
+    for (int f = 0; f < 1000; ++f) std::ofstream(dir + "/f" + std::to_string(f));
+  }
+  auto program = launch();
+  ASSERT_TRUE(program->readListeningLine()) << program->firstLine();
+  auto added = program->call("AddFolderTask",
+                             json::array({"", box_.path("src"), box_.path("dst"), json::object()}));
+  ASSERT_EQ(added.status, 200) << added.body;
+  const std::string id = added.body["result"]["id"];
+  ASSERT_EQ(program->call("RunTaskNow", json::array({id})).status, 200);
+
+  // Killed once the task file holds the run with some files copied.
+  json stored;
+  const auto deadline = std::chrono::steady_clock::now() + kGuard;
+  while (std::chrono::steady_clock::now() < deadline) {
+    auto file = json::parse(readFile(box_.dataDir() + "/tasks.json"), nullptr, false);
+    if (!file.is_discarded() && file["tasks"][0]["status"] == "running" &&
+        file["tasks"][0].contains("run") && file["tasks"][0]["run"]["copied"] > 0) {
+      stored = file["tasks"][0];
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(program->stop(SIGKILL), -1);
+  ASSERT_TRUE(stored.is_object()) << "the task file never showed the run";
+  const int64_t copied = stored["run"]["copied"];
+  ASSERT_LT(copied, 40'000) << "the run ended before the kill";
+  RecordProperty("copiedAtKill", std::to_string(copied));
+
+  program = launch();
+  ASSERT_TRUE(program->readListeningLine()) << program->firstLine();
+  EXPECT_EQ(program->call("ListRunHistory", json::array({id, 10})).body["result"], json::array());
+  // The first page to subscribe makes the page-ready step, and with it the recovery, run.
+  ASSERT_TRUE(program->openEvents());
+  json runs;
+  while (std::chrono::steady_clock::now() < deadline) {
+    runs = program->call("ListRunHistory", json::array({id, 10})).body["result"];
+    if (!runs.empty()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_EQ(runs.size(), 1u) << runs;
+  EXPECT_EQ(runs[0]["outcome"], "interrupted");
+  EXPECT_EQ(runs[0]["start"], stored["run"]["start"]);
+  EXPECT_EQ(runs[0]["end"], stored["updatedAt"]);
+  EXPECT_EQ(runs[0]["copied"], copied);
+  auto list = program->call("ListTasks").body["result"];
+  EXPECT_EQ(list[0]["status"], "interrupted");
+  EXPECT_FALSE(list[0].contains("run"));
+  EXPECT_EQ(program->terminate(), 0);
+  // Once: the next start finds nothing left running.
+  program = launch();
+  ASSERT_TRUE(program->readListeningLine()) << program->firstLine();
+  ASSERT_TRUE(program->openEvents());
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(program->call("ListRunHistory", json::array({id, 10})).body["result"].size(), 1u);
   EXPECT_EQ(program->terminate(), 0);
 }
 
