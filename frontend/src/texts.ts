@@ -72,6 +72,10 @@ export const texts = {
   noticeDone: (name: string) => `任务「${name}」完成`,
   noticeDoneWithFailures: (name: string, n: number) => `任务「${name}」完成（${n} 个失败）`,
   noticeFailed: (name: string) => `任务「${name}」失败`,
+
+  // a task's run history (the drawer)
+  pickExportFolder: '选择导出目录',
+  exported: (path: string) => `失败清单已导出：${path}`,
   deleteTitle: '删除确认',
   deleteMessage: (name: string) => `确定删除任务「${name}」吗？`,
   deleteSelectedMessage: (n: number) => `确定删除所选的 ${n} 个任务吗？`,

@@ -128,3 +128,23 @@ export interface ShutdownConflictPayload {
   message: string
   taskId: string
 }
+
+export interface RunFailure {
+  key: string
+  error: string
+}
+
+/** One ended run of a task, as the run history keeps it (ListRunHistory). */
+export interface RunRecord {
+  taskId: string
+  name: string
+  start: string
+  end: string
+  outcome: string
+  copied: number
+  skipped: number
+  failed: number
+  verified: number
+  bytes: number
+  failures: RunFailure[]
+}
