@@ -22,15 +22,16 @@ void appendField(std::string& out, std::string_view field) {
 }
 
 bool unsafe(unsigned char c) {
-  return c < 0x20 || c == 0x7f || std::string_view("<>:\"/\\|?*").find(static_cast<char>(c)) !=
-                                      std::string_view::npos;
+  return c < 0x20 || c == 0x7f ||
+         std::string_view("<>:\"/\\|?*").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
 // The name part: unsafe characters become "_", blanks and dots at either end go, and the
 // rest is cut at a character boundary.
 std::string safeName(std::string_view name) {
   std::string out;
-  for (unsigned char c : base::toValidUtf8(name)) out.push_back(unsafe(c) ? '_' : static_cast<char>(c));
+  for (unsigned char c : base::toValidUtf8(name))
+    out.push_back(unsafe(c) ? '_' : static_cast<char>(c));
   const size_t first = out.find_first_not_of(" .");
   if (first == std::string::npos) return std::string(texts::UnnamedTask);
   out.erase(0, first);

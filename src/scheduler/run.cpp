@@ -110,7 +110,8 @@ void Scheduler::run(std::shared_ptr<Run> rp) {
     } else if (e.Action == copier::ActionFailed) {
       ++tally.Failed;
       if (r.failures.size() < model::MaxRunFailures) {
-        r.failures.push_back({std::string(key.empty() ? std::string_view(e.RelPath) : key), e.Error});
+        r.failures.push_back(
+            {std::string(key.empty() ? std::string_view(e.RelPath) : key), e.Error});
       }
     }
     fileLog_.Append(r.id, e);

@@ -34,10 +34,10 @@ struct Scheduler::Run {
   FifoSemaphore::Ticket ticket = 0;
   WrittenFolders writes;
   RunMirror mirror;
-  bool gone = false;                 // the task was deleted during the run
-  bool storedShutdownAfter = false;  // the stored wish, as the latest persist found it
-  std::string storedName;            // the stored name, as the final persist found it
-  bool final = false;                // the next persist is the run's last
+  bool gone = false;                        // the task was deleted during the run
+  bool storedShutdownAfter = false;         // the stored wish, as the latest persist found it
+  std::string storedName;                   // the stored name, as the final persist found it
+  bool final = false;                       // the next persist is the run's last
   std::vector<model::RunFailure> failures;  // the run's first failures, for its record
 };
 

@@ -66,10 +66,10 @@ class RunHistory {
   // The one writer's lock: held while the file is written and while it is read, so a reader
   // sees a line either queued or in the file. Taken before mu_.
   mutable std::mutex fileMu_;
-  bool counted_ = false;     // whether lines_ and torn_ tell of the file
-  size_t lines_ = 0;         // newlines in the file
-  bool torn_ = false;        // the file ends inside a line (a crash mid-append)
-  std::string unwritten_;    // lines taken from the queue whose append failed
+  bool counted_ = false;   // whether lines_ and torn_ tell of the file
+  size_t lines_ = 0;       // newlines in the file
+  bool torn_ = false;      // the file ends inside a line (a crash mid-append)
+  std::string unwritten_;  // lines taken from the queue whose append failed
 
   mutable std::mutex mu_;  // guards queue_, stopping_
   std::condition_variable cv_;

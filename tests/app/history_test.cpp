@@ -110,14 +110,15 @@ TEST_F(HistoryCommandsTest, ListsTheTasksRunsNewestFirstUpToTheLimit) {
 
 TEST_F(HistoryCommandsTest, ExportsTheFailuresAsACsvFileReadBackWhole) {
   start();
-  const std::vector<std::string> names = {"a,b.txt", "say \"hi\".txt", "two\nlines.txt", "plain.txt"};
+  const std::vector<std::string> names = {"a,b.txt", "say \"hi\".txt", "two\nlines.txt",
+                                          "plain.txt"};
   std::vector<std::pair<std::string, std::string>> files;
   for (const auto& n : names) files.push_back({n, "x"});
   const std::string src = tree("src", files);
   // A folder in the way of each: every file fails.
   for (const auto& n : names) fs::create_directories(box_.path("dst/" + n + "/in-the-way"));
-  const std::string id = ok("AddFolderTask", json::array({"../报表:Q1*?", src, box_.path("dst"),
-                                                          json::object()}))["id"];
+  const std::string id = ok(
+      "AddFolderTask", json::array({"../报表:Q1*?", src, box_.path("dst"), json::object()}))["id"];
   const json run = runToEnd(id);
   ASSERT_EQ(run["failed"], 4);
   ASSERT_EQ(run["failures"].size(), 4u);
@@ -139,8 +140,8 @@ TEST_F(HistoryCommandsTest, ExportsTheFailuresAsACsvFileReadBackWhole) {
   ASSERT_EQ(rows.size(), 5u);
   EXPECT_EQ(rows[0], (std::vector<std::string>{"文件", "原因"}));
   for (size_t i = 0; i < 4; ++i) {
-    EXPECT_EQ(rows[i + 1], (std::vector<std::string>{run["failures"][i]["key"],
-                                                     run["failures"][i]["error"]}));
+    EXPECT_EQ(rows[i + 1],
+              (std::vector<std::string>{run["failures"][i]["key"], run["failures"][i]["error"]}));
   }
   std::vector<std::string> keys;
   for (size_t i = 1; i < rows.size(); ++i) keys.push_back(rows[i][0]);

@@ -44,19 +44,16 @@ TEST_P(TaskEndNotice, NamesTheTaskAndTheOutcome) {
 
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, TaskEndNotice,
-    ::testing::Values(NoticeCase{"Done",
-                                 true,
-                                 "clean",
-                                 "done",
-                                 {"Velmorin|任务「备份」完成：2 个文件，2 B，用时 0 秒"}},
-                      NoticeCase{"DoneWithFailures",
-                                 true,
-                                 "oneFailure",
-                                 "done",
-                                 {"Velmorin|任务「备份」完成：1 个文件，1 个失败，1 B，用时 0 秒"}},
-                      NoticeCase{
-                          "Failed", true, "sourceGone", "failed", {"Velmorin|任务「备份」失败"}},
-                      NoticeCase{"SettingOff", false, "clean", "done", {}}),
+    ::testing::Values(
+        NoticeCase{
+            "Done", true, "clean", "done", {"Velmorin|任务「备份」完成：2 个文件，2 B，用时 0 秒"}},
+        NoticeCase{"DoneWithFailures",
+                   true,
+                   "oneFailure",
+                   "done",
+                   {"Velmorin|任务「备份」完成：1 个文件，1 个失败，1 B，用时 0 秒"}},
+        NoticeCase{"Failed", true, "sourceGone", "failed", {"Velmorin|任务「备份」失败"}},
+        NoticeCase{"SettingOff", false, "clean", "done", {}}),
     [](const auto& info) { return info.param.name; });
 
 struct TextCase {
@@ -89,14 +86,14 @@ model::RunRecord ended(std::string outcome, int64_t copied, int64_t skipped, int
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, RunEndText,
-    ::testing::Values(
-        TextCase{"TheIssuesExample", ended("done", 1204, 0, 3, 2254857830, 252),
-                 "任务「照片」完成：1,204 个文件，3 个失败，2.1 GB，用时 4 分 12 秒"},
-        TextCase{"SkipsWhenThereAreAny", ended("done", 0, 1'000'000, 0, 0, 59),
-                 "任务「照片」完成：0 个文件，1,000,000 个跳过，0 B，用时 59 秒"},
-        TextCase{"HoursAndEmptyMinutes", ended("done", 999, 0, 0, 1023, 3605),
-                 "任务「照片」完成：999 个文件，1023 B，用时 1 小时 0 分 5 秒"},
-        TextCase{"FailedKeepsItsText", ended("failed", 5, 0, 0, 10, 3), "任务「照片」失败"}),
+    ::testing::Values(TextCase{"TheIssuesExample", ended("done", 1204, 0, 3, 2254857830, 252),
+                               "任务「照片」完成：1,204 个文件，3 个失败，2.1 GB，用时 4 分 12 秒"},
+                      TextCase{"SkipsWhenThereAreAny", ended("done", 0, 1'000'000, 0, 0, 59),
+                               "任务「照片」完成：0 个文件，1,000,000 个跳过，0 B，用时 59 秒"},
+                      TextCase{"HoursAndEmptyMinutes", ended("done", 999, 0, 0, 1023, 3605),
+                               "任务「照片」完成：999 个文件，1023 B，用时 1 小时 0 分 5 秒"},
+                      TextCase{"FailedKeepsItsText", ended("failed", 5, 0, 0, 10, 3),
+                               "任务「照片」失败"}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

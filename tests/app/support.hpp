@@ -174,7 +174,8 @@ class FakeHost final : public shell::ShellHost {
     return cv_.wait_for(lock, kGuard, [&] {
       size_t seen = 0;
       for (const auto& e : events_) {
-        seen += e.name == "task:status" && e.payload["taskId"] == id && e.payload["status"] == status;
+        seen +=
+            e.name == "task:status" && e.payload["taskId"] == id && e.payload["status"] == status;
       }
       return seen >= n;
     });

@@ -19,12 +19,11 @@ TEST(RunRecordJson, MembersInTheirOrderAndReadBack) {
               {{"a/b,c.txt", "权限不足"}, {"line\nbreak", ""}}};
   std::string json;
   appendRunRecordJson(json, r);
-  EXPECT_EQ(json,
-            R"({"taskId":"0123456789abcdef","name":"备份 \"照片\"",)"
-            R"("start":"2026-12-31T09:30:00.5+08:00","end":"2026-12-31T09:34:12+08:00",)"
-            R"("outcome":"done","copied":1204,"skipped":7,"failed":2,"verified":0,)"
-            R"("bytes":2254857830,"failures":[{"key":"a/b,c.txt","error":"权限不足"},)"
-            R"({"key":"line\nbreak","error":""}]})");
+  EXPECT_EQ(json, R"({"taskId":"0123456789abcdef","name":"备份 \"照片\"",)"
+                  R"("start":"2026-12-31T09:30:00.5+08:00","end":"2026-12-31T09:34:12+08:00",)"
+                  R"("outcome":"done","copied":1204,"skipped":7,"failed":2,"verified":0,)"
+                  R"("bytes":2254857830,"failures":[{"key":"a/b,c.txt","error":"权限不足"},)"
+                  R"({"key":"line\nbreak","error":""}]})");
   auto back = runRecordFromJson(json);
   ASSERT_TRUE(back.has_value()) << back.error().message();
   EXPECT_EQ(*back, r);

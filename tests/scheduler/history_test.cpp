@@ -165,10 +165,10 @@ TEST_F(HistoryTest, ARunCutShortIsRecordedAtRecoveryFromItsTally) {
 
   const auto recs = recorded();
   ASSERT_EQ(recs.size(), 2u);
-  EXPECT_EQ(recs[0], (model::RunRecord{"cut", "cut", start, lastSeen, "interrupted", 7, 2, 1, 0,
-                                       4096, {}}));
-  EXPECT_EQ(recs[1], (model::RunRecord{"old", "old", oldSeen, oldSeen, "interrupted", 0, 0, 0, 0,
-                                       0, {}}));
+  EXPECT_EQ(recs[0],
+            (model::RunRecord{"cut", "cut", start, lastSeen, "interrupted", 7, 2, 1, 0, 4096, {}}));
+  EXPECT_EQ(recs[1],
+            (model::RunRecord{"old", "old", oldSeen, oldSeen, "interrupted", 0, 0, 0, 0, 0, {}}));
   EXPECT_FALSE(stored("cut").Run);
   EXPECT_EQ(stored("cut").Status, "interrupted");
   // Only once: the task is no longer stored running.
