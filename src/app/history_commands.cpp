@@ -7,7 +7,7 @@
 #include "app/paths.hpp"
 #include "app/texts.hpp"
 #include "base/files.hpp"
-#include "copier/filter.hpp"
+#include "base/text.hpp"
 #include "copier/fs.hpp"
 
 namespace velmorin::app {
@@ -39,13 +39,13 @@ Result<std::vector<model::RunRecord>> App::ListRunHistory(std::string_view id,
 Result<std::string> App::ExportRunFailures(std::string_view id, std::string_view start,
                                            std::string_view folder) const {
   if (!hasTask(id)) return refuse("taskNotFound", "id", texts::NoSuchTask);
-  auto at = model::parseRFC3339(copier::trimSpace(start));
+  auto at = model::parseRFC3339(base::trimSpace(start));
   if (!at) {
     return fail(Error::wrap(texts::BadTime, at.error()).concerning({"badTime", "start", -1}));
   }
-  const std::string_view given = copier::trimSpace(folder);
+  const std::string_view given = base::trimSpace(folder);
   if (given.empty()) return refuse("folderEmpty", "folder", texts::ExportFolderEmpty);
-  if (hasNul(given)) return refuse("pathHasNul", "folder", texts::PathHasNul);
+  if (base::hasNul(given)) return refuse("pathHasNul", "folder", texts::PathHasNul);
   const std::string dir = cleanPath(given);
   if (!isAbsPath(dir)) return refuse("notAbsolute", "folder", texts::NotAbsolute);
   auto info = copier::lookup(dir);
