@@ -117,6 +117,7 @@ Result<model::CopyOptions> readCopyOptions(const nlohmann::json& v) {
   r.text("mode", o.Mode);
   r.text("excludeExt", o.ExcludeExt);
   r.text("includeExt", o.IncludeExt);
+  r.flag("verify", o.Verify);
   return r.result(std::move(o));
 }
 

@@ -48,7 +48,7 @@ Result<model::CopyOptions> checkedOptions(const model::CopyOptions& o) {
   auto mode = validateOptions(o.Mode, o.ExcludeExt, o.IncludeExt);
   if (!mode) return refuse("badOptions", "options", mode.error());
   return model::CopyOptions{std::move(*mode), std::string(base::trimSpace(o.ExcludeExt)),
-                            std::string(base::trimSpace(o.IncludeExt))};
+                            std::string(base::trimSpace(o.IncludeExt)), o.Verify};
 }
 
 // The rule as stored: only the members its kind uses, the weekdays in order. Refused with

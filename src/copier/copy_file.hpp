@@ -28,6 +28,9 @@ inline constexpr int kWholePath = -100;  // AT_FDCWD
 struct CopyTerms {
   int64_t scannedSize = -1;          // the size the source had when scanned; -1: not known
   TempSide side = TempSide::target;  // whose folder dst lies in (a copy back writes a source)
+  // The copy is read back from the disk before it takes dst's name and must equal what was
+  // read from the source (BLAKE2b-256 of both); otherwise dst stays as it was.
+  bool verify = false;
 };
 
 // Copies src to dst, gives the copy modTime as access and modification time and, on Linux,
@@ -41,7 +44,8 @@ struct CopyTerms {
 // (the cancellation error on cancel; errTargetFull()'s identity when the disk is full),
 // "不是普通文件: " and the path, "源文件在复制过程中被修改" when the source is not the size
 // it was scanned with or its size or time moved during the copy, "目标文件正在被另一个任务写入"
-// when another writer holds the temporary's name, or "chtimes tmp: ", "remove dst: ",
+// when another writer holds the temporary's name, "校验失败：目标文件与源文件不一致" when a
+// verified copy read back differs from its source, or "chtimes tmp: ", "remove dst: ",
 // "rename tmp: " followed by the system's text.
 Status copyFileAt(const RunContext& ctx, const FileAt& src, bool followSrcLinks, const FileAt& dst,
                   const model::Moment& modTime, const ByteFunc& onBytes,

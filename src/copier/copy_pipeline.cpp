@@ -81,7 +81,7 @@ void copyPipeline::copy(Slot& slot) {
   Status result = withRetries(ctx_, [&] {
     return copyFileAt(ctx_, FileAt{job.srcDir, srcName, job.src}, false,
                       FileAt{job.dir, job.leaf.c_str(), job.dst}, job.srcTime, onBytes,
-                      {job.srcSize, TempSide::target});
+                      {job.srcSize, TempSide::target, job.verify});
   });
   releaseDir(job.srcDir);
   releaseDir(job.dir);

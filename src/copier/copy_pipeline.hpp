@@ -33,6 +33,7 @@ class copyPipeline {
     std::string dst;
     model::Moment srcTime;
     int64_t srcSize = -1;
+    bool verify = false;  // read back and compared before it takes the target's name
     Status result;
     int64_t moved = 0;  // bytes the copy moved, also when it then failed
   };

@@ -31,6 +31,7 @@ Status RunFiles(const RunContext& ctx, model::Task& task, Control& ctrl, const E
   const size_t count = task.Items ? task.Items->size() : 0;
   p.FilesTotal = static_cast<int64_t>(count);
   task.FilteredOut = 0;
+  task.Verified = 0;
   outcomeRecorder outcomes(task, tracker, onFile, onFileDone);
   outcomes.start();
   // An entry that fails before its copy is counted as handled and reported at once.
@@ -123,7 +124,7 @@ Status RunFiles(const RunContext& ctx, model::Task& task, Control& ctrl, const E
         outcomes.skipped(key, name, source->size, !again);
       } else {
         st = carryOut(d, ctx, FileAt{kWholePath, key.c_str(), key}, true, target, source->modTime,
-                      source->size, state, onBytes);
+                      source->size, state, onBytes, task.Options.Verify);
       }
     }
 
@@ -136,6 +137,7 @@ Status RunFiles(const RunContext& ctx, model::Task& task, Control& ctrl, const E
       item.Done = true;
       if (d != actSkip) {
         outcomes.copied(name, source->size);
+        if (task.Options.Verify) ++task.Verified;
         wrote(d == actCopyBack ? std::string_view(key).substr(0, key.size() - name.size())
                                : std::string_view(item.TargetDir));
       }

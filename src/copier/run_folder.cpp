@@ -77,7 +77,8 @@ class folderRun {
         sources_(task.SourceDir, TempSide::source),
         outcomes_(task, tracker_, onFile, onFileDone),
         onBytes_(byteCounter(tracker_)),
-        mode_(task.Options.Mode) {}
+        mode_(task.Options.Mode),
+        verify_(task.Options.Verify) {}
 
   Status run();
 
@@ -120,6 +121,7 @@ class folderRun {
   size_t left_ = 0;  // room for every key this run can add
   const ByteFunc onBytes_;
   const std::string_view mode_;
+  const bool verify_;
   std::string src_, dst_;
   bool copied_ = false, copiedBack_ = false;
   // Whether the folder of the last file looked at was made by this run (then empty of
@@ -133,6 +135,7 @@ class folderRun {
 Status folderRun::prepare() {
   const auto& entries = scan_.entries;
   task_.FilteredOut = scan_.filteredOut;
+  task_.Verified = 0;
 
   std::tie(doneFiles_, doneBytes_) = markDone(scan_, task_, done_);
   p_.FilesTotal = static_cast<int64_t>(entries.size());
@@ -205,6 +208,7 @@ std::optional<Error> folderRun::record(size_t i, Decision d, Status st) {
       outcomes_.copied(e.RelPath, e.Size);
       copied_ = true;
       copiedBack_ |= d == actCopyBack;
+      if (verify_) ++task_.Verified;
     }
   }
   outcomes_.handled();
@@ -301,6 +305,7 @@ std::optional<Error> folderRun::handle(size_t i) {
       job.dst = dst_;
       job.srcTime = e.ModTime;
       job.srcSize = e.Size;
+      job.verify = verify_;
       pipeline_->push(std::move(job));
       return std::nullopt;
     }
@@ -313,7 +318,7 @@ std::optional<Error> folderRun::handle(size_t i) {
     } else if (d == actSkip) {
       outcomes_.skipped(e.RelPath, e.RelPath, e.Size, done_[i] != kRecordedAgain);
     } else {
-      st = carryOut(d, ctx_, source, false, target, e.ModTime, e.Size, state, onBytes_);
+      st = carryOut(d, ctx_, source, false, target, e.ModTime, e.Size, state, onBytes_, verify_);
     }
   }
   if (auto err = drain()) return err;

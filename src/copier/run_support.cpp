@@ -18,12 +18,13 @@ Status withRetries(const RunContext& ctx, const std::function<Status()>& copy) {
 
 Status carryOut(Decision d, const RunContext& ctx, const FileAt& src, bool followSrcLinks,
                 const FileAt& dst, const model::Moment& srcTime, int64_t srcSize,
-                const TargetState& target, const ByteFunc& onBytes) {
+                const TargetState& target, const ByteFunc& onBytes, bool verify) {
   return withRetries(ctx, [&] {
     if (d == actCopyBack) {
-      return copyFileAt(ctx, dst, false, src, target.time, onBytes, {-1, TempSide::source});
+      return copyFileAt(ctx, dst, false, src, target.time, onBytes, {-1, TempSide::source, verify});
     }
-    return copyFileAt(ctx, src, followSrcLinks, dst, srcTime, onBytes, {srcSize, TempSide::target});
+    return copyFileAt(ctx, src, followSrcLinks, dst, srcTime, onBytes,
+                      {srcSize, TempSide::target, verify});
   });
 }
 

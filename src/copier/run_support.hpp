@@ -58,11 +58,12 @@ TargetState lookTarget(const FileAt& target);
 // Carries out actCopy (src over dst, with srcTime; src must still be srcSize bytes long
 // unless that is -1) or actCopyBack (dst over src, with the target's time). dst is on the
 // target side, where no link is opened; the source side follows links only with
-// followSrcLinks. A transient failure is tried again (withRetries). Leaves what copyFileAt
-// leaves.
+// followSrcLinks; with verify, the copy is read back and compared before it is moved into
+// place (either way). A transient failure is tried again (withRetries). Leaves what
+// copyFileAt leaves.
 Status carryOut(Decision d, const RunContext& ctx, const FileAt& src, bool followSrcLinks,
                 const FileAt& dst, const model::Moment& srcTime, int64_t srcSize,
-                const TargetState& target, const ByteFunc& onBytes);
+                const TargetState& target, const ByteFunc& onBytes, bool verify);
 
 // Runs copy, and again after a short wait (at most three times more) while it fails in a
 // way that may pass by itself (errTransient()) and the run is not cancelled. Each failed

@@ -18,6 +18,7 @@ inline constexpr std::string_view SourceChanged = "源文件在复制过程中�
 inline constexpr std::string_view BadPathChar = "路径包含非法字符";
 inline constexpr std::string_view NameNotUtf8 = "文件名不是有效的 UTF-8";
 inline constexpr std::string_view TempHeld = "目标文件正在被另一个任务写入";
+inline constexpr std::string_view VerifyMismatch = "校验失败：目标文件与源文件不一致";
 inline constexpr std::string_view TempName = "文件名不能以 .velmorin-tmp 结尾";
 // Followed by the name (one path element) that Windows' own rules refuse.
 inline constexpr std::string_view WindowsBadName = "文件名在 Windows 上无效: ";

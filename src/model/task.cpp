@@ -11,6 +11,7 @@ void ResetProgress(Task& t) {
   t.Stats = TaskStats{};
   t.LastError.clear();
   t.FilteredOut = 0;
+  t.Verified = 0;
   if (t.Items) {
     for (auto& item : *t.Items) item.Done = false;
   }

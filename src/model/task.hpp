@@ -35,6 +35,9 @@ struct CopyOptions {
   CompareMode Mode;
   std::string ExcludeExt;
   std::string IncludeExt;
+  // Each copied file is read back from the disk and compared with its source ("verify",
+  // written only when true).
+  bool Verify = false;
   bool operator==(const CopyOptions&) const = default;
 };
 
@@ -110,6 +113,9 @@ struct Task {
   int64_t FilteredOut = 0;
   // The live run's tally; absent when no run is live, and then not written.
   std::optional<RunTally> Run;
+  // Files the last run copied and found equal to their source when read back; memory only,
+  // the run's own count (the run of a task without "verify" leaves it 0).
+  int64_t Verified = 0;
   Moment CreatedAt;
   Moment UpdatedAt;
 

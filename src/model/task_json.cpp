@@ -147,6 +147,10 @@ void appendOptions(std::string& out, const CopyOptions& o, const Layout& lay, in
   appendJsonString(out, o.ExcludeExt);
   lay.member(out, "includeExt", level);
   appendJsonString(out, o.IncludeExt);
+  if (o.Verify) {
+    lay.member(out, "verify", level);
+    out += "true";
+  }
   lay.close(out, '}', level);
 }
 

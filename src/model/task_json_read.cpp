@@ -393,6 +393,7 @@ class Decoder {
     if (n == "mode") return expect(Want::Text, &o.Mode);
     if (n == "excludeExt") return expect(Want::Text, &o.ExcludeExt);
     if (n == "includeExt") return expect(Want::Text, &o.IncludeExt);
+    if (n == "verify") return expect(Want::Flag, &o.Verify);
     expect(Want::Skip, nullptr);
   }
 

@@ -236,6 +236,33 @@ TEST(TaskJson, TheLiveRunsTallyOnlyWhilePresent) {
   EXPECT_FALSE(taskFromJson(R"({"id":"x","run":{"copied":"3"}})").has_value());
 }
 
+// "verify" is written only when on, so that a task file of a program without it reads and
+// writes byte for byte as before; on, it stands last in the options and reads back.
+TEST(TaskJson, VerifyOnlyWhenOn) {
+  Task t = folderTask();
+  std::string file;
+  appendTaskFile(file, TaskFile{1, std::vector<Task>{t}});
+  EXPECT_EQ(file.find("verify"), std::string::npos) << file;
+  auto plain = taskFileFromJson(file);
+  ASSERT_TRUE(plain.has_value()) << plain.error().message();
+  EXPECT_FALSE(plain->Tasks->front().Options.Verify);
+  std::string again;
+  appendTaskFile(again, *plain);
+  EXPECT_EQ(again, file);
+
+  t.Options.Verify = true;
+  const std::string json = taskToJson(t);
+  EXPECT_NE(json.find(R"("includeExt":"","verify":true})"), std::string::npos) << json;
+  std::string on;
+  appendTaskFile(on, TaskFile{1, std::vector<Task>{t}});
+  EXPECT_NE(on.find("\"includeExt\": \"\",\n        \"verify\": true\n      }"), std::string::npos)
+      << on;
+  auto read = taskFileFromJson(on);
+  ASSERT_TRUE(read.has_value()) << read.error().message();
+  EXPECT_EQ(read->Tasks->front(), t);
+  EXPECT_FALSE(taskFromJson(R"({"options":{"verify":false}})")->Options.Verify);
+}
+
 struct RowCase {
   const char* name;
   std::optional<KeyList> done;

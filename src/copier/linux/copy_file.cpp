@@ -12,6 +12,7 @@
 #include "copier/fs.hpp"
 #include "copier/kernel_chunk.hpp"
 #include "copier/linux/held_temp.hpp"
+#include "copier/linux/verified_data.hpp"
 #include "copier/progress.hpp"
 #include "copier/texts.hpp"
 
@@ -133,9 +134,13 @@ Status copyFileAt(const RunContext& ctx, const FileAt& src, bool followSrcLinks,
   };
 
   ctxReader reader{ctx, in.get(), onBytes, src.path};
-  if (auto st = copyData(reader, out.get(), tmpPath, before.st_size, moved); !st) {
-    return discard(std::move(st.error()));
-  }
+  // A verified copy is read back before the rename, so a copy that differs never replaces
+  // the target: the old one stays, as after any other failure.
+  bool same = true;
+  Status copied = terms.verify ? linuxfs::copyVerifiedData(reader, out.get(), tmpPath,
+                                                           before.st_size, moved, same)
+                               : copyData(reader, out.get(), tmpPath, before.st_size, moved);
+  if (!copied) return discard(std::move(copied.error()));
   // A source written to while it was read would leave a copy mixing old and new content.
   struct stat after {};
   if (::fstat(in.get(), &after) != 0) return discard(pathError("stat", src.path, errno));
@@ -143,6 +148,7 @@ Status copyFileAt(const RunContext& ctx, const FileAt& src, bool followSrcLinks,
       (before.st_size > 0 && moved != before.st_size)) {
     return discard(Error(std::string(texts::SourceChanged)));
   }
+  if (!same) return discard(Error(std::string(texts::VerifyMismatch)));
 
   // Set on the open file, as they would otherwise cost path lookups; nothing writes to the
   // file after this point.

@@ -2,10 +2,13 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <vector>
 
+#include "copier/digest.hpp"
 #include "copier/fs.hpp"
 #include "copier/progress.hpp"
+#include "copier/read_back.hpp"
 #include "copier/texts.hpp"
 #include "copier/timed_piece.hpp"
 #include "copier/windows/held_temp.hpp"
@@ -24,11 +27,11 @@ bool sameTime(const FILETIME& a, const FILETIME& b) {
   return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
 }
 
-// Copies to the end of the source in pieces sized by timedPiece. A file of one piece uses
-// the buffer on the stack and never reads the clock; a larger one gets a buffer grown with
-// its pieces.
-Status copyData(ctxReader& in, HANDLE out, const std::string& outPath, int64_t size,
-                int64_t& moved) {
+// Copies to the end of the source in pieces sized by timedPiece, adding every piece to
+// `hash` when there is one. A file of one piece uses the buffer on the stack and never
+// reads the clock; a larger one gets a buffer grown with its pieces.
+Status copyData(ctxReader& in, HANDLE out, const std::string& outPath, int64_t size, int64_t& moved,
+                digest* hash) {
   char small[kChunkSize];
   std::vector<char> large;
   const bool timed = size > static_cast<int64_t>(kChunkSize);
@@ -42,6 +45,7 @@ Status copyData(ctxReader& in, HANDLE out, const std::string& outPath, int64_t s
     auto n = in.read(buf);
     if (!n) return fail(std::move(n.error()));
     if (*n == 0) return {};
+    if (hash) hash->add(buf.data(), *n);
     DWORD written = 0;
     if (!WriteFile(out, buf.data(), static_cast<DWORD>(*n), &written, nullptr) || written != *n) {
       return fail(pathError("write", outPath, lastError()));
@@ -49,6 +53,34 @@ Status copyData(ctxReader& in, HANDLE out, const std::string& outPath, int64_t s
     moved += static_cast<int64_t>(*n);
     if (timed) piece.moved(steadyNanos());
   }
+}
+
+// Adds the file at `wide` to d as the disk holds it: read through a handle that passes the
+// cache by, into a buffer aligned for it (whole pages, which every sector size divides).
+Status hashFromDisk(const RunContext& ctx, const std::wstring& wide, std::string_view path,
+                    digest& d) {
+  winfs::Handle in(CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_NO_BUFFERING | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!in.ok()) return fail(pathError("open", path, lastError()));
+  constexpr DWORD kPiece = 1 << 20;
+  void* buf = VirtualAlloc(nullptr, kPiece, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+  if (buf == nullptr) return fail(pathError("read", path, lastError()));
+  Status st;
+  for (;;) {
+    if (auto err = ctx.Err()) {
+      st = fail(std::move(*err));
+      break;
+    }
+    DWORD n = 0;
+    if (!ReadFile(in.get(), buf, kPiece, &n, nullptr)) {
+      if (GetLastError() != ERROR_HANDLE_EOF) st = fail(pathError("read", path, lastError()));
+      break;
+    }
+    if (n == 0) break;
+    d.add(buf, n);
+  }
+  VirtualFree(buf, 0, MEM_RELEASE);
+  return st;
 }
 
 }  // namespace
@@ -134,7 +166,11 @@ Status copyFileAt(const RunContext& ctx, const FileAt& src, bool followSrcLinks,
 
   ctxReader reader{ctx, in.get(), onBytes, src.path};
   int64_t moved = 0;
-  if (auto st = copyData(reader, out.get(), tmpPath, sizeOf(before), moved); !st) {
+  std::optional<digest> sourceHash;
+  if (terms.verify) sourceHash.emplace();
+  if (auto st = copyData(reader, out.get(), tmpPath, sizeOf(before), moved,
+                         sourceHash ? &*sourceHash : nullptr);
+      !st) {
     return discard(std::move(st.error()));
   }
   // A source written to while it was read would leave a copy mixing old and new content.
@@ -158,7 +194,23 @@ Status copyFileAt(const RunContext& ctx, const FileAt& src, bool followSrcLinks,
   if (!SetFileInformationByHandle(out.get(), FileBasicInfo, &basic, sizeof basic)) {
     return discard(Error::wrap("chtimes tmp: ", pathError("chtimes", tmpPath, lastError())));
   }
+  if (terms.verify) {
+    if (auto st = readyForReadBack(out.get(), tmpPath, 0, moved); !st) {
+      return discard(std::move(st.error()));
+    }
+  }
   if (!out.close()) return discard(pathError("close", tmpPath, lastError()));
+  // A verified copy is read back before the move, so a copy that differs never replaces
+  // the target: the old one stays, as after any other failure.
+  if (sourceHash) {
+    digest back;
+    if (auto st = hashFromDisk(ctx, tmpWide, tmpPath, back); !st) {
+      return discard(std::move(st.error()));
+    }
+    if (back.finish() != sourceHash->finish()) {
+      return discard(Error(std::string(texts::VerifyMismatch)));
+    }
+  }
 
   // A file at dst is replaced by the move in one step, so there is never a moment without
   // a target; a read-only one has to be made writable first, and a folder of that name has

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "updater/windows/gcrypt_init.hpp"
+#include "base/windows/gcrypt_init.hpp"
 
 namespace velmorin::updater {
 
@@ -17,7 +17,7 @@ struct Sha256::State {
 };
 
 Sha256::Sha256() : state_(std::make_unique<State>()) {
-  initGcrypt();
+  base::initGcrypt();
   // Fails only for an unknown algorithm or without memory; SHA-256 is always built in.
   gcry_md_open(&state_->md, GCRY_MD_SHA256, 0);
 }

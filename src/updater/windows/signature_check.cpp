@@ -6,8 +6,8 @@
 #include <memory>
 #include <type_traits>
 
+#include "base/windows/gcrypt_init.hpp"
 #include "updater/signature.hpp"
-#include "updater/windows/gcrypt_init.hpp"
 
 namespace velmorin::updater {
 
@@ -33,7 +33,7 @@ bool signatureMatches(std::span<const unsigned char> message, const Signature& s
   // libgcrypt 1.10 aborts the process on an Ed25519 message of 64 KiB or more; what is
   // signed here (a manifest of at most 4 KiB) is far below that.
   if (message.size() >= kLargestMessage) return false;
-  initGcrypt();
+  base::initGcrypt();
   const int keyLength = static_cast<int>(key.size());
   const int half = static_cast<int>(signature.size() / 2);
   Sexp pub =
