@@ -2,7 +2,12 @@
 // the ratios printed last as "figure: value" lines (engine time divided by the other's),
 // each followed by its spread over the repetitions. A run says "done" only once what it
 // copied is written out to the target's disk, so cp and rsync are timed with the same
-// write-out after them (sync -f on the target): like is compared with like.
+// write-out after them (sync -f on the target): like is compared with like. A verified run
+// reads every copy back from the disk and compares it with its source; it is set against
+// the way a careful user checks a copy by hand: cp, the write-out, then cmp (for a tree,
+// diff -rq, the same byte-for-byte comparison in one program rather than one cmp per file).
+// cmp and diff read both sides from the page cache, where the verified run reads the copy
+// back from the disk itself.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -37,8 +42,10 @@ void check(bool ok, const std::string& what) {
 }
 
 // One folder run with callbacks that only count, the way the scheduler's cost is left out.
-void engineRun(const std::string& src, const std::string& dst, const char* mode) {
+void engineRun(const std::string& src, const std::string& dst, const char* mode,
+               bool verify = false) {
   model::Task task = folderTask(src, dst, mode);
+  task.Options.Verify = verify;
   copier::Control ctrl;
   int64_t emits = 0, done = 0, failed = 0;
   auto st = copier::RunFolder(
@@ -46,12 +53,28 @@ void engineRun(const std::string& src, const std::string& dst, const char* mode)
       [&] { ++done; },
       [&](const copier::FileEvent& e) { failed += e.Action == copier::ActionFailed; });
   check(st.has_value() && failed == 0, std::string("engine run (") + mode + ")");
+  check(!verify || task.Verified == done, "verified run");
 }
 
 const Tool kEngine{
     "engine", [](const std::string& s, const std::string& d) { engineRun(s, d, "overwrite"); }};
 // Writes out the target's file system, as the engine does before it ends a run "done".
 void writeOut(const std::string& dst) { check(runProgram({"sync", "-f", dst}), "sync"); }
+
+const Tool kEngineVerify{"engine verify", [](const std::string& s, const std::string& d) {
+                           engineRun(s, d, "overwrite", true);
+                         }};
+// cp into dst (which does not exist: dst becomes the copy of s), then the comparison.
+const Tool kCpCmp{"cp + cmp", [](const std::string& s, const std::string& d) {
+                    check(runProgram({"cp", "-r", "--preserve=timestamps", s, d}), "cp");
+                    writeOut(d);
+                    check(runProgram({"cmp", s + "/one.bin", d + "/one.bin"}), "cmp");
+                  }};
+const Tool kCpDiff{"cp + diff -rq", [](const std::string& s, const std::string& d) {
+                     check(runProgram({"cp", "-r", "--preserve=timestamps", s, d}), "cp");
+                     writeOut(d);
+                     check(runProgram({"diff", "-r", "-q", s, d}), "diff");
+                   }};
 
 const Tool kCp{"cp", [](const std::string& s, const std::string& d) {
                  check(runProgram({"cp", "-r", "--preserve=timestamps", s, d}), "cp");
@@ -169,6 +192,12 @@ int main() {
   report("20000 x 4 KiB", namesOf(all), mediansOf(t));
   figures.emplace_back("copy_small_vs_cp", ratioOf(wallOf(t[0]), wallOf(t[1])));
   figures.emplace_back("copy_small_vs_rsync", ratioOf(wallOf(t[0]), wallOf(t[2])));
+  {
+    const std::vector<Tool> checked{kEngineVerify, kCpDiff};
+    t = race(checked, small, scratch.path("out"), runs);
+    report("20000 x 4 KiB, checked", namesOf(checked), mediansOf(t));
+    figures.emplace_back("copy_verify_small_vs_cp", ratioOf(wallOf(t[0]), wallOf(t[1])));
+  }
 
   // A second "twoway" run over the copied tree finds every file equal, against an rsync
   // that has nothing to do; the two take turns.
@@ -208,6 +237,10 @@ int main() {
     report("1 x 1 GiB", namesOf(all), m);
     figures.emplace_back("copy_big_vs_cp", ratioOf(wallOf(t[0]), wallOf(t[1])));
     figures.emplace_back("copy_big_vs_rsync", ratioOf(wallOf(t[0]), wallOf(t[2])));
+    const std::vector<Tool> checked{kEngineVerify, kCpCmp};
+    t = race(checked, big, scratch.path("out"), longRuns);
+    report("1 x 1 GiB, checked", namesOf(checked), mediansOf(t));
+    figures.emplace_back("copy_verify_big_vs_cp", ratioOf(wallOf(t[0]), wallOf(t[1])));
     std::vector<double> cancels;
     for (int r = 0; r < runs; ++r) cancels.push_back(cancelMs(big, scratch.path("out")));
     std::printf("cancel halfway through 1 GiB: %.1f ms to the end of the run (largest %.1f ms)\n",

@@ -40,6 +40,10 @@ size_t copyPipeline::defaultWindow() {
   return workers == 0 ? 1 : 8 * workers;
 }
 
+size_t copyPipeline::verifyingWorkers() { return 4 * std::max<size_t>(defaultWorkers(), 1); }
+
+size_t copyPipeline::verifyingWindow() { return 8 * verifyingWorkers(); }
+
 void copyPipeline::push(Job job) {
   {
     std::lock_guard lock(mu_);

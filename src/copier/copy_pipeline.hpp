@@ -57,6 +57,10 @@ class copyPipeline {
   static size_t defaultWorkers();
   // Jobs in flight for that many workers: enough that none waits for the run's thread.
   static size_t defaultWindow();
+  // Workers and window for verified copies, which spend most of their time waiting for the
+  // disk to take each file and give it back: four times as many keep the disk busy.
+  static size_t verifyingWorkers();
+  static size_t verifyingWindow();
 
  private:
   enum class State { waiting, copying, ended };

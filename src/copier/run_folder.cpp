@@ -327,7 +327,11 @@ std::optional<Error> folderRun::handle(size_t i) {
 
 Status folderRun::run() {
   if (auto st = prepare(); !st) return st;
-  pipeline_.emplace(ctx_, copyPipeline::defaultWorkers(), copyPipeline::defaultWindow());
+  if (verify_) {
+    pipeline_.emplace(ctx_, copyPipeline::verifyingWorkers(), copyPipeline::verifyingWindow());
+  } else {
+    pipeline_.emplace(ctx_, copyPipeline::defaultWorkers(), copyPipeline::defaultWindow());
+  }
   for (size_t i = 0; i < scan_.entries.size(); ++i) {
     if (auto err = handle(i)) return fail(std::move(*err));
   }

@@ -110,59 +110,98 @@ struct copyFront {
       written = upTo;
       ended = ended || end;
     }
-    moved.notify_one();
+    moved.notify_all();
+  }
+  // Waits until the copy is past `upTo` or has ended; how far it got.
+  int64_t waitPast(int64_t upTo) {
+    std::unique_lock lock(mu);
+    moved.wait(lock, [&] { return ended || written >= upTo; });
+    return std::min(written, upTo);
   }
 };
 
-// The read-back helper: each segment as soon as the copy is past it, the rest once it ends.
-Status readBackBehind(const RunContext& ctx, const std::atomic<bool>& stop, copyFront& front,
-                      int out, const std::string& outPath, digest& d) {
+// The segments of one file and the digest of each, on both sides. Helpers take the next
+// segment of their side until none is left; a segment's two digests are compared once all
+// are in. Digests by segment let several helpers hash one file at once.
+struct segmentWork {
+  segmentWork(int64_t size)
+      : count(static_cast<size_t>((size + kSegment - 1) / kSegment)), source(count), copy(count) {}
+  const size_t count;
+  std::vector<DigestValue> source, copy;
+  std::atomic<size_t> nextSource{0}, nextCopy{0};
+  std::atomic<bool> stop{false};
+  std::mutex mu;
+  Status failed;  // the first helper's failure
+
+  void giveUp(Status st) {
+    std::lock_guard lock(mu);
+    if (failed) failed = std::move(st);
+    stop = true;
+  }
+};
+
+// A source helper: each of its segments read from the source (through the cache, where the
+// copy has just read it too) and hashed.
+void hashSource(const ctxReader& in, int64_t size, segmentWork& work) {
   std::vector<char> buf(kHashPiece);
-  int64_t at = 0;
-  for (;;) {
-    int64_t upTo = 0;
-    bool ended = false;
-    {
-      std::unique_lock lock(front.mu);
-      front.moved.wait(lock, [&] { return front.ended || front.written - at >= kSegment; });
-      ended = front.ended;
-      upTo = ended ? front.written : at + kSegment;
-    }
-    if (stop.load(std::memory_order_relaxed)) return {};
-    if (auto st = readBack(ctx, stop, out, outPath, at, upTo - at, buf, d); !st) return st;
-    at = upTo;
-    if (ended) return {};
+  for (size_t k; (k = work.nextSource++) < work.count && !work.stop;) {
+    const int64_t from = static_cast<int64_t>(k) * kSegment;
+    digest d;
+    Status st =
+        hashRange(in.ctx, work.stop, in.r, in.path, from, std::min(kSegment, size - from), buf, d);
+    if (!st) return work.giveUp(std::move(st));
+    work.source[k] = d.finish();
   }
 }
+
+// A read-back helper: each of its segments once the copy is past it, from the disk.
+void hashCopy(const RunContext& ctx, copyFront& front, int out, const std::string& outPath,
+              int64_t size, segmentWork& work) {
+  std::vector<char> buf(kHashPiece);
+  for (size_t k; (k = work.nextCopy++) < work.count && !work.stop;) {
+    const int64_t from = static_cast<int64_t>(k) * kSegment;
+    const int64_t upTo = front.waitPast(std::min(from + kSegment, size));
+    if (work.stop) return;
+    digest d;
+    // A copy that ended short leaves its last segments short or empty: their digests differ.
+    Status st =
+        readBack(ctx, work.stop, out, outPath, from, std::max<int64_t>(upTo - from, 0), buf, d);
+    if (!st) return work.giveUp(std::move(st));
+    work.copy[k] = d.finish();
+  }
+}
+
+// Helpers on each side: two where the machine has the cores for them.
+size_t helpersPerSide() { return std::thread::hardware_concurrency() >= 6 ? 2 : 1; }
 
 // The kernel copies on the calling thread while the helpers hash the source and read the
 // copy back behind it.
 Status copyAside(ctxReader& in, int out, const std::string& outPath, int64_t size, int64_t& moved,
                  bool& same) {
-  std::atomic<bool> stop{false};
   copyFront front;
-  digest source, copy;
-  Status sourceSt, copySt;
-  std::thread hasher, reader;
+  segmentWork work(size);
+  std::vector<std::thread> helpers;
   try {
-    hasher = std::thread([&] {
-      std::vector<char> buf(kHashPiece);
-      sourceSt = hashRange(in.ctx, stop, in.r, in.path, 0, size, buf, source);
-    });
-    reader = std::thread([&] { copySt = readBackBehind(in.ctx, stop, front, out, outPath, copy); });
+    for (size_t i = 0; i < helpersPerSide(); ++i) {
+      helpers.emplace_back([&] { hashSource(in, size, work); });
+      helpers.emplace_back([&] { hashCopy(in.ctx, front, out, outPath, size, work); });
+    }
   } catch (const std::system_error&) {
-    // No thread to be had: nothing is copied yet, and one thread does it all.
-    stop = true;
-    front.tell(0, true);
-    if (hasher.joinable()) hasher.join();
-    return copyAlone(in, out, outPath, size, moved, same);
+    // Helpers made in pairs, one for each side: those there are share the work. Without a
+    // pair, nothing is copied yet and one thread does it all.
+    if (helpers.size() < 2) {
+      work.stop = true;
+      front.tell(0, true);
+      for (auto& h : helpers) h.join();
+      return copyAlone(in, out, outPath, size, moved, same);
+    }
   }
 
   Status st;
   bool supported = true;
   std::vector<char> buf;  // for file systems the kernel cannot copy between
   kernelChunk chunk(steadyNanos());
-  while (moved < size) {
+  while (moved < size && !work.stop) {
     const auto left = static_cast<size_t>(size - moved);
     size_t got = 0;
     if (supported) {
@@ -192,14 +231,12 @@ Status copyAside(ctxReader& in, int out, const std::string& outPath, int64_t siz
     front.tell(moved, false);
     if (moved < size) chunk.moved(got, steadyNanos());
   }
-  if (!st) stop = true;
+  if (!st) work.stop = true;
   front.tell(moved, true);
-  hasher.join();
-  reader.join();
+  for (auto& h : helpers) h.join();
   if (!st) return st;
-  if (!sourceSt) return sourceSt;
-  if (!copySt) return copySt;
-  same = source.finish() == copy.finish();
+  if (!work.failed) return std::move(work.failed);
+  same = work.source == work.copy;
   return {};
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // copyVerifiedData: the data of a verified copy on Linux. The source's bytes are hashed as
 // they are copied, and the copy's bytes are read back from the disk (readyForReadBack) and
-// hashed again. A file of more than a few pieces is copied by the kernel while one helper
-// thread hashes the source and another reads back each written segment as soon as the
-// disk has it, so that the check costs about the time the disk takes to write and read.
+// hashed again. A file of more than a few pieces is copied by the kernel while helper
+// threads hash the source and read back each written segment (16 MiB) as soon as the disk
+// has it, each segment with a digest of its own, so that the check costs about the time
+// the disk takes to write and read rather than that of hashing the file twice in a row.
 #include <cstdint>
 #include <string>
 
