@@ -12,6 +12,7 @@ import {
   fileUri,
   rowPercent,
   showTab,
+  taskRow,
   waitBox,
   waitMessage,
   waitRowStatus,
@@ -204,6 +205,48 @@ test('the filter selector keeps only one extension list and sends it', async (t)
   // The options stay for the next task.
   await showTab(page, '复制文件夹')
   assert.equal(await include.inputValue(), 'txt, md')
+})
+
+test('"复制后校验" is sent with the options, the copies are verified, and the drawer names it', async (t) => {
+  const s = await startSession(t)
+  const { page, app } = s
+  const pane = folderPane(page)
+  const hint = pane.locator('.verify-hint')
+  assert.equal(await hint.count(), 0)
+  await pane.getByText('复制后校验', { exact: true }).click()
+  await hint.waitFor()
+
+  const src = writeTree(join(s.sandbox.work, 'checked'), { 'a.txt': 'alpha', 'sub/b.bin': 'beta' })
+  const dst = join(s.sandbox.work, 'copy')
+  await nameInput(page).fill('校验备份')
+  await sourceInput(page).fill(src)
+  await targetInput(page).fill(dst)
+  await pane.getByRole('button', { name: '立即执行', exact: true }).click()
+  assert.equal(await waitMessage(page, '任务已开始执行'), 'success')
+  await waitRowStatus(page, '校验备份', '已完成')
+  assert.deepEqual(readTree(dst), readTree(src))
+  const [task] = await app.call('ListTasks')
+  assert.deepEqual(task.options, { mode: 'overwrite', excludeExt: '', includeExt: '', verify: true })
+
+  await taskRow(page, '校验备份').getByRole('button', { name: '详情', exact: true }).click()
+  const drawer = page.locator('.task-drawer')
+  await drawer.getByText('任务详情：校验备份', { exact: true }).waitFor()
+  await drawer.getByText(/，复制后校验$/).waitFor()
+  await s.shot('verify-drawer')
+  await drawer.locator('.el-drawer__close-btn').click()
+  await drawer.waitFor({ state: 'hidden' })
+
+  // Switched off again, the next task is sent without it.
+  await showTab(page, '复制文件夹')
+  await pane.getByText('复制后校验', { exact: true }).click()
+  assert.equal(await hint.count(), 0)
+  await sourceInput(page).fill(src)
+  await targetInput(page).fill(join(s.sandbox.work, 'plain'))
+  await nameInput(page).fill('不校验')
+  await pane.getByRole('button', { name: '加入计划任务', exact: true }).click()
+  await waitMessage(page, '任务已加入计划')
+  const plain = (await app.call('ListTasks')).find((x) => x.name === '不校验')
+  assert.deepEqual(plain.options, { mode: 'overwrite', excludeExt: '', includeExt: '' })
 })
 
 test('a filter typed with a Chinese input method copies the files it names, and one that names none says so', async (t) => {

@@ -7,6 +7,8 @@ export interface CopyOptions {
   mode: string
   excludeExt: string
   includeExt: string
+  // Each copy read back from the disk and compared with its source; absent means off.
+  verify?: boolean
 }
 
 export interface FileItem {
