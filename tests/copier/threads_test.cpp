@@ -48,5 +48,37 @@ TEST(CopyFileSafeThreads, CancelFromAnotherThread) {
   EXPECT_FALSE(fs::exists(tmp));
 }
 
+// A verified copy large enough for helpers on both sides: whole when left alone; cancelled
+// from another thread after its first piece, it stops with its helpers, leaving the old
+// target and no temporary.
+TEST(CopyFileSafeThreads, VerifiedCopyWithHelpers) {
+  for (const bool cancel : {false, true}) {
+    TempTree tree;
+    auto ctx = RunContext::Background().Derive();
+    const std::string src = tree.path("src.bin"), dst = tree.path("dst.bin");
+    const std::string content = pattern((40 << 20) + 11);
+    writeFile(src, content);
+    writeFile(dst, "old");
+    std::atomic<int> pieces{0};
+    std::thread canceller;
+    ByteFunc onBytes = [&](int64_t) {
+      if (pieces++ == 0 && cancel) canceller = std::thread([&] { ctx.Cancel(); });
+    };
+    const FileAt from{kWholePath, src.c_str(), src};
+    const FileAt to{kWholePath, dst.c_str(), dst};
+    auto st = copyFileAt(ctx, from, true, to, at(1'000), onBytes, {-1, TempSide::target, true});
+    if (canceller.joinable()) canceller.join();
+    EXPECT_FALSE(fs::exists(dst + ".velmorin-tmp")) << cancel;
+    if (cancel) {
+      ASSERT_FALSE(st.has_value());
+      EXPECT_TRUE(st.error().is(Canceled()));
+      EXPECT_EQ(readFile(dst), "old");
+    } else {
+      ASSERT_TRUE(st.has_value()) << st.error().message();
+      EXPECT_TRUE(readFile(dst) == content);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace velmorin::copier
