@@ -136,8 +136,9 @@ Status RunFiles(const RunContext& ctx, model::Task& task, Control& ctrl, const E
     } else {
       item.Done = true;
       if (d != actSkip) {
-        outcomes.copied(name, source->size);
+        // Counted before the file is reported, so whoever hears of it finds it counted.
         if (task.Options.Verify) ++task.Verified;
+        outcomes.copied(name, source->size);
         wrote(d == actCopyBack ? std::string_view(key).substr(0, key.size() - name.size())
                                : std::string_view(item.TargetDir));
       }

@@ -205,10 +205,11 @@ std::optional<Error> folderRun::record(size_t i, Decision d, Status st) {
     p_.FilesDone = ++doneFiles_;
     p_.BytesDone = doneBytes_ += e.Size;
     if (d != actSkip) {
+      // Counted before the file is reported, so whoever hears of it finds it counted.
+      if (verify_) ++task_.Verified;
       outcomes_.copied(e.RelPath, e.Size);
       copied_ = true;
       copiedBack_ |= d == actCopyBack;
-      if (verify_) ++task_.Verified;
     }
   }
   outcomes_.handled();

@@ -80,6 +80,12 @@ TEST_F(RunFolderTest, VerifiedCopiesAreWholeAndCounted) {
   writeFile(sub(src, "back"), "older", at(700));
   writeFile(sub(dst, "back"), "newer, copied back", at(800));
   task.Options.Mode = "twoway";
+  // Each copy is counted by the time it is reported.
+  int64_t reported = 0;
+  rec.onFile = [&, inner = rec.onFile](const FileEvent& e) {
+    if (e.Action == ActionCopied) EXPECT_EQ(task.Verified, ++reported) << e.RelPath;
+    inner(e);
+  };
   ASSERT_TRUE(run().has_value());
   EXPECT_EQ(readFile(sub(src, "back")), "newer, copied back");
   for (size_t i = 0; i < names.size(); ++i) {

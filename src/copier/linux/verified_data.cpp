@@ -124,7 +124,7 @@ struct copyFront {
 // segment of their side until none is left; a segment's two digests are compared once all
 // are in. Digests by segment let several helpers hash one file at once.
 struct segmentWork {
-  segmentWork(int64_t size)
+  explicit segmentWork(int64_t size)
       : count(static_cast<size_t>((size + kSegment - 1) / kSegment)), source(count), copy(count) {}
   const size_t count;
   std::vector<DigestValue> source, copy;
