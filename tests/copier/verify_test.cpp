@@ -83,7 +83,9 @@ TEST_F(RunFolderTest, VerifiedCopiesAreWholeAndCounted) {
   // Each copy is counted by the time it is reported.
   int64_t reported = 0;
   rec.onFile = [&, inner = rec.onFile](const FileEvent& e) {
-    if (e.Action == ActionCopied) EXPECT_EQ(task.Verified, ++reported) << e.RelPath;
+    if (e.Action == ActionCopied) {
+      EXPECT_EQ(task.Verified, ++reported) << e.RelPath;
+    }
     inner(e);
   };
   ASSERT_TRUE(run().has_value());
