@@ -105,6 +105,8 @@ void Scheduler::run(std::shared_ptr<Run> rp) {
     if (e.Action == copier::ActionCopied) {
       ++tally.Copied;
       tally.Bytes += e.Size;
+      // The engine counts a verified copy before it tells of it.
+      tally.Verified = r.task.Verified;
     } else if (e.Action == copier::ActionSkipped) {
       ++tally.Skipped;
     } else if (e.Action == copier::ActionFailed) {

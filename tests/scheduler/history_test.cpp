@@ -112,6 +112,28 @@ INSTANTIATE_TEST_SUITE_P(
                       EndCase{"StoppedWithTheProgram", "stop", "interrupted", "interrupted", 1}),
     [](const auto& info) { return info.param.name; });
 
+// A verified run's copies are counted as verified while the run is live and in its record.
+TEST_F(HistoryTest, AVerifiedRunCountsItsVerifiedCopies) {
+  buildRecording();
+  model::Task t = addFolderTask("t");
+  t.Options.Verify = true;
+  store->Upsert(t);
+  writeTree(t, {"a.txt", "c.txt"});
+  engine.holds.hold("mid:t");
+  ASSERT_TRUE(sched->Submit("t", false));
+  ASSERT_TRUE(engine.holds.waitReached("mid:t"));
+  const model::Task live = stored("t");
+  ASSERT_TRUE(live.Run);
+  EXPECT_GE(live.Run->Copied, 1);
+  EXPECT_EQ(live.Run->Verified, live.Run->Copied);
+  engine.holds.release("mid:t");
+  EXPECT_EQ(finish("t").Status, "done");
+  const auto recs = recorded();
+  ASSERT_EQ(recs.size(), 1u);
+  EXPECT_EQ(recs[0].Copied, 3);
+  EXPECT_EQ(recs[0].Verified, 3);
+}
+
 TEST_F(HistoryTest, KeepsTheFirstHundredFailuresAndCountsThemAll) {
   buildRecording();
   model::Task t = addFolderTask("t");
