@@ -181,6 +181,12 @@ Result<std::string_view> ZipEntryStream::next() {
     s.z.next_out = reinterpret_cast<Bytef*>(s.out.data());
     s.z.avail_out = static_cast<uInt>(s.out.size());
     const int rc = inflate(&s.z, Z_NO_FLUSH);
+    // A piece of output that filled just as the input ran out leaves inflate nothing to go
+    // on with: it stalls (Z_BUF_ERROR) until it is given more, which is no damage.
+    if (rc == Z_BUF_ERROR && s.z.avail_in == 0) {
+      s.starved = true;
+      continue;
+    }
     if (rc != Z_OK && rc != Z_STREAM_END) return s.broken("damaged data");
     s.starved = s.z.avail_out > 0;
     const size_t n = s.out.size() - s.z.avail_out;

@@ -126,6 +126,42 @@ class TinyZipExtract : public ::testing::Test {
   velmorin::testing::Scratch scratch;
 };
 
+// One fixed-Huffman block of literals, each 8 bits long (bytes 0 to 143), so that the
+// stream's bytes and the data's run nearly in step.
+std::string fixedLiterals(const std::string& data) {
+  std::string out;
+  uint32_t bits = 0;
+  int count = 0;
+  auto put = [&](uint32_t code, int length) {  // a Huffman code goes most significant first
+    for (int i = length - 1; i >= 0; --i) {
+      bits |= ((code >> i) & 1u) << count;
+      if (++count == 8) {
+        out += static_cast<char>(bits);
+        bits = 0;
+        count = 0;
+      }
+    }
+  };
+  put(1, 1);  // the last block
+  put(1, 1);  // fixed codes (01, its low bit first)
+  put(0, 1);
+  for (const char c : data) put(0x30u + static_cast<unsigned char>(c), 8);
+  put(0, 7);  // end of block
+  if (count > 0) out += static_cast<char>(bits);
+  return out;
+}
+
+// Read in pieces of 64 KiB, the second piece of this stream ends exactly where the second
+// piece of output is full, with inflate holding only part of the next code: the reader must
+// then read on, not take the stall for damage.
+TEST_F(TinyZipExtract, ADeflatedEntryWhoseOutputFillsAsItsInputEndsReadsWhole) {
+  std::string data(200'000, '\0');
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>('a' + i % 23);
+  auto status = extract(tinyZip({{"data.bin", data, true, 0100644, fixedLiterals(data)}}));
+  ASSERT_TRUE(status) << status.error().message();
+  EXPECT_EQ(read("data.bin"), data);
+}
+
 TEST_F(TinyZipExtract, StoredDeflatedAndChineseNamesArriveWhole) {
   const std::string big(300 * 1024, 'z');  // several pieces of the reader
   ASSERT_TRUE(extract(tinyZip(

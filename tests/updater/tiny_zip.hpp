@@ -15,6 +15,7 @@ struct TinyEntry {
   std::string data;
   bool deflate = true;
   uint32_t unixMode = 0100644;  // type and permission bits
+  std::string deflated{};       // a deflated entry's stream as given; empty: made from data
 };
 
 namespace tiny_zip_detail {
@@ -49,7 +50,9 @@ inline std::string tinyZip(const std::vector<TinyEntry>& entries) {
   for (const auto& e : entries) {
     const uint32_t crc =
         crc32(0, reinterpret_cast<const Bytef*>(e.data.data()), static_cast<uInt>(e.data.size()));
-    const std::string packed = e.deflate ? rawDeflate(e.data) : e.data;
+    const std::string packed = !e.deflate            ? e.data
+                               : !e.deflated.empty() ? e.deflated
+                                                     : rawDeflate(e.data);
     const uint32_t offset = static_cast<uint32_t>(out.size());
     put32(out, 0x04034b50);
     put16(out, 20);
