@@ -96,6 +96,28 @@ class App final : public shell::Application {
                                     std::string_view targetDir, const model::CopyOptions& options);
   Result<model::Task> AddFilesTask(std::string name, std::vector<model::FileItem> items,
                                    const model::CopyOptions& options);
+  // Editing a task that has no run: the definition goes through creation's checks (and
+  // refusals), and the task file is written before the answer; a failed write answers with
+  // its error and leaves the change in memory, written later. A new source, target or file
+  // list resets the task's progress and makes it "pending" again; a new compare mode or
+  // filter keeps what was copied and decides again what the old ones passed over; name,
+  // schedule and shutdown choice leave progress alone. Refused with "任务正在执行中" while
+  // the task runs (or waits to, or is pausing), "任务不存在", and "不能更改任务类型" for
+  // the other kind of task.
+  Result<model::Task> UpdateFolderTask(std::string_view id, std::string name,
+                                       std::string_view sourceDir, std::string_view targetDir,
+                                       const model::CopyOptions& options);
+  Result<model::Task> UpdateFilesTask(std::string_view id, std::string name,
+                                      std::vector<model::FileItem> items,
+                                      const model::CopyOptions& options);
+  // A new "pending" task named "<name> 副本" with the task's settings and no progress; a
+  // schedule that has passed is not taken over (it would start the copy at once). Written
+  // before the answer, like a new task.
+  Result<model::Task> DuplicateTask(std::string_view id);
+  // Shows the task's source or target folder in the file manager; for a list of files the
+  // folder of its first entry's source, or that entry's target folder. "文件夹不存在: " and
+  // the path when it is not there.
+  Status OpenTaskFolder(std::string_view id, bool source);
   std::vector<model::Task> ListTasks() const;
   // The page's list, as its JSON array: every task as ListTasks gives it, with "doneCount"
   // in the place of "doneKeys". Its cost follows the number of tasks, not of their done keys.
@@ -167,6 +189,14 @@ class App final : public shell::Application {
   // Stores a task just made and writes the task file; when the write fails the task is
   // taken out again and the write's error returned.
   Result<model::Task> keepNewTask(model::Task t);
+  // Checks that the task exists, is of `type` and has no run before its new definition is
+  // checked (which makes folders); the change itself checks again under the scheduler.
+  Status editable(std::string_view id, std::string_view type) const;
+  // Applies `apply` to the task while it has no run, then writes the task file and answers
+  // with the stored task.
+  Result<model::Task> changeDefinition(std::string_view id, std::string_view type,
+                                       const std::function<bool(model::Task&)>& apply);
+  model::Moment now() const { return options_.now ? options_.now() : model::Moment::now(); }
   Status flush();
   // The shutdown service the options name, else the platform's.
   scheduler::ShutdownService& shutdownService() {

@@ -134,6 +134,24 @@ void App::registerMethods() {
             [this](string name, std::vector<model::FileItem> items, model::CopyOptions o) {
               return reply(AddFilesTask(std::move(name), std::move(items), o));
             }));
+  m.Add("UpdateFolderTask",
+        method<string, string, string, string, model::CopyOptions>(
+            [this](string id, string name, string src, string dst, model::CopyOptions o) {
+              return reply(UpdateFolderTask(id, std::move(name), src, dst, o));
+            }));
+  m.Add(
+      "UpdateFilesTask",
+      method<string, string, std::vector<model::FileItem>, model::CopyOptions>(
+          [this](string id, string name, std::vector<model::FileItem> items, model::CopyOptions o) {
+            return reply(UpdateFilesTask(id, std::move(name), std::move(items), o));
+          }));
+  m.Add("DuplicateTask", method<string>([this](string id) { return reply(DuplicateTask(id)); }));
+  m.Add("OpenTaskFolder", method<string, string>([this](string id, string which) {
+          if (which != "source" && which != "target") {
+            return CallReply::BadArguments("argument 2: \"source\" or \"target\"");
+          }
+          return reply(OpenTaskFolder(id, which == "source"));
+        }));
   m.Add("ListTasks", method<>([this] { return CallReply::OkEncoded(tasksJson(ListTasks())); }));
   m.Add("ListTaskRows", method<>([this] { return CallReply::OkEncoded(ListTaskRows()); }));
 

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "app/app.hpp"
+#include "app/definition.hpp"
 #include "app/ids.hpp"
 #include "app/leftovers.hpp"
 #include "app/options.hpp"
@@ -183,9 +184,9 @@ std::unexpected<Error> atEntry(const Error& e, size_t index) {
 
 }  // namespace
 
-Result<model::Task> App::AddFolderTask(std::string name, std::string_view sourceDir,
-                                       std::string_view targetDir,
-                                       const model::CopyOptions& options) {
+Result<FolderDefinition> checkFolderDefinition(std::string name, std::string_view sourceDir,
+                                               std::string_view targetDir,
+                                               const model::CopyOptions& options) {
   auto opts = checkedOptions(options);
   if (!opts) return fail(opts.error());
   // The system calls would see a path only up to its NUL, the checks below all of it.
@@ -211,22 +212,12 @@ Result<model::Task> App::AddFolderTask(std::string name, std::string_view source
   }
   if (auto s = makeTarget(target, "target"); !s) return fail(s.error());
 
-  auto id = newID();
-  if (!id) return fail(id.error());
-  model::Task t;
-  t.ID = std::move(*id);
-  t.Name = name.empty() ? folderTaskName(source) : std::move(name);
-  t.Type = model::TypeFolder;
-  t.SourceDir = std::move(source);
-  t.TargetDir = std::move(target);
-  t.Options = std::move(*opts);
-  t.Status = model::StatusPending;
-  t.CreatedAt = model::Moment::now();
-  return keepNewTask(std::move(t));
+  if (name.empty()) name = folderTaskName(source);
+  return FolderDefinition{std::move(name), std::move(source), std::move(target), std::move(*opts)};
 }
 
-Result<model::Task> App::AddFilesTask(std::string name, std::vector<model::FileItem> items,
-                                      const model::CopyOptions& options) {
+Result<FilesDefinition> checkFilesDefinition(std::string name, std::vector<model::FileItem> items,
+                                             const model::CopyOptions& options) {
   auto opts = checkedOptions(options);
   if (!opts) return fail(opts.error());
   // Every entry, before any other check and before any folder is made.
@@ -245,24 +236,49 @@ Result<model::Task> App::AddFilesTask(std::string name, std::vector<model::FileI
   for (size_t i = 0; i < items.size(); ++i) {
     if (auto s = prepareEntry(items[i], targets); !s) return atEntry(s.error(), i);
   }
-  // A refused list leaves nothing behind: folders are made only for a list that passed.
   for (size_t i = 0; i < items.size(); ++i) {
     if (auto s = makeTarget(items[i].TargetDir, "targetDir"); !s) return atEntry(s.error(), i);
   }
 
-  auto id = newID();
-  if (!id) return fail(id.error());
-  model::Task t;
-  t.ID = std::move(*id);
   if (name.empty()) {
     name = texts::FilesTaskNameBefore;
     name += std::to_string(items.size());
     name += texts::FilesTaskNameAfter;
   }
-  t.Name = std::move(name);
+  return FilesDefinition{std::move(name), std::move(items), std::move(*opts)};
+}
+
+Result<model::Task> App::AddFolderTask(std::string name, std::string_view sourceDir,
+                                       std::string_view targetDir,
+                                       const model::CopyOptions& options) {
+  auto def = checkFolderDefinition(std::move(name), sourceDir, targetDir, options);
+  if (!def) return fail(def.error());
+  auto id = newID();
+  if (!id) return fail(id.error());
+  model::Task t;
+  t.ID = std::move(*id);
+  t.Name = std::move(def->name);
+  t.Type = model::TypeFolder;
+  t.SourceDir = std::move(def->source);
+  t.TargetDir = std::move(def->target);
+  t.Options = std::move(def->options);
+  t.Status = model::StatusPending;
+  t.CreatedAt = model::Moment::now();
+  return keepNewTask(std::move(t));
+}
+
+Result<model::Task> App::AddFilesTask(std::string name, std::vector<model::FileItem> items,
+                                      const model::CopyOptions& options) {
+  auto def = checkFilesDefinition(std::move(name), std::move(items), options);
+  if (!def) return fail(def.error());
+  auto id = newID();
+  if (!id) return fail(id.error());
+  model::Task t;
+  t.ID = std::move(*id);
+  t.Name = std::move(def->name);
   t.Type = model::TypeFiles;
-  t.Items = std::move(items);
-  t.Options = std::move(*opts);
+  t.Items = std::move(def->items);
+  t.Options = std::move(def->options);
   t.Status = model::StatusPending;
   t.CreatedAt = model::Moment::now();
   return keepNewTask(std::move(t));

@@ -39,6 +39,13 @@ inline constexpr std::string_view NoWeekdays = "每周重复须至少选择一�
 inline constexpr std::string_view BadWeekday = "星期应为 1 至 7 的整数（周一为 1）";
 inline constexpr std::string_view WeekdayTwice = "星期不能重复选择";
 inline constexpr std::string_view BadRepeatHours = "间隔小时数应为 1 至 168 的整数";
+// A folder task stays a folder task and a list of files a list of files.
+inline constexpr std::string_view TaskTypeFixed = "不能更改任务类型";
+// "<name> 副本": the name of a task's duplicate.
+inline constexpr std::string_view DuplicateNameAfter = " 副本";
+// Followed by the folder's path.
+inline constexpr std::string_view NoSuchFolder = "文件夹不存在: ";
+inline constexpr std::string_view OpenFolderFailed = "打开文件夹失败: ";
 
 // The notice of a task's end: "任务「name」完成：1,204 个文件，3 个失败，2.1 GB，用时 4 分 12 秒"
 // (skips and failures only when there are any), or "任务「name」失败".

@@ -60,6 +60,34 @@ Status Scheduler::RetryFailed(std::string_view id) {
   return admit(id, Admission::RetryFailures);
 }
 
+Status Scheduler::ChangeIdle(std::string_view id,
+                             const std::function<Result<bool>(model::Task&)>& change) {
+  // Under mu_ from the check to the change: admission registers a run under it too.
+  std::lock_guard lock(mu_);
+  if (ctrls_.contains(id)) return refuse("taskRunning", texts::TaskRunning);
+  bool found = false, running = false, reset = false;
+  Status result;
+  deps_.store->Update(id, [&](model::Task& t) {
+    found = true;
+    // Stored "running" without a live run: cut off, and not yet repaired by recovery.
+    if (t.Status == model::StatusRunning) {
+      running = true;
+      return false;
+    }
+    auto changed = change(t);
+    if (!changed) {
+      result = fail(std::move(changed.error()));
+      return false;
+    }
+    reset = *changed;
+    return true;
+  });
+  if (!found) return refuse("taskNotFound", texts::TaskNotFound);
+  if (running) return refuse("taskRunning", texts::TaskRunning);
+  if (reset) fileLog_.Drop(id);
+  return result;
+}
+
 bool Scheduler::IsRunning() const {
   std::lock_guard lock(mu_);
   return !ctrls_.empty();

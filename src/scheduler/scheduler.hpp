@@ -98,6 +98,13 @@ class Scheduler {
   // keeping what is done; the failures recorded before are dropped as the run starts.
   // "没有可重试的失败文件" for a task in another status or without failures.
   Status RetryFailed(std::string_view id);
+  // Changes the stored task id while it has no run: change gets the stored record under
+  // the store's lock and returns whether its progress was reset (the task's file records
+  // are then forgotten too), or an error after changing nothing, which is returned. Refuses
+  // with "任务正在执行中" while the task has a live run (waiting for a slot or pausing
+  // included) or is stored "running", and with "任务不存在". Admission is held off for the
+  // whole change, so a run admitted after it copies the changed task.
+  Status ChangeIdle(std::string_view id, const std::function<Result<bool>(model::Task&)>& change);
   // True while any task has a live run, waiting ones included.
   bool IsRunning() const;
   // The tasks with a live run, waiting ones included, in no particular order.

@@ -53,6 +53,33 @@ TEST_P(FolderRejects, WithTheExactText) {
   EXPECT_EQ(ok("ListTasks"), json::array());
 }
 
+// An edit goes through the same checks: each refusal comes with the same text and the same
+// code, field and entry, and leaves the task as it was.
+TEST_P(FolderRejects, AlsoWhenEditing) {
+  start();
+  tree("src/sub", {{"a.txt", "a"}});
+  writeFile(box_.path("plain"), "x");
+  ASSERT_EQ(::symlink(box_.path("src").c_str(), box_.path("to-src").c_str()), 0);
+  ASSERT_EQ(::symlink(box_.path("src/sub").c_str(), box_.path("to-sub").c_str()), 0);
+  const std::string id = addFolderTask(tree("before", {}), box_.path("before-dst"));
+  const json before = ok("ListTasks");
+  const auto& c = GetParam();
+  auto reply =
+      call("UpdateFolderTask",
+           json::array({id, "new name", at(box_, c.source), at(box_, c.target), c.options}));
+  ASSERT_EQ(reply.kind, bridge::CallReply::Kind::Rejected) << reply.text;
+  ASSERT_TRUE(reply.refusal) << reply.text;
+  EXPECT_EQ(reply.refusal->code + ":" + reply.refusal->field, c.where);
+  EXPECT_EQ(reply.refusal->index, -1);
+  const std::string want = at(box_, c.want);
+  if (want.ends_with(": ")) {
+    EXPECT_TRUE(reply.text.starts_with(want)) << reply.text;
+  } else {
+    EXPECT_EQ(reply.text, want);
+  }
+  EXPECT_EQ(ok("ListTasks"), before);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, FolderRejects,
     ::testing::Values(
@@ -223,6 +250,33 @@ TEST_P(FilesRejects, WithTheExactText) {
       reply.refusal->code + ":" + reply.refusal->field + "@" + std::to_string(reply.refusal->index),
       c.where);
   EXPECT_EQ(ok("ListTasks"), json::array());
+}
+
+TEST_P(FilesRejects, AlsoWhenEditing) {
+  start();
+  writeFile(box_.path("in/a.txt"), "a");
+  writeFile(box_.path("in/b.txt"), "b");
+  writeFile(box_.path("in/x.velmorin-tmp"), "x");
+  std::filesystem::create_directories(box_.path("in/dir"));
+  std::filesystem::create_directories(box_.path("o"));
+  ASSERT_EQ(::mkfifo(box_.path("in/pipe").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink(box_.path("o").c_str(), box_.path("to-o").c_str()), 0);
+  const std::string id =
+      ok("AddFilesTask", json::array({"",
+                                      json::array({{{"sourcePath", box_.path("in/b.txt")},
+                                                    {"targetDir", box_.path("before")}}}),
+                                      json::object()}))["id"];
+  const json before = ok("ListTasks");
+  const auto& c = GetParam();
+  json items = json::parse(at(box_, c.items.dump()));
+  auto reply = call("UpdateFilesTask", json::array({id, "new name", items, c.options}));
+  ASSERT_EQ(reply.kind, bridge::CallReply::Kind::Rejected) << reply.text;
+  EXPECT_EQ(reply.text, at(box_, c.want));
+  ASSERT_TRUE(reply.refusal) << reply.text;
+  EXPECT_EQ(
+      reply.refusal->code + ":" + reply.refusal->field + "@" + std::to_string(reply.refusal->index),
+      c.where);
+  EXPECT_EQ(ok("ListTasks"), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
