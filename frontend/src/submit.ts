@@ -2,12 +2,12 @@
 // set its shutdown wish and start it, each call waiting for the one before. The first failure
 // is shown and ends the submission; what was done before it stays done.
 import { call, CallRefused, type Refusal } from './bridge'
-import { confirmShutdownReminder } from './boxes'
+import { confirmBox, confirmShutdownReminder } from './boxes'
 import { errorText } from './errors'
-import { localToUtcText } from './format'
+import { localDateTimeText, localToUtcText } from './format'
 import { notify } from './messages'
 import { texts } from './texts'
-import type { Task } from './types'
+import type { Task, TaskRow } from './types'
 
 export interface SubmitPlan {
   /** Local "YYYY-MM-DD HH:mm:ss", or empty for no schedule. */
@@ -50,5 +50,71 @@ export async function submitTask(
     return false
   }
   notify.success(plan.startNow ? texts.started : texts.queued)
+  return true
+}
+
+/** What an edit form changes beside the definition: the start moment and the shutdown wish. */
+export interface EditPlan {
+  /** Local "YYYY-MM-DD HH:mm:ss", or empty for no schedule. */
+  scheduleAt: string
+  shutdownAfter: boolean
+}
+
+/** Whether a task has recorded anything an edit of its places would throw away. */
+export function hasProgress(task: TaskRow): boolean {
+  const s = task.stats
+  return (
+    task.status !== 'pending' ||
+    (task.doneCount ?? 0) > 0 ||
+    (s?.filesDone ?? 0) > 0 ||
+    (task.skippedKeys?.length ?? 0) > 0 ||
+    Object.keys(task.failedKeys ?? {}).length > 0
+  )
+}
+
+/** Asks before an edit that resets the task's progress; true to go on. */
+export function confirmProgressReset(): Promise<boolean> {
+  return confirmBox({
+    title: texts.resetTitle,
+    message: texts.resetMessage,
+    confirm: texts.resetConfirm,
+    cancel: texts.resetCancel,
+    icon: 'warning',
+  })
+}
+
+/**
+ * The edit forms' submission: the definition first (refusals as in `submitTask`), then the
+ * schedule and the shutdown wish, each only when it changed, so that an untouched schedule
+ * keeps the moment exactly as stored. True when every step succeeded.
+ */
+export async function saveTask(
+  update: () => Promise<Task>,
+  task: TaskRow,
+  plan: EditPlan,
+  refused: (text: string, refusal: Refusal) => void = () => {},
+): Promise<boolean> {
+  try {
+    await update()
+  } catch (e) {
+    notify.failure(e)
+    if (e instanceof CallRefused) refused(errorText(e), e.refusal)
+    return false
+  }
+  try {
+    if (plan.scheduleAt !== localDateTimeText(task.scheduleAt)) {
+      await call('ScheduleTask', task.id, plan.scheduleAt ? localToUtcText(plan.scheduleAt) : '')
+    }
+    if (plan.shutdownAfter !== task.shutdownAfter) {
+      const othersUnfinished = await call<boolean>('SetShutdownAfter', task.id, plan.shutdownAfter)
+      if (plan.shutdownAfter && othersUnfinished && !(await confirmShutdownReminder())) {
+        await call('SetShutdownAfter', task.id, false)
+      }
+    }
+  } catch (e) {
+    notify.failure(e)
+    return false
+  }
+  notify.success(texts.saved)
   return true
 }

@@ -51,6 +51,15 @@ export const texts = {
   pickTarget: '选择目标目录',
   pickRowTarget: '选择该文件的目标目录',
 
+  // editing a task (the forms in the list's dialog)
+  editTitle: (name: string) => `编辑任务：${name}`,
+  saved: '任务已保存',
+  resetTitle: '重置进度确认',
+  resetMessage: '修改源目录、目标目录或文件列表会清除该任务已记录的进度，下次执行将从头开始。确定保存吗？',
+  resetConfirm: '保存并重置进度',
+  resetCancel: '取消',
+  duplicated: (name: string) => `已复制为新任务「${name}」`,
+
   // shutdown reminder (forms and task list)
   reminderTitle: '关机提醒',
   reminderMessage: '当前存在多个未完成任务，完成后关机可能导致其他任务未跑完即关机。仍要开启吗？',

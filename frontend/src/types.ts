@@ -78,6 +78,9 @@ export interface LiveStats extends TaskStats {
   currentFile?: string
 }
 
+/** What a row's menu asks of its task. */
+export type RowAction = 'edit' | 'duplicate' | 'openSource' | 'openTarget'
+
 export interface ProgressPayload {
   taskId: string
   filesDone: number
