@@ -57,6 +57,17 @@ class EditTest : public AppFixture {
                   const std::string& dst, const json& options = json::object()) {
     return ok("UpdateFolderTask", json::array({id, name, src, dst, options}));
   }
+  // The first edit after a run: the run's end is announced a moment before its thread lets
+  // go of the task, and until then the edit is refused as running.
+  json editAfterRun(std::string_view method, const json& args) {
+    bridge::CallReply r;
+    eventually([&] {
+      r = call(method, args);
+      return r.kind != bridge::CallReply::Kind::Rejected || r.text != "任务正在执行中";
+    });
+    EXPECT_EQ(r.kind, bridge::CallReply::Kind::Result) << method << ": " << r.text;
+    return r.kind == bridge::CallReply::Kind::Result ? json::parse(r.text) : json();
+  }
 };
 
 TEST_F(EditTest, ARunningOrWaitingTaskIsRefusedAndNoFolderIsMade) {
@@ -96,7 +107,9 @@ TEST_F(EditTest, ARunningOrWaitingTaskIsRefusedAndNoFolderIsMade) {
   ok("PauseTask", json::array({ids[0]}));
   ok("CancelTask", json::array({ids[0]}));
   ASSERT_TRUE(host_.waitStatus(ids[0], "interrupted"));
-  EXPECT_EQ(editFolder(ids[0], "x", src, box_.path("new"))["name"], "x");
+  EXPECT_EQ(editAfterRun("UpdateFolderTask",
+                         json::array({ids[0], "x", src, box_.path("new"), json::object()}))["name"],
+            "x");
   EXPECT_TRUE(std::filesystem::is_directory(box_.path("new")));
   stop();
 }
@@ -151,8 +164,9 @@ TEST_P(FolderEdits, KeepOrResetProgress) {
   ASSERT_EQ(ran["doneKeys"].size(), 2u);
 
   const auto& c = GetParam();
-  const json edited = editFolder(id, c.newName, box_.path(c.source) + "/", box_.path(c.target),
-                                 folderOptions(c.mode));
+  const json edited =
+      editAfterRun("UpdateFolderTask", json::array({id, c.newName, box_.path(c.source) + "/",
+                                                    box_.path(c.target), folderOptions(c.mode)}));
   EXPECT_EQ(edited["name"], *c.newName ? c.newName : std::string(c.source));
   EXPECT_EQ(edited["sourceDir"], box_.path(c.source));  // cleaned
   EXPECT_EQ(edited["options"]["mode"], c.mode);
@@ -203,7 +217,7 @@ TEST_F(EditTest, AFilesTaskKeepsItsEntriesFlagsUnlessTheListChanges) {
   json sent = list;
   sent[0]["done"] = false;
   sent[1]["targetDir"] = box_.path("o") + "/";  // the same folder once cleaned
-  json edited = ok("UpdateFilesTask", json::array({id, "kept", sent, json::object()}));
+  json edited = editAfterRun("UpdateFilesTask", json::array({id, "kept", sent, json::object()}));
   EXPECT_EQ(edited["status"], "done");
   EXPECT_EQ(edited["items"][0]["done"], true);
   EXPECT_EQ(edited["items"][1]["done"], true);
