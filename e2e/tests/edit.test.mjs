@@ -153,6 +153,22 @@ test('a files task is edited row by row, a refused entry marked in its row', asy
   )
   // The untouched schedule is kept exactly as stored.
   assert.equal(stored.scheduleAt, '2099-03-04T05:06:07Z')
+
+  // A repeating schedule is shown as its rule and left to the schedule dialog.
+  await app.call('SetTaskRepeat', task.id, { every: 'day', at: '02:00' })
+  const repeating = await storedTask(app, task.id)
+  await showTasks(page)
+  await (await rowMenu(page, '两份', '编辑')).click()
+  const rule = dialog.locator('.repeat-rule')
+  await rule.waitFor()
+  assert.match((await rule.textContent()).trim(), /^每天 02:00，下次 .*（在任务列表的「定时」中修改）$/)
+  await dialog.getByPlaceholder('任务名称（选填）').fill('每天两份')
+  await dialog.getByRole('button', { name: '保存', exact: true }).click()
+  await waitMessage(page, '任务已保存')
+  const renamed = await storedTask(app, task.id)
+  assert.equal(renamed.name, '每天两份')
+  assert.deepEqual(renamed.repeat, repeating.repeat)
+  assert.equal(renamed.scheduleAt, repeating.scheduleAt)
 })
 
 test('the row menu duplicates a task and opens its folders, and offers no edit while it runs', async (t) => {

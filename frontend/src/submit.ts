@@ -102,7 +102,8 @@ export async function saveTask(
     return false
   }
   try {
-    if (plan.scheduleAt !== localDateTimeText(task.scheduleAt)) {
+    // A repeating task's moment is its rule's, set in the schedule dialog.
+    if (!task.repeat && plan.scheduleAt !== localDateTimeText(task.scheduleAt)) {
       await call('ScheduleTask', task.id, plan.scheduleAt ? localToUtcText(plan.scheduleAt) : '')
     }
     if (plan.shutdownAfter !== task.shutdownAfter) {

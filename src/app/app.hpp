@@ -111,8 +111,9 @@ class App final : public shell::Application {
                                       std::vector<model::FileItem> items,
                                       const model::CopyOptions& options);
   // A new "pending" task named "<name> 副本" with the task's settings and no progress; a
-  // schedule that has passed is not taken over (it would start the copy at once). Written
-  // before the answer, like a new task.
+  // one-time moment that has passed is not taken over (it would start the copy at once), a
+  // repeating rule goes on from its next moment after now. Written before the answer, like
+  // a new task.
   Result<model::Task> DuplicateTask(std::string_view id);
   // Shows the task's source or target folder in the file manager; for a list of files the
   // folder of its first entry's source, or that entry's target folder. "文件夹不存在: " and

@@ -12,6 +12,7 @@
 #include "app/texts.hpp"
 #include "base/text.hpp"
 #include "copier/fs.hpp"
+#include "model/repeat.hpp"
 #include "platform/open_folder.hpp"
 #include "scheduler/refusal.hpp"
 #include "scheduler/texts.hpp"
@@ -152,7 +153,11 @@ Result<model::Task> App::DuplicateTask(std::string_view id) {
   t->ID = std::move(*newId);
   t->Name += texts::DuplicateNameAfter;
   startOver(*t);
-  if (t->ScheduleAt && *t->ScheduleAt <= now()) t->ScheduleAt.reset();
+  if (t->ScheduleAt && *t->ScheduleAt <= now()) {
+    // A rule goes on from its next moment after now; a one-time moment that has passed goes.
+    t->ScheduleAt = t->Repeat ? model::nextRepeat(*t->Repeat, now(), t->ScheduleAt) : std::nullopt;
+    if (!t->ScheduleAt) t->Repeat.reset();
+  }
   t->CreatedAt = model::Moment::now();
   return keepNewTask(std::move(*t));
 }

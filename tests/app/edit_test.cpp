@@ -427,6 +427,28 @@ TEST_F(EditTest, ADuplicateDoesNotTakeOverAScheduleThatHasPassed) {
   EXPECT_EQ(copy["targetDir"], box_.path("dst"));
 }
 
+TEST_F(EditTest, ADuplicateOfARepeatingTaskGoesOnFromTheRulesNextMoment) {
+  model::Task t;
+  t.ID = "00000000000000ad";
+  t.Name = "每天";
+  t.Type = model::TypeFolder;
+  t.SourceDir = tree("src", {});
+  t.TargetDir = box_.path("dst");
+  t.Options.Mode = model::ModeOverwrite;
+  t.Status = model::StatusDone;
+  t.Repeat = model::RepeatRule{std::string(model::RepeatDaily), "02:00", {}, 0};
+  t.ScheduleAt = model::parseRFC3339("2001-01-01T02:00:00Z").value();  // missed while off
+  storeBeforeStart(box_, t);
+  start();
+  const json copy = ok("DuplicateTask", json::array({t.ID}));
+  EXPECT_EQ(copy["repeat"], json({{"every", "day"}, {"at", "02:00"}}));
+  ASSERT_TRUE(copy["scheduleAt"].is_string());
+  auto next = model::parseRFC3339(copy["scheduleAt"].get<std::string>());
+  ASSERT_TRUE(next);
+  EXPECT_GT(*next, model::Moment::now());
+  EXPECT_EQ(copy["status"], "pending");
+}
+
 // A fake xdg-open first on PATH records its arguments, one call a line: the count, then each.
 class OpenFolderTest : public EditTest {
  protected:
