@@ -89,7 +89,7 @@ export function confirmProgressReset(): Promise<boolean> {
  * keeps the moment exactly as stored. True when every step succeeded.
  */
 export async function saveTask(
-  update: () => Promise<Task>,
+  update: () => Promise<TaskRow>,
   task: TaskRow,
   plan: EditPlan,
   refused: (text: string, refusal: Refusal) => void = () => {},

@@ -83,6 +83,14 @@ CallReply reply(const Result<model::Task>& t) {
   return t ? CallReply::OkEncoded(model::taskToJson(*t)) : CallReply::Reject(t.error());
 }
 
+// An edited task as the list shows it: its done keys, which may run to a million, counted.
+CallReply rowReply(const Result<model::Task>& t) {
+  if (!t) return CallReply::Reject(t.error());
+  std::string out;
+  model::appendTaskRowJson(out, *t);
+  return CallReply::OkEncoded(std::move(out));
+}
+
 std::string tasksJson(const std::vector<model::Task>& tasks) {
   std::string out = "[";
   for (size_t i = 0; i < tasks.size(); ++i) {
@@ -137,13 +145,13 @@ void App::registerMethods() {
   m.Add("UpdateFolderTask",
         method<string, string, string, string, model::CopyOptions>(
             [this](string id, string name, string src, string dst, model::CopyOptions o) {
-              return reply(UpdateFolderTask(id, std::move(name), src, dst, o));
+              return rowReply(UpdateFolderTask(id, std::move(name), src, dst, o));
             }));
   m.Add(
       "UpdateFilesTask",
       method<string, string, std::vector<model::FileItem>, model::CopyOptions>(
           [this](string id, string name, std::vector<model::FileItem> items, model::CopyOptions o) {
-            return reply(UpdateFilesTask(id, std::move(name), std::move(items), o));
+            return rowReply(UpdateFilesTask(id, std::move(name), std::move(items), o));
           }));
   m.Add("DuplicateTask", method<string>([this](string id) { return reply(DuplicateTask(id)); }));
   m.Add("OpenTaskFolder", method<string, string>([this](string id, string which) {

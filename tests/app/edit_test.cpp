@@ -173,23 +173,25 @@ TEST_P(FolderEdits, KeepOrResetProgress) {
   EXPECT_EQ(edited["createdAt"], ran["createdAt"]);
   if (c.progressKept) {
     EXPECT_EQ(edited["status"], "done");
-    EXPECT_EQ(edited["doneKeys"], ran["doneKeys"]);
+    EXPECT_EQ(edited["doneCount"], 2);
     EXPECT_EQ(edited["stats"], ran["stats"]);
     EXPECT_EQ(edited["failedKeys"], json::object());
   } else {
     EXPECT_EQ(edited["status"], "pending");
-    EXPECT_EQ(edited["doneKeys"], nullptr);
+    EXPECT_EQ(edited["doneCount"], 0);
     EXPECT_EQ(edited["skippedKeys"], nullptr);
     EXPECT_EQ(edited["failedKeys"], nullptr);
     EXPECT_EQ(edited["stats"],
               json({{"filesDone", 0}, {"filesTotal", 0}, {"bytesDone", 0}, {"bytesTotal", 0}}));
   }
+  // The answer is the list's row: the done keys counted, not sent.
+  EXPECT_FALSE(edited.contains("doneKeys"));
   // Written before the answer.
   const json stored = writtenTask(box_, id);
   EXPECT_EQ(stored["name"], edited["name"]);
   EXPECT_EQ(stored["targetDir"], edited["targetDir"]);
   EXPECT_EQ(stored["status"], edited["status"]);
-  EXPECT_EQ(stored["doneKeys"], edited["doneKeys"]);
+  EXPECT_EQ(stored["doneKeys"], c.progressKept ? ran["doneKeys"] : json(nullptr));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -268,7 +270,8 @@ TEST_F(EditTest, ANewModeDecidesAgainWhatTheOldOnePassedOverAndKeepsWhatWasCopie
   const json edited =
       editFolder(id, "paused", box_.path("src"), box_.path("dst"), folderOptions("overwrite"));
   EXPECT_EQ(edited["status"], "paused");
-  EXPECT_EQ(edited["doneKeys"], json::array({"a.txt"}));
+  EXPECT_EQ(listedTask(ok("ListTasks"), id)["doneKeys"], json::array({"a.txt"}));
+  EXPECT_EQ(edited["doneCount"], 1);
   EXPECT_EQ(edited["skippedKeys"], nullptr);
 
   ok("ResumeTask", json::array({id}));
