@@ -60,6 +60,7 @@ test('a folder task is edited in its creation form; new places reset its progres
   assert.equal(await dialog.getByText('拖拽区域', { exact: false }).count(), 0)
   // The creation panel's options, as the task has them.
   assert.equal(await dialog.getByRole('radio', { name: '覆盖' }).isChecked(), true)
+  assert.equal(await dialog.getByRole('checkbox', { name: '复制后校验' }).isChecked(), false)
   await dialog.getByText('单向比较', { exact: true }).click()
   await until(() => dialog.getByRole('radio', { name: '单向比较' }).isChecked(), { what: 'the new mode chosen' })
   await page.waitForTimeout(300) // the radio's own transition, for the picture
