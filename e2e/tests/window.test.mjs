@@ -330,5 +330,8 @@ test('with "任务完成时通知" on, a task that ends while the page is in the
     const list = await page.evaluate(() => window.__notices)
     return list.length > 0 ? list : null
   }, { what: 'a notice' })
-  assert.deepEqual(notices, [{ title: 'Velmorin', body: '任务「通知我」完成' }])
+  // The run's own counts, from its record: three files, 6 bytes.
+  assert.equal(notices.length, 1)
+  assert.equal(notices[0].title, 'Velmorin')
+  assert.match(notices[0].body, /^任务「通知我」完成：3 个文件，6 B，用时 \d+ 秒$/)
 })
