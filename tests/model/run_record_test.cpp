@@ -32,7 +32,10 @@ TEST(RunRecordJson, MembersInTheirOrderAndReadBack) {
 
 TEST(RunRecordJson, RefusesTornAndWrongTypedText) {
   std::string json;
-  appendRunRecordJson(json, RunRecord{.TaskID = "t", .Outcome = "done"});
+  RunRecord record;
+  record.TaskID = "t";
+  record.Outcome = "done";
+  appendRunRecordJson(json, record);
   EXPECT_FALSE(runRecordFromJson(json.substr(0, json.size() - 3)).has_value());
   EXPECT_FALSE(runRecordFromJson("").has_value());
   EXPECT_FALSE(runRecordFromJson("[]").has_value());

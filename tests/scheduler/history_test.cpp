@@ -69,8 +69,12 @@ TEST_P(RunEndTest, IsRecordedOnceBeforeItsStatusWithTheRunsCounts) {
     EXPECT_GE(live.Run->Start, before);
   }
 
-  if (c.how == "pause") ASSERT_TRUE(sched->Pause("t"));
-  if (c.how == "cancel") ASSERT_TRUE(sched->Cancel("t"));
+  if (c.how == "pause") {
+    ASSERT_TRUE(sched->Pause("t"));
+  }
+  if (c.how == "cancel") {
+    ASSERT_TRUE(sched->Cancel("t"));
+  }
   if (c.how == "stop") sched->Stop();
   engine.holds.release("mid:t");
   EXPECT_EQ(finish("t").Status, c.status);
@@ -81,7 +85,9 @@ TEST_P(RunEndTest, IsRecordedOnceBeforeItsStatusWithTheRunsCounts) {
   EXPECT_EQ(r.TaskID, "t");
   EXPECT_EQ(r.Name, "t");
   EXPECT_EQ(r.Outcome, c.outcome);
-  if (live.Run) EXPECT_EQ(r.Start, live.Run->Start);
+  if (live.Run) {
+    EXPECT_EQ(r.Start, live.Run->Start);
+  }
   EXPECT_GE(r.Start, before);
   EXPECT_GE(r.End, r.Start);
   EXPECT_EQ(r.Copied, c.copied);
