@@ -14,6 +14,7 @@
 // in the page's address; index.html took it out of the address and into this tab's session
 // storage, where a reload of the page finds it again. No cookie carries it: a cookie of
 // 127.0.0.1 goes to every port of the host, so any other local server would receive it.
+import type { Answer, Args, MethodName } from './methods'
 import { texts } from './texts'
 import { showPicker, type FolderListing } from './picker'
 
@@ -150,12 +151,12 @@ async function pickInPage(method: 'SelectFolder' | 'SelectFiles', args: unknown[
 }
 
 /** Calls a method of App. Rejects with an Error carrying the backend's text exactly. */
-export async function call<T = unknown>(method: string, ...args: unknown[]): Promise<T> {
+export async function call<M extends MethodName>(method: M, ...args: Args<M>): Promise<Answer<M>> {
   if ((method === 'SelectFolder' || method === 'SelectFiles') && (await shellMode()) === 'browser') {
-    return (await pickInPage(method, args)) as T
+    return (await pickInPage(method, args)) as Answer<M>
   }
   const answer = (await post(`/api/call/${method}`, args)) as { result?: unknown } | null
-  return (answer?.result ?? null) as T
+  return (answer?.result ?? null) as Answer<M>
 }
 
 // ---- events --------------------------------------------------------------------------------

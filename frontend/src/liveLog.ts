@@ -51,7 +51,7 @@ export function createLiveLog(): LiveLog {
       early = mine
       let stored: FileEvent[] = []
       try {
-        stored = (await call<FileEvent[] | null>('GetTaskFileLog', taskId)) ?? []
+        stored = (await call('GetTaskFileLog', taskId)) ?? []
       } catch {
         // Without the stored records the log starts with the events alone.
       }

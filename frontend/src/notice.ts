@@ -29,7 +29,7 @@ export async function noticeTaskEnd(p: StatusPayload, task: TaskRow | undefined)
   if ((await shellMode()) !== 'browser') return
   let run: RunRecord | undefined
   try {
-    run = (await call<RunRecord[] | null>('ListRunHistory', p.taskId, 1))?.[0]
+    run = (await call('ListRunHistory', p.taskId, 1))?.[0]
   } catch {
     // Told without the counts.
   }

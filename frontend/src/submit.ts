@@ -39,7 +39,7 @@ export async function submitTask(
       await call('ScheduleTask', task.id, localToUtcText(plan.scheduleAt))
     }
     if (plan.shutdownAfter) {
-      const othersUnfinished = await call<boolean>('SetShutdownAfter', task.id, true)
+      const othersUnfinished = await call('SetShutdownAfter', task.id, true)
       if (othersUnfinished && !(await confirmShutdownReminder())) {
         await call('SetShutdownAfter', task.id, false)
       }
@@ -107,7 +107,7 @@ export async function saveTask(
       await call('ScheduleTask', task.id, plan.scheduleAt ? localToUtcText(plan.scheduleAt) : '')
     }
     if (plan.shutdownAfter !== task.shutdownAfter) {
-      const othersUnfinished = await call<boolean>('SetShutdownAfter', task.id, plan.shutdownAfter)
+      const othersUnfinished = await call('SetShutdownAfter', task.id, plan.shutdownAfter)
       if (plan.shutdownAfter && othersUnfinished && !(await confirmShutdownReminder())) {
         await call('SetShutdownAfter', task.id, false)
       }
