@@ -13,6 +13,8 @@
 set -euo pipefail
 source "$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/lib.sh"
 
+# The Linux build whose Wine-labelled tests drive velmorin.exe at the end.
+BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 FOLDERS="${VELMORIN_WINDOWS_TEST_FOLDERS:-base;model;store;settings;platform;scheduler;app;copier;bridge;shell;updater;tray}"
 
 ensure_packages "$ROOT"/scripts/deps/optional/windows.txt
@@ -66,8 +68,10 @@ if ! ctest --test-dir "$ROOT/build-windows" -j "$JOBS" --no-tests=error --timeou
 fi
 
 # The tray icon's own test needs a notification area: the taskbar of a Wine desktop on a
-# virtual display, with Wine's X11 driver. It must pass there, not skip.
-if command -v Xvfb >/dev/null; then
+# virtual display, with Wine's X11 driver. It must pass there, not skip (run when the shell's
+# tests are built: a narrowed VELMORIN_WINDOWS_TEST_FOLDERS may leave them out).
+TRAY_TESTS="$ROOT/build-windows/tests/shell/shell_windows_tests.exe"
+if command -v Xvfb >/dev/null && [[ ";$FOLDERS;" == *";shell;"* ]]; then
   log "55-windows: the tray icon in a Wine desktop's notification area"
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WINE_TMP/display" \
     >"$WINE_TMP/xvfb.log" 2>&1 </dev/null &
@@ -76,7 +80,7 @@ if command -v Xvfb >/dev/null; then
   [ -s "$WINE_TMP/display" ] || { cat "$WINE_TMP/xvfb.log" >&2; exit 1; }
   wine reg delete 'HKCU\Software\Wine\Drivers' /v Graphics /f >/dev/null 2>&1 </dev/null
   DISPLAY=":$(cat "$WINE_TMP/display")" wine explorer /desktop=velmorin,1024x768 \
-    "$ROOT/build-windows/tests/shell/shell_windows_tests.exe" \
+    "$TRAY_TESTS" \
     --gtest_filter='NotifyIcon.TheTrayAddsChangesAndRemovesTheIcon' \
     "--gtest_output=xml:Z:$WINE_TMP/tray.xml" >"$WINE_TMP/tray.log" 2>&1 </dev/null || true
   kill "$xvfb_pid" 2>/dev/null || true
