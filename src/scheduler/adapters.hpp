@@ -16,6 +16,9 @@ class StoreTaskStore final : public TaskStore {
   bool Update(std::string_view id, const std::function<bool(model::Task&)>& change) override;
   Status Flush() override;
   std::vector<model::Task> List() override;
+  // Read in place: the scan asks every second, and copying whole tasks would copy their key
+  // lists too.
+  std::vector<TaskBrief> Briefs() override;
 
  private:
   store::Store& store_;
