@@ -87,6 +87,28 @@ wine_launcher_on_path() {
   export VELMORIN_REAL_WINE VELMORIN_WINE_FIXED_LAYOUT PATH="$dir:$PATH"
 }
 
+# A fresh Wine prefix in a temporary folder (WINE_TMP holds it and the step's own files),
+# booted with the null display driver and its server kept running for the step's programs;
+# the server is stopped and the folder removed when the step's shell exits.
+start_wine_prefix() {
+  WINE_TMP="$(mktemp -d)"
+  export WINEPREFIX="$WINE_TMP/wine" WINEDEBUG=-all
+  # No Mono or Gecko install offered (the tests need neither), and no desktop entries made.
+  export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+  trap stop_wine_prefix EXIT
+  wine_launcher_on_path "$WINE_TMP/launcher"
+  mkdir -p "$WINEPREFIX"  # wineserver starts only in an existing prefix folder
+  wineserver -p >/dev/null 2>&1 </dev/null
+  wine wineboot -i >/dev/null 2>&1 </dev/null
+  wine_null_driver
+}
+
+stop_wine_prefix() {
+  wineserver -k >/dev/null 2>&1 </dev/null || true
+  wineserver -w >/dev/null 2>&1 </dev/null || true
+  rm -rf "$WINE_TMP"
+}
+
 # Gives the Wine prefix in WINEPREFIX, whose server runs, the null display driver, so that
 # programs make windows without a display. Wine reads the driver when the prefix's desktop
 # starts, and wineboot has started that desktop already, with the default driver, which

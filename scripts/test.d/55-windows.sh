@@ -21,23 +21,8 @@ ensure_packages "$ROOT"/scripts/deps/optional/windows.txt
 log "55-windows: cross build (test folders: $FOLDERS)"
 "$ROOT"/scripts/build-windows -DVELMORIN_TESTS=ON "-DVELMORIN_WINDOWS_TEST_FOLDERS=$FOLDERS"
 
-WINE_TMP="$(mktemp -d)"
-export WINEPREFIX="$WINE_TMP/wine" WINEDEBUG=-all
-# No Mono or Gecko install offered (the tests need neither), and no desktop entries made.
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-cleanup() {
-  wineserver -k >/dev/null 2>&1 </dev/null || true
-  wineserver -w >/dev/null 2>&1 </dev/null || true
-  rm -rf "$WINE_TMP"
-}
-trap cleanup EXIT
-
-log "55-windows: starting Wine in $WINEPREFIX"
-wine_launcher_on_path "$WINE_TMP/launcher"
-mkdir -p "$WINEPREFIX"  # wineserver starts only in an existing prefix folder
-wineserver -p >/dev/null 2>&1 </dev/null
-wine wineboot -i >/dev/null 2>&1 </dev/null
-wine_null_driver
+log "55-windows: starting Wine"
+start_wine_prefix
 
 # A source folder holding names that differ only in letter case, as a Linux share or a
 # case-sensitive folder offers them: a Windows program cannot make such a pair itself.

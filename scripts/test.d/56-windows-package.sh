@@ -20,21 +20,7 @@ setup="$ROOT/dist/windows/velmorin-$version-setup.exe"
 fail() { echo "56-windows-package: $*" >&2; exit 1; }
 unzip -Z1 "$zip_file" | grep -qx 'velmorin.exe' || fail "velmorin.exe missing from $zip_file"
 
-WINE_TMP="$(mktemp -d)"
-export WINEPREFIX="$WINE_TMP/wine" WINEDEBUG=-all
-# No Mono or Gecko, and no desktop entries made for the Start-menu link.
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-cleanup() {
-  wineserver -k >/dev/null 2>&1 </dev/null || true
-  wineserver -w >/dev/null 2>&1 </dev/null || true
-  rm -rf "$WINE_TMP"
-}
-trap cleanup EXIT
-wine_launcher_on_path "$WINE_TMP/launcher"
-mkdir -p "$WINEPREFIX"
-wineserver -p >/dev/null 2>&1 </dev/null
-wine wineboot -i >/dev/null 2>&1 </dev/null
-wine_null_driver
+start_wine_prefix
 
 # A folder of the prefix by its Windows name, as a Linux path.
 unix_path() { winepath -u "$(wine cmd /c "echo $1" 2>/dev/null </dev/null | tr -d '\r')" 2>/dev/null; }

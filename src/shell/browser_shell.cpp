@@ -4,19 +4,19 @@
 #include <variant>
 
 #include "bridge/bridge_server.hpp"
+#include "shell/bridged_host.hpp"
 #include "shell/diagnostics.hpp"
 #include "shell/instance.hpp"
 #include "shell/lifecycle.hpp"
 #include "shell/page_opener.hpp"
 #include "shell/private_file.hpp"
 #include "shell/session.hpp"
-#include "shell/shell_host.hpp"
 
 namespace velmorin::shell {
 
 namespace {
 
-class BrowserShell final : public ShellHost {
+class BrowserShell final : public BridgedHost {
  public:
   BrowserShell(Application& app, const BrowserShellOptions& options, std::string token)
       : app_(app),
@@ -24,21 +24,13 @@ class BrowserShell final : public ShellHost {
         token_(std::move(token)),
         bridge_(app, bridgeOptions()),
         lifecycle_(app, options.pageReadyFallback) {
+    servePagesThrough(bridge_.events());
     bridge_.events().SetFirstSubscriberHook([this] { lifecycle_.pageConnected(); });
   }
 
   int Run(InstanceLock* instance);
 
   std::string_view Mode() const override { return "browser"; }
-  void EmitEncoded(std::string_view name, std::string payloadJson) override {
-    bridge_.events().Emit(name, payloadJson);
-  }
-  bool WatchesTaskFiles(std::string_view taskId) override {
-    return bridge_.events().Watched(taskId);
-  }
-  void EmitTaskFile(std::string_view taskId, std::string payloadJson) override {
-    bridge_.events().EmitWatched(taskId, TaskFileEvent, payloadJson);
-  }
   Result<Answer> Question(std::string_view, std::string_view) override {
     return fail("no dialog in browser mode");
   }

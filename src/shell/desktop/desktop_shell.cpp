@@ -13,6 +13,7 @@
 
 #include "bridge/bridge_server.hpp"
 #include "platform/process.hpp"
+#include "shell/bridged_host.hpp"
 #include "shell/desktop/dialogs.hpp"
 #include "shell/desktop/main_thread.hpp"
 #include "shell/desktop/notices.hpp"
@@ -23,7 +24,6 @@
 #include "shell/lifecycle.hpp"
 #include "shell/page_opener.hpp"
 #include "shell/session.hpp"
-#include "shell/shell_host.hpp"
 
 namespace velmorin::shell::desktop {
 
@@ -65,7 +65,7 @@ bool openDisplay() {
   return true;
 }
 
-struct DesktopShell::Impl final : public ShellHost {
+struct DesktopShell::Impl final : public BridgedHost {
   explicit Impl(DesktopShellOptions o)
       : options(std::move(o)),
         iconFolder(makeIconFolder()),
@@ -86,15 +86,6 @@ struct DesktopShell::Impl final : public ShellHost {
 
   // ShellHost.
   std::string_view Mode() const override { return "desktop"; }
-  void EmitEncoded(std::string_view name, std::string payloadJson) override {
-    if (bridge) bridge->events().Emit(name, payloadJson);
-  }
-  bool WatchesTaskFiles(std::string_view taskId) override {
-    return bridge && bridge->events().Watched(taskId);
-  }
-  void EmitTaskFile(std::string_view taskId, std::string payloadJson) override {
-    if (bridge) bridge->events().EmitWatched(taskId, TaskFileEvent, payloadJson);
-  }
   Result<Answer> Question(std::string_view title, std::string_view message) override;
   Result<std::string> SelectFolder(std::string_view title) override;
   Result<std::vector<std::string>> SelectFiles(std::string_view title) override;
@@ -203,6 +194,7 @@ int DesktopShell::Impl::run(Application& a, const std::string& token, InstanceLo
   b.pages = bridge::embeddedPageFiles();
   b.onShow = [this] { secondStart(); };
   bridge = std::make_unique<bridge::BridgeServer>(a, std::move(b));
+  servePagesThrough(bridge->events());
   bridge->events().SetFirstSubscriberHook([this] { lifecycle->pageConnected(); });
 
   ShellSession session({a, *this, *bridge, *lifecycle, token, instance});

@@ -8,13 +8,13 @@
 #include "base/windows/wide.hpp"
 #include "bridge/bridge_server.hpp"
 #include "platform/foreground.hpp"
+#include "shell/bridged_host.hpp"
 #include "shell/diagnostics.hpp"
 #include "shell/instance.hpp"
 #include "shell/lifecycle.hpp"
 #include "shell/page_opener.hpp"
 #include "shell/private_file.hpp"
 #include "shell/session.hpp"
-#include "shell/shell_host.hpp"
 #include "shell/windows/dialogs.hpp"
 #include "shell/windows/edge_app.hpp"
 #include "shell/windows/notify_icon.hpp"
@@ -53,7 +53,7 @@ class RefusalWatch final : public Application {
   std::function<void()> refused_;
 };
 
-struct DesktopShell::Impl final : public ShellHost {
+struct DesktopShell::Impl final : public BridgedHost {
   explicit Impl(DesktopShellOptions o)
       : options(std::move(o)), tray([this] { return sessionEnds(); }) {}
 
@@ -66,15 +66,6 @@ struct DesktopShell::Impl final : public ShellHost {
 
   // ShellHost.
   std::string_view Mode() const override { return "desktop"; }
-  void EmitEncoded(std::string_view name, std::string payloadJson) override {
-    if (bridge) bridge->events().Emit(name, payloadJson);
-  }
-  bool WatchesTaskFiles(std::string_view taskId) override {
-    return bridge && bridge->events().Watched(taskId);
-  }
-  void EmitTaskFile(std::string_view taskId, std::string payloadJson) override {
-    if (bridge) bridge->events().EmitWatched(taskId, TaskFileEvent, payloadJson);
-  }
   Result<Answer> Question(std::string_view title, std::string_view message) override {
     return askQuestion(findWindow(), title, message);
   }
@@ -203,6 +194,7 @@ int DesktopShell::Impl::run(Application& app, const std::string& tokenIn, Instan
   b.pages = bridge::embeddedPageFiles();
   b.onShow = [this] { secondStart(); };
   bridge = std::make_unique<bridge::BridgeServer>(app, std::move(b));
+  servePagesThrough(bridge->events());
   bridge->events().SetFirstSubscriberHook([this] { lifecycle->pageConnected(); });
 
   ShellSession session({app, *this, *bridge, *lifecycle, token, instance});
