@@ -4,7 +4,6 @@
 // argument array and the method table, whose methods read their arguments as the
 // application's do. The input is the request line and header lines (each ended by a line
 // break, taken as CRLF), a NUL, and the body.
-#include <cctype>
 #include <cstdint>
 #include <limits>
 
@@ -16,6 +15,7 @@
 #include "bridge/bridge_guard.hpp"
 #include "bridge/json_depth.hpp"
 #include "bridge/method_table.hpp"
+#include "bridge/routes.hpp"
 #include "fuzz_input.hpp"
 
 using namespace velmorin;
@@ -98,14 +98,6 @@ std::string wireHead(std::string_view head) {
   return out + "\r\n";
 }
 
-bool isMethodName(std::string_view s) {
-  if (s.empty()) return false;
-  for (char c : s) {
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -159,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   if (request.method() != http::verb::post || !path.starts_with(kCallPrefix)) return 0;
   const std::string_view name = path.substr(kCallPrefix.size());
-  if (!isMethodName(name)) return 0;
+  if (!bridge::isMethodName(name)) return 0;
   if (!bridge::nestsWithin(received)) return 0;
   const auto args = nlohmann::json::parse(received, nullptr, false);
   if (args.is_discarded() || !args.is_array()) return 0;

@@ -6,8 +6,6 @@ namespace velmorin::bridge {
 
 namespace http = boost::beast::http;
 
-namespace {
-
 bool isMethodName(std::string_view s) {
   if (s.empty()) return false;
   for (char c : s) {
@@ -15,8 +13,6 @@ bool isMethodName(std::string_view s) {
   }
   return true;
 }
-
-}  // namespace
 
 std::string_view callMethodName(std::string_view path) {
   return path.starts_with(kCallPrefix) ? path.substr(kCallPrefix.size()) : std::string_view();

@@ -29,5 +29,7 @@ bool readsBody(Route route);
 
 // The method named by a call's path (what follows /api/call/).
 std::string_view callMethodName(std::string_view path);
+// Whether a name can be a method's: letters, digits and "_", at least one.
+bool isMethodName(std::string_view s);
 
 }  // namespace velmorin::bridge
