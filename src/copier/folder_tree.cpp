@@ -38,4 +38,18 @@ Status folderTree::makeDir(std::string_view rel) {
 
 Result<int> folderTree::openDir(std::string_view rel) { return walkTo(rel, false); }
 
+size_t folderTree::sharedLevels(std::string_view rel, size_t& pos) const {
+  size_t keep = 1;
+  pos = 0;
+  while (keep < open_.size() && pos < rel.size()) {
+    const size_t slash = rel.find('/', pos);
+    const std::string_view part =
+        rel.substr(pos, slash == std::string_view::npos ? std::string_view::npos : slash - pos);
+    if (part != open_[keep].name) break;
+    ++keep;
+    pos = slash == std::string_view::npos ? rel.size() : slash + 1;
+  }
+  return keep;
+}
+
 }  // namespace velmorin::copier

@@ -54,6 +54,9 @@ class folderTree {
   // Keeps the open path up to the longest common prefix with rel, then opens the rest.
   // With make, missing folders are made on the way.
   Result<int> walkTo(std::string_view rel, bool make);
+  // How many open levels, the root included, rel's leading folders match; pos is left at
+  // the first element of rel past them.
+  size_t sharedLevels(std::string_view rel, size_t& pos) const;
   Error errorAt(std::string_view op, std::string_view rel, int err) const;
   // What a link where a folder belongs means on this side.
   Error linkError() const;

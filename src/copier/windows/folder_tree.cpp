@@ -31,15 +31,8 @@ Status folderTree::openRoot() {
 
 Result<int> folderTree::walkTo(std::string_view rel, bool make) {
   if (auto st = openRoot(); !st) return fail(std::move(st.error()));
-  size_t keep = 1, pos = 0;
-  while (keep < open_.size() && pos < rel.size()) {
-    const size_t slash = rel.find('/', pos);
-    const std::string_view part =
-        rel.substr(pos, slash == std::string_view::npos ? std::string_view::npos : slash - pos);
-    if (part != open_[keep].name) break;
-    ++keep;
-    pos = slash == std::string_view::npos ? rel.size() : slash + 1;
-  }
+  size_t pos = 0;
+  const size_t keep = sharedLevels(rel, pos);
   open_.resize(keep);
   std::string path;
   while (pos < rel.size()) {
