@@ -4,9 +4,9 @@
 
 #include "app/app.hpp"
 #include "app/failure_list.hpp"
-#include "app/paths.hpp"
 #include "app/texts.hpp"
 #include "base/files.hpp"
+#include "base/paths.hpp"
 #include "base/text.hpp"
 #include "copier/fs.hpp"
 
@@ -46,8 +46,8 @@ Result<std::string> App::ExportRunFailures(std::string_view id, std::string_view
   const std::string_view given = base::trimSpace(folder);
   if (given.empty()) return refuse("folderEmpty", "folder", texts::ExportFolderEmpty);
   if (base::hasNul(given)) return refuse("pathHasNul", "folder", texts::PathHasNul);
-  const std::string dir = cleanPath(given);
-  if (!isAbsPath(dir)) return refuse("notAbsolute", "folder", texts::NotAbsolute);
+  const std::string dir = base::cleanPath(given);
+  if (!base::isAbsPath(dir)) return refuse("notAbsolute", "folder", texts::NotAbsolute);
   auto info = copier::lookup(dir);
   if (!info || !info->isDir) return refuse("folderMissing", "folder", texts::ExportFolderMissing);
 

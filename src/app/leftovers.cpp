@@ -1,6 +1,6 @@
 #include "app/leftovers.hpp"
 
-#include "app/paths.hpp"
+#include "base/paths.hpp"
 
 namespace velmorin::app {
 namespace {
@@ -16,18 +16,21 @@ std::vector<LeftoverPlace> leftoverPlaces(const model::Task& t) {
   const bool twoWay = t.Options.Mode == model::ModeTwoWay;
   std::vector<LeftoverPlace> places;
   if (t.Type == model::TypeFolder) {
-    if (isAbsPath(t.TargetDir)) places.push_back({t.TargetDir, copier::TempSide::target, true});
-    if (twoWay && isAbsPath(t.SourceDir)) {
+    if (base::isAbsPath(t.TargetDir))
+      places.push_back({t.TargetDir, copier::TempSide::target, true});
+    if (twoWay && base::isAbsPath(t.SourceDir)) {
       places.push_back({t.SourceDir, copier::TempSide::source, true});
     }
     return places;
   }
   if (!t.Items) return places;
   for (const auto& item : *t.Items) {
-    if (!isAbsPath(item.SourcePath)) continue;
-    const std::string name = item.NewName.empty() ? lastElement(item.SourcePath) : item.NewName;
-    if (isAbsPath(item.TargetDir)) {
-      places.push_back({tempOf(childPath(item.TargetDir, name)), copier::TempSide::target, false});
+    if (!base::isAbsPath(item.SourcePath)) continue;
+    const std::string name =
+        item.NewName.empty() ? std::string(base::baseName(item.SourcePath)) : item.NewName;
+    if (base::isAbsPath(item.TargetDir)) {
+      places.push_back(
+          {tempOf(base::joinPath(item.TargetDir, name)), copier::TempSide::target, false});
     }
     if (twoWay) places.push_back({tempOf(item.SourcePath), copier::TempSide::source, false});
   }

@@ -11,6 +11,7 @@
 #include "app/options.hpp"
 #include "app/paths.hpp"
 #include "app/texts.hpp"
+#include "base/paths.hpp"
 #include "base/text.hpp"
 #include "copier/filter.hpp"
 #include "copier/fs.hpp"
@@ -100,7 +101,8 @@ Status makeTarget(const std::string& dir, std::string_view field) {
 // Compared as written and as resolved through links: a target reached through a link into
 // the source would nest the tree one level deeper on every run.
 bool targetInsideSource(const std::string& source, const std::string& target) {
-  return dstInsideSrc(source, target) || dstInsideSrc(resolvedPath(source), resolvedPath(target));
+  return base::isAtOrBelow(source, target) ||
+         base::isAtOrBelow(resolvedPath(source), resolvedPath(target));
 }
 
 // A path whose folders Windows' own rules refuse would be made literally through the
@@ -119,7 +121,7 @@ std::string folderTaskName(const std::string& source) {
     name += texts::DriveTaskNameAfter;
     return name;
   }
-  return lastElement(source);
+  return std::string(base::baseName(source));
 }
 
 // Checks one file-list entry and cleans it in place; its target folder is made only once
@@ -128,9 +130,10 @@ std::string folderTaskName(const std::string& source) {
 Status prepareEntry(model::FileItem& item, std::unordered_set<std::string>& targets) {
   // A blank source is a file not chosen, not a relative path.
   const bool blankSource = base::trimSpace(item.SourcePath).empty();
-  item.SourcePath = cleanPath(item.SourcePath);
+  item.SourcePath = base::cleanPath(item.SourcePath);
   if (blankSource) return refuse("fileMissing", "sourcePath", texts::FileMissing, item.SourcePath);
-  if (!isAbsPath(item.SourcePath)) return refuse("notAbsolute", "sourcePath", texts::NotAbsolute);
+  if (!base::isAbsPath(item.SourcePath))
+    return refuse("notAbsolute", "sourcePath", texts::NotAbsolute);
   auto info = copier::lookup(item.SourcePath);
   if (!info || info->isDir) {
     return refuse("fileMissing", "sourcePath", texts::FileMissing, item.SourcePath);
@@ -140,14 +143,15 @@ Status prepareEntry(model::FileItem& item, std::unordered_set<std::string>& targ
     return refuse("notRegularFile", "sourcePath", texts::NotRegularFile, item.SourcePath);
   }
   // The copies' temporaries carry the suffix: such a file is one of them, never the user's.
-  if (copier::isTempName(lastElement(item.SourcePath))) {
+  if (copier::isTempName(base::baseName(item.SourcePath))) {
     return refuse("tempName", "sourcePath", texts::TempName);
   }
 
   std::string_view target = base::trimSpace(item.TargetDir);
   if (target.empty()) return refuse("entryTargetEmpty", "targetDir", texts::EntryTargetEmpty);
-  item.TargetDir = cleanPath(target);
-  if (!isAbsPath(item.TargetDir)) return refuse("notAbsolute", "targetDir", texts::NotAbsolute);
+  item.TargetDir = base::cleanPath(target);
+  if (!base::isAbsPath(item.TargetDir))
+    return refuse("notAbsolute", "targetDir", texts::NotAbsolute);
   if (auto s = checkNames(item.TargetDir, "targetDir"); !s) return s;
 
   item.NewName = std::string(base::trimSpace(item.NewName));
@@ -158,7 +162,8 @@ Status prepareEntry(model::FileItem& item, std::unordered_set<std::string>& targ
   if (item.NewName == "." || item.NewName == "..") {
     return refuse("invalidNewName", "newName", texts::InvalidNewName, item.NewName);
   }
-  const std::string name = item.NewName.empty() ? lastElement(item.SourcePath) : item.NewName;
+  const std::string name =
+      item.NewName.empty() ? std::string(base::baseName(item.SourcePath)) : item.NewName;
   // The name comes from the new name when there is one, else from the source.
   const std::string_view nameField = item.NewName.empty() ? "sourcePath" : "newName";
   // A target at a temporary's name would be taken for a leftover and removed.
@@ -169,8 +174,9 @@ Status prepareEntry(model::FileItem& item, std::unordered_set<std::string>& targ
 
   // Two entries writing one file would leave only the last copy. The folder is resolved
   // through links; the file itself is replaced by the copy, never followed.
-  if (!targets.insert(pathKey(childPath(resolvedPath(item.TargetDir), name))).second) {
-    return refuse("sameTarget", "targetDir", texts::SameTarget, childPath(item.TargetDir, name));
+  if (!targets.insert(base::pathKey(base::joinPath(resolvedPath(item.TargetDir), name))).second) {
+    return refuse("sameTarget", "targetDir", texts::SameTarget,
+                  base::joinPath(item.TargetDir, name));
   }
   return {};
 }
@@ -197,15 +203,15 @@ Result<FolderDefinition> checkFolderDefinition(std::string name, std::string_vie
   // user meant.
   std::string_view trimmedSource = base::trimSpace(sourceDir);
   if (trimmedSource.empty()) return refuse("sourceMissing", "source", texts::SourceMissing);
-  std::string source = cleanPath(trimmedSource);
+  std::string source = base::cleanPath(trimmedSource);
   // What a relative path names depends on the program's working folder.
-  if (!isAbsPath(source)) return refuse("notAbsolute", "source", texts::NotAbsolute);
+  if (!base::isAbsPath(source)) return refuse("notAbsolute", "source", texts::NotAbsolute);
   if (!isDir(source)) return refuse("sourceMissing", "source", texts::SourceMissing);
 
   std::string_view trimmedTarget = base::trimSpace(targetDir);
   if (trimmedTarget.empty()) return refuse("targetEmpty", "target", texts::TargetEmpty);
-  std::string target = cleanPath(trimmedTarget);
-  if (!isAbsPath(target)) return refuse("notAbsolute", "target", texts::NotAbsolute);
+  std::string target = base::cleanPath(trimmedTarget);
+  if (!base::isAbsPath(target)) return refuse("notAbsolute", "target", texts::NotAbsolute);
   if (auto s = checkNames(target, "target"); !s) return fail(s.error());
   if (targetInsideSource(source, target)) {
     return refuse("targetInsideSource", "target", texts::TargetInsideSource);

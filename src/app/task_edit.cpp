@@ -8,8 +8,8 @@
 #include "app/definition.hpp"
 #include "app/ids.hpp"
 #include "app/leftovers.hpp"
-#include "app/paths.hpp"
 #include "app/texts.hpp"
+#include "base/paths.hpp"
 #include "base/text.hpp"
 #include "copier/fs.hpp"
 #include "model/repeat.hpp"
@@ -65,7 +65,8 @@ void startOver(model::Task& t) {
 
 // The folder of a cleaned file path.
 std::string folderOf(const std::string& file) {
-  return cleanPath(std::string_view(file).substr(0, file.size() - lastElement(file).size()));
+  return base::cleanPath(
+      std::string_view(file).substr(0, file.size() - base::baseName(file).size()));
 }
 
 bool isDir(const std::string& path) {
@@ -172,7 +173,7 @@ Status App::OpenTaskFolder(std::string_view id, bool source) {
     const auto& first = t->Items->front();
     folder = source ? folderOf(first.SourcePath) : first.TargetDir;
   }
-  if (folder.empty() || base::hasNul(folder) || !isAbsPath(folder) || !isDir(folder)) {
+  if (folder.empty() || base::hasNul(folder) || !base::isAbsPath(folder) || !isDir(folder)) {
     return fail(std::string(texts::NoSuchFolder) + folder);
   }
   if (auto s = platform::OpenFolder(folder); !s) {

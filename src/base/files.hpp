@@ -99,7 +99,4 @@ Status removeFile(const std::string& path);
 // anything was deleted is not told.
 void removeIfRegular(const std::string& path);
 
-// `dir` joined with `name` by the platform's separator.
-std::string joinPath(const std::string& dir, std::string_view name);
-
 }  // namespace velmorin::base

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <utility>
 
-#include "copier/unicode.hpp"
+#include "base/unicode.hpp"
 
 namespace velmorin::copier {
 namespace {
@@ -16,13 +16,13 @@ void fold(std::string_view s, std::string& out) {
   out.clear();
   for (size_t i = 0; i < s.size();) {
     size_t len = 1;
-    const int32_t c = unicode::decodeAt(s, i, len);
+    const int32_t c = base::unicode::decodeAt(s, i, len);
     if (c < 0) {
       out += s[i];  // kept as it is: such a name fails on its own
     } else if (c < 0x80) {
       out += static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
     } else {
-      unicode::appendLower(out, c);
+      base::unicode::appendLower(out, c);
     }
     i += len;
   }

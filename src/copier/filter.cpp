@@ -1,12 +1,12 @@
 #include "copier/filter.hpp"
 
 #include "base/text.hpp"
+#include "base/unicode.hpp"
 #include "copier/texts.hpp"
-#include "copier/unicode.hpp"
 
 namespace velmorin::copier {
 using base::trimSpace;
-using unicode::decodeAt;
+using base::unicode::decodeAt;
 
 std::string lowerSimple(std::string_view s) {
   std::string out;
@@ -23,7 +23,7 @@ std::string lowerSimple(std::string_view s) {
       out.push_back(s[i]);
       continue;
     }
-    unicode::appendLower(out, c);
+    base::unicode::appendLower(out, c);
   }
   return out;
 }

@@ -1,5 +1,6 @@
 #include "copier/folder_tree.hpp"
 
+#include "base/paths.hpp"
 #include "copier/fs.hpp"
 #include "copier/texts.hpp"
 
@@ -22,7 +23,7 @@ const Error& errLinkInTarget() {
 
 Error folderTree::errorAt(std::string_view op, std::string_view rel, int err) const {
   std::string path;
-  joinPath(path, root_, rel);
+  base::joinPath(path, root_, rel);
   return pathError(op, path, err);
 }
 

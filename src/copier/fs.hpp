@@ -1,7 +1,7 @@
 #pragma once
-// The few path and file-system steps the runs share, besides the copy itself: looking a
-// path up, making folders, joining and splitting paths by the host's rules ("/" on Linux;
-// "\\" on Windows, where "/" is read as a separator too).
+// The few file-system steps the runs share, besides the copy itself: looking a path up,
+// making folders, holding folders open, probing letter case, and which names the host holds.
+// Paths are joined and split by base/paths.hpp, with the host's rules.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -38,10 +38,6 @@ Result<FileInfo> lookup(const std::string& path);
 // folder, or a link to one, is fine. Folders made before a failure stay.
 Status makeDirs(const std::string& path);
 
-// out = dir joined with rel by one separator (on Windows rel's "/" become "\\"). Reuses
-// out's storage.
-void joinPath(std::string& out, std::string_view dir, std::string_view rel);
-
 // A descriptor of the same open folder as dir that stays open after dir is closed (a
 // duplicate on Linux), for a copy that outlives the target tree's hold on the folder; -1 when
 // none can be had. Windows reaches files by whole paths: dir comes back as it is.
@@ -58,9 +54,6 @@ bool foldsCase(int dir, const std::string& path);
 // that files a run recorded as done are on the disk when it says so (Linux syncfs; nothing
 // on Windows, where that needs rights a user lacks). Failures are ignored.
 void flushVolumes(const std::vector<std::string>& folders);
-
-// The last element of a path, trailing separators ignored ("/a/b/" gives "b").
-std::string_view baseName(std::string_view path);
 
 // Whether the host lets a file or folder carry this name (one path element) by its ordinary
 // rules. Linux: any name. Windows: windowsHoldsName, since the long-path prefix the copies

@@ -4,6 +4,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/paths.hpp"
 #include "base/text.hpp"
 #include "copier/decide.hpp"
 #include "copier/filter.hpp"
@@ -52,7 +53,7 @@ Status RunFiles(const RunContext& ctx, model::Task& task, Control& ctrl, const E
     if (auto err = ctrl.waitWhilePaused(ctx)) return fail(std::move(*err));
     model::FileItem& item = (*task.Items)[i];
     const std::string& key = item.SourcePath;
-    const std::string_view name = baseName(key);
+    const std::string_view name = base::baseName(key);
     const std::string_view targetName = base::trimSpace(item.NewName).empty() ? name : item.NewName;
     bool again = false;  // done before, handled again: its keys are recorded already
     if (item.Done) {
@@ -62,7 +63,7 @@ Status RunFiles(const RunContext& ctx, model::Task& task, Control& ctrl, const E
       bool whole = true;
       if (ctrl.recheckDone && info && !base::hasNul(key) && !base::hasNul(item.TargetDir) &&
           Match(&*filter, key)) {
-        joinPath(dst, item.TargetDir, targetName);
+        base::joinPath(dst, item.TargetDir, targetName);
         whole =
             lookTarget(FileAt{kWholePath, dst.c_str(), dst}).holdsCopyOf(info->size, info->modTime);
       }
@@ -110,7 +111,7 @@ Status RunFiles(const RunContext& ctx, model::Task& task, Control& ctrl, const E
       continue;
     }
 
-    joinPath(dst, item.TargetDir, targetName);
+    base::joinPath(dst, item.TargetDir, targetName);
     p.CurrentFile.assign(targetName);
     const FileAt target{kWholePath, dst.c_str(), dst};
     const TargetState state = lookTarget(target);

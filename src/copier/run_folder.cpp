@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "base/paths.hpp"
 #include "base/text.hpp"
 #include "base/utf8.hpp"
 #include "copier/case_twins.hpp"
@@ -181,7 +182,7 @@ void folderRun::recheckRecorded() {
     const Entry& e = scan_.entries[i];
     const auto [folder, leaf] = folderAndLeaf(e.RelPath);
     auto dir = tree_.openDir(folder);
-    if (dir) joinPath(path, task_.TargetDir, e.RelPath);
+    if (dir) base::joinPath(path, task_.TargetDir, e.RelPath);
     if (dir && lookTarget(FileAt{*dir, leaf, path}).holdsCopyOf(e.Size, e.ModTime)) continue;
     done_[i] = kRecordedAgain;
     p_.FilesDone = --doneFiles_;
@@ -266,7 +267,7 @@ std::optional<Error> folderRun::handle(size_t i) {
     why += e.RelPath;
     return failEarly(i, e.RelPath, why);
   }
-  joinPath(dst_, task_.TargetDir, e.RelPath);
+  base::joinPath(dst_, task_.TargetDir, e.RelPath);
   scan_.absPath(e, src_);
 
   const auto [folder, leaf] = folderAndLeaf(e.RelPath);

@@ -3,23 +3,20 @@
 #include <algorithm>
 #include <string_view>
 
-#include "app/paths.hpp"
-
 namespace velmorin::scheduler {
 namespace {
 
-char separator(PathRules rules) { return rules == PathRules::Windows ? '\\' : '/'; }
+using base::PathRules;
 
 std::string keyOf(std::string_view path, PathRules rules) {
-  if (rules == PathRules::Windows) return app::windowsPathKey(app::cleanWindowsPath(path));
-  return app::cleanPosixPath(path);
+  return base::pathKey(base::cleanPath(path, rules), rules);
 }
 
 // The folder that holds a file: cleaning "<file>/.." drops its last element, and stays at
 // the root for a file there.
 std::string folderKeyOf(std::string_view file, PathRules rules) {
   std::string up(file);
-  up.push_back(separator(rules));
+  up.push_back(base::pathSeparator(rules));
   up += "..";
   return keyOf(up, rules);
 }
@@ -61,7 +58,7 @@ WrittenFolders writtenFolders(const model::Task& task, PathRules rules) {
 }
 
 bool overlap(const WrittenFolders& a, const WrittenFolders& b) {
-  const char sep = separator(a.rules);
+  const char sep = base::pathSeparator(a.rules);
   // A folder of one at or above a folder of the other, looked for from both sides.
   for (const std::string& k : a.keys) {
     if (holdsAtOrBelow(b.keys, k, sep)) return true;

@@ -9,27 +9,20 @@
 #include <string>
 #include <vector>
 
+#include "base/paths.hpp"
 #include "model/task.hpp"
 
 namespace velmorin::scheduler {
 
-enum class PathRules { Posix, Windows };
-
-#ifdef _WIN32
-inline constexpr PathRules HostPathRules = PathRules::Windows;
-#else
-inline constexpr PathRules HostPathRules = PathRules::Posix;
-#endif
-
 struct WrittenFolders {
-  PathRules rules = HostPathRules;
+  base::PathRules rules = base::hostPathRules;
   std::vector<std::string> keys;  // cleaned (case folded on Windows), sorted, distinct
 };
 
 // A folder task writes into its TargetDir; a file-list task into each item's TargetDir.
 // In two-way mode a run also copies back, into the SourceDir or each item's source folder.
 // Empty paths name nothing and are left out; any other type writes nowhere.
-WrittenFolders writtenFolders(const model::Task& task, PathRules rules = HostPathRules);
+WrittenFolders writtenFolders(const model::Task& task, base::PathRules rules = base::hostPathRules);
 
 // True when a folder of a is the same as, contains or lies inside a folder of b. Both
 // must have been made under the same rules. O((|a| + |b|) log) string comparisons.

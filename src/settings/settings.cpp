@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/files.hpp"
+#include "base/paths.hpp"
 #include "store/store.hpp"
 
 namespace velmorin::settings {

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "base/files.hpp"
+#include "base/paths.hpp"
 #include "model/task_json.hpp"
 
 namespace velmorin::store {

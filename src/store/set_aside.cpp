@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/files.hpp"
+#include "base/paths.hpp"
 
 namespace velmorin::store {
 namespace {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/files.hpp"
+#include "base/paths.hpp"
 #include "base/shared_mutex.hpp"
 #include "model/task_json.hpp"
 #include "store/flush_pacing.hpp"

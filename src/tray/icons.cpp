@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "base/files.hpp"
+#include "base/path_text.hpp"
 
 namespace velmorin::tray {
 namespace {
@@ -57,9 +58,7 @@ Status writeIconFile(const std::filesystem::path& path, std::span<const std::uin
     if (!out) return fail("write " + tmp.string() + ": failed");
     return {};
   };
-  const auto utf8 = path.u8string();
-  return base::replaceFile(std::string(utf8.begin(), utf8.end()), write,
-                           {.renameWhat = "rename " + tmp.string()});
+  return base::replaceFile(base::pathText(path), write, {.renameWhat = "rename " + tmp.string()});
 }
 
 }  // namespace velmorin::tray

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <optional>
 
+#include "base/path_text.hpp"
 #include "updater/http_get.hpp"
-#include "updater/path_text.hpp"
 #include "updater/texts.hpp"
 
 namespace velmorin::updater {
@@ -75,7 +75,7 @@ Status downloadPackage(const Config& config, const Manifest& manifest,
   // Made when the response has arrived, as the body starts.
   auto create = [&] {
     out.open(file, std::ios::binary | std::ios::trunc);
-    if (!out) createError = sysError("open " + pathText(file), errno);
+    if (!out) createError = sysError("open " + base::pathText(file), errno);
     return out.is_open();
   };
   auto transfer = httpGet(packageUrl(config), packageDeadline, [&](std::string_view piece) {
@@ -86,7 +86,7 @@ Status downloadPackage(const Config& config, const Manifest& manifest,
     }
     if (!out.is_open() && !create()) return false;
     if (!out.write(piece.data(), static_cast<std::streamsize>(piece.size()))) {
-      writeError = sysError("write " + pathText(file), errno);
+      writeError = sysError("write " + base::pathText(file), errno);
       return false;
     }
     hash.update(piece);
@@ -101,7 +101,8 @@ Status downloadPackage(const Config& config, const Manifest& manifest,
   if (!out.is_open() && !create()) return fail(*createError);  // an empty package
   out.close();
   if (out.fail()) {
-    return fail(Error::wrap(texts::DownloadBroken, sysError("close " + pathText(file), errno)));
+    return fail(
+        Error::wrap(texts::DownloadBroken, sysError("close " + base::pathText(file), errno)));
   }
   if (received != manifest.size || hash.finish() != manifest.sha256) {
     return fail(signatureInvalid());

@@ -62,7 +62,7 @@ Status extractZip(const std::filesystem::path& archive, const std::filesystem::p
     // Raw bytes: a name is never re-encoded, so what was checked is what gets written. A
     // name holding NUL would be cut short by the system: it is no name to write.
     if (entry.name.find('\0') != std::string::npos) continue;
-    const auto below = entryPathBelow(entry.name, hostRules);
+    const auto below = entryPathBelow(entry.name, base::hostPathRules);
     if (!below) continue;
 
     const EntryKind kind = kindOf(entry);

@@ -1,5 +1,6 @@
 // The atomic replacement of a file, on every system.
 #include "base/files.hpp"
+#include "base/paths.hpp"
 
 #include <gtest/gtest.h>
 

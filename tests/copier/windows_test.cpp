@@ -309,32 +309,6 @@ TEST_F(RunFolderTest, NamesWindowsRefusesFailWithoutTouchingTheTarget) {
   EXPECT_EQ(names, Strings{"ok.txt"});
 }
 
-// Paths are joined and split by Windows rules: "\\" joins, "/" in a key becomes "\\", both
-// separate; drive roots and shares (UNC) keep their form.
-TEST(WindowsPaths, JoinAndBaseName) {
-  struct Case {
-    const char* dir;
-    const char* rel;
-    const char* joined;
-    const char* base;
-  };
-  const Case cases[] = {
-      {"C:\\data", "a/b.txt", "C:\\data\\a\\b.txt", "b.txt"},
-      {"C:\\", "a.txt", "C:\\a.txt", "a.txt"},
-      {"D:/mixed/", "x/y", "D:/mixed/x\\y", "y"},
-      {"\\\\server\\share", "文件夹/文件.txt", "\\\\server\\share\\文件夹\\文件.txt", "文件.txt"},
-      {"\\\\server\\share\\", "f", "\\\\server\\share\\f", "f"},
-  };
-  for (const auto& c : cases) {
-    std::string out;
-    joinPath(out, c.dir, c.rel);
-    EXPECT_EQ(out, c.joined) << c.dir;
-    EXPECT_EQ(baseName(out), c.base) << c.dir;
-  }
-  EXPECT_EQ(baseName("C:\\a\\b\\"), "b");
-  EXPECT_EQ(baseName("C:/a/b.txt"), "b.txt");
-}
-
 // Folders are made with every missing parent, below a drive path of any length; a file in
 // the way fails naming the folder asked for.
 TEST(WindowsPaths, MakeDirs) {

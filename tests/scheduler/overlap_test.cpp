@@ -35,7 +35,7 @@ model::Task listRun(std::vector<std::pair<std::string, std::string>> items,
 
 struct OverlapCase {
   std::string name;
-  PathRules rules;
+  base::PathRules rules;
   model::Task a;
   model::Task b;
   bool overlaps;
@@ -52,8 +52,8 @@ TEST_P(OverlapTableTest, BothWaysRound) {
   EXPECT_EQ(overlap(b, a), c.overlaps);
 }
 
-constexpr auto kPx = PathRules::Posix;
-constexpr auto kWin = PathRules::Windows;
+constexpr auto kPx = base::PathRules::posix;
+constexpr auto kWin = base::PathRules::windows;
 constexpr std::string_view kTwoWay = model::ModeTwoWay;
 constexpr std::string_view kOneWay = model::ModeOneWay;
 
@@ -139,17 +139,17 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(WrittenFoldersTest, ListsEachFolderOnceInOrder) {
   auto posix = writtenFolders(
       listRun({{"/in/b.txt", "/out/"}, {"/in/a.txt", "/out"}, {"/a/c.txt", "/z"}}, kTwoWay),
-      PathRules::Posix);
+      base::PathRules::posix);
   EXPECT_THAT(posix.keys, ElementsAre("/a", "/in", "/out", "/z"));
 
   auto windows =
       writtenFolders(listRun({{"C:\\In\\a.txt", "D:/Out"}, {"c:/in/b.txt", "d:\\OUT\\"}}, kTwoWay),
-                     PathRules::Windows);
+                     base::PathRules::windows);
   EXPECT_THAT(windows.keys, ElementsAre("c:\\in", "d:\\out"));
 
-  auto oneWay = writtenFolders(folderRun("/s", "/d/./x/"), PathRules::Posix);
+  auto oneWay = writtenFolders(folderRun("/s", "/d/./x/"), base::PathRules::posix);
   EXPECT_THAT(oneWay.keys, ElementsAre("/d/x"));
-  auto root = writtenFolders(listRun({{"/f.txt", "/o"}}, kTwoWay), PathRules::Posix);
+  auto root = writtenFolders(listRun({{"/f.txt", "/o"}}, kTwoWay), base::PathRules::posix);
   EXPECT_THAT(root.keys, ElementsAre("/", "/o"));
 }
 

@@ -9,7 +9,7 @@ namespace {
 
 struct EntryCase {
   const char* name;
-  PathRules rules;
+  base::PathRules rules;
   std::string entry;
   std::optional<std::string> want;  // nothing: skipped
 };
@@ -21,8 +21,8 @@ TEST_P(EntryPathBelow, CleansOrSkips) {
   EXPECT_EQ(entryPathBelow(GetParam().entry, GetParam().rules), GetParam().want);
 }
 
-constexpr auto posix = PathRules::posix;
-constexpr auto windows = PathRules::windows;
+constexpr auto posix = base::PathRules::posix;
+constexpr auto windows = base::PathRules::windows;
 
 INSTANTIATE_TEST_SUITE_P(
     Names, EntryPathBelow,
@@ -46,15 +46,10 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"win_rooted_skipped", windows, "\\x", std::nullopt},
         EntryCase{"win_unc_skipped", windows, "\\\\server\\share\\x", std::nullopt},
         EntryCase{"win_two_leading_dots_skipped", windows, "..\\x", std::nullopt},
-        EntryCase{"win_dots_resolved", windows, "a\\.\\b\\..\\c", "a\\c"}),
+        EntryCase{"win_dots_resolved", windows, "a\\.\\b\\..\\c", "a\\c"},
+        EntryCase{"win_drive_brought_forward_skipped", windows, "a\\..\\c:\\x", std::nullopt},
+        EntryCase{"win_bare_drive_brought_forward_skipped", windows, "x/../c:", std::nullopt}),
     [](const auto& info) { return info.param.name; });
-
-TEST(CleanPath, KeepsLeadingParentsAndRoot) {
-  EXPECT_EQ(cleanPath("../../a/b/..", PathRules::posix), "../../a");
-  EXPECT_EQ(cleanPath("/../..", PathRules::posix), "/");
-  EXPECT_EQ(cleanPath("a/..", PathRules::posix), ".");
-  EXPECT_EQ(cleanPath("C:/a/../b", PathRules::windows), "C:\\b");
-}
 
 }  // namespace
 }  // namespace velmorin::updater

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/paths.hpp"
+#include "base/paths.hpp"
 
 namespace velmorin::app {
 namespace {
@@ -35,7 +35,7 @@ std::vector<std::string> filesIn(const std::string& dir) {
     if (isRegularEntry(dir, *entry)) names.emplace_back(entry->d_name);
   }
   std::sort(names.begin(), names.end());
-  for (auto& name : names) name = cleanPath(dir + "/" + name);
+  for (auto& name : names) name = base::cleanPath(dir + "/" + name);
   return names;
 }
 

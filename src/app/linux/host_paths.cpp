@@ -1,26 +1,11 @@
-// The host's path rules on Linux: POSIX, case-sensitive.
+// The App's path policy on Linux, which holds any name and resolves links by realpath.
 #include <cstdlib>
 #include <memory>
 
 #include "app/paths.hpp"
+#include "base/paths.hpp"
 
 namespace velmorin::app {
-
-std::string cleanPath(std::string_view path) { return cleanPosixPath(path); }
-bool isAbsPath(std::string_view path) { return path.starts_with('/'); }
-bool dstInsideSrc(std::string_view s, std::string_view t) { return dstInsideSrcPosix(s, t); }
-std::string pathKey(std::string_view cleaned) { return std::string(cleaned); }
-std::string childPath(std::string_view dir, std::string_view name) {
-  std::string out(dir);
-  if (!out.empty() && out.back() != '/') out.push_back('/');
-  out.append(name);
-  return out;
-}
-std::string lastElement(std::string_view cleaned) {
-  if (cleaned == "/") return "/";
-  const size_t slash = cleaned.rfind('/');
-  return std::string(slash == std::string_view::npos ? cleaned : cleaned.substr(slash + 1));
-}
 
 std::optional<std::string> refusedElement(std::string_view) { return std::nullopt; }
 
@@ -35,7 +20,7 @@ std::string resolvedPath(std::string_view cleaned) {
       std::string out = real.get();
       std::string_view rest = cleaned.substr(head.size());
       while (rest.starts_with('/')) rest.remove_prefix(1);
-      return rest.empty() ? out : childPath(out, rest);
+      return rest.empty() ? out : base::joinPath(out, rest);
     }
     const size_t slash = head.rfind('/');
     if (slash == std::string_view::npos || head.size() <= 1) return std::string(cleaned);

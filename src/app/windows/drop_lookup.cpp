@@ -3,13 +3,13 @@
 
 #include <algorithm>
 
-#include "app/paths.hpp"
+#include "base/paths.hpp"
 #include "base/windows/wide.hpp"
 
 namespace velmorin::app {
 
 std::optional<EntryKind> lookUp(const std::string& path) {
-  auto wide = win::toWidePath(cleanPath(path));
+  auto wide = win::toWidePath(base::cleanPath(path));
   if (!wide) return std::nullopt;
   const DWORD attrs = GetFileAttributesW(wide->c_str());
   if (attrs == INVALID_FILE_ATTRIBUTES) return std::nullopt;
@@ -17,7 +17,7 @@ std::optional<EntryKind> lookUp(const std::string& path) {
 }
 
 std::vector<std::string> filesIn(const std::string& dir) {
-  auto wide = win::toWidePath(cleanPath(dir) + "\\*");
+  auto wide = win::toWidePath(base::cleanPath(dir) + "\\*");
   if (!wide) return {};
   WIN32_FIND_DATAW found;
   HANDLE h =
@@ -34,7 +34,7 @@ std::vector<std::string> filesIn(const std::string& dir) {
   } while (FindNextFileW(h, &found));
   FindClose(h);
   std::sort(names.begin(), names.end());
-  for (auto& name : names) name = childPath(cleanPath(dir), name);
+  for (auto& name : names) name = base::joinPath(base::cleanPath(dir), name);
   return names;
 }
 

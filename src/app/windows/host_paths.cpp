@@ -1,23 +1,13 @@
-// The host's path rules on Windows: drives and shares, letter case folded. Compiled only
-// for Windows.
+// The App's path policy on Windows: the names its rules refuse, final paths through links and
+// junctions. Compiled only for Windows.
 #include <optional>
 
 #include "app/paths.hpp"
+#include "base/paths.hpp"
 #include "base/windows/wide.hpp"
 
 namespace velmorin::app {
 
-std::string cleanPath(std::string_view path) { return cleanWindowsPath(path); }
-bool isAbsPath(std::string_view path) { return isAbsWindowsPath(path); }
-bool dstInsideSrc(std::string_view s, std::string_view t) { return dstInsideSrcWindows(s, t); }
-std::string pathKey(std::string_view cleaned) { return windowsPathKey(cleaned); }
-std::string childPath(std::string_view dir, std::string_view name) {
-  std::string out(dir);
-  if (!out.empty() && out.back() != '\\') out.push_back('\\');
-  out.append(name);
-  return out;
-}
-std::string lastElement(std::string_view cleaned) { return windowsLastElement(cleaned); }
 std::optional<std::string> refusedElement(std::string_view cleaned) {
   return windowsRefusedElement(cleaned);
 }
@@ -61,7 +51,7 @@ std::string resolvedPath(std::string_view cleaned) {
     if (auto real = finalPath(std::string(head))) {
       std::string_view rest = cleaned.substr(head.size());
       while (rest.starts_with('\\')) rest.remove_prefix(1);
-      return rest.empty() ? *real : childPath(*real, rest);
+      return rest.empty() ? *real : base::joinPath(*real, rest);
     }
     const size_t slash = head.rfind('\\');
     if (slash == std::string_view::npos || slash == 0) return std::string(cleaned);

@@ -208,11 +208,4 @@ void removeIfRegular(const std::string& path) {
   if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
 }
 
-std::string joinPath(const std::string& dir, std::string_view name) {
-  std::string out = dir;
-  if (!out.empty() && out.back() != '/') out.push_back('/');
-  out.append(name);
-  return out;
-}
-
 }  // namespace velmorin::base

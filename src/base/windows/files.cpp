@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/files.hpp"
+#include "base/paths.hpp"
 #include "base/windows/wide.hpp"
 
 namespace velmorin::base {
@@ -195,13 +196,6 @@ void removeIfRegular(const std::string& path) {
     return;
   }
   DeleteFileW(wide->c_str());
-}
-
-std::string joinPath(const std::string& dir, std::string_view name) {
-  std::string out = dir;
-  if (!out.empty() && out.back() != '\\' && out.back() != '/') out.push_back('\\');
-  out.append(name);
-  return out;
 }
 
 }  // namespace velmorin::base

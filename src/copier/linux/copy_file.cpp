@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "base/linux/fd.hpp"
+#include "base/paths.hpp"
 #include "copier/fs.hpp"
 #include "copier/kernel_chunk.hpp"
 #include "copier/linux/held_temp.hpp"
@@ -186,7 +187,7 @@ Status copyFileAt(const RunContext& ctx, const FileAt& src, bool followSrcLinks,
 
 Status copyFileSafe(const RunContext& ctx, const std::string& src, const std::string& dst,
                     const model::Moment& modTime, const ByteFunc& onBytes) {
-  const std::string_view name = baseName(dst);
+  const std::string_view name = base::baseName(dst);
   const std::string folder = dst.substr(0, dst.size() - name.size());
   Fd dir{folder.empty() ? AT_FDCWD : ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
   if (dir.get() < 0 && dir.get() != AT_FDCWD) {

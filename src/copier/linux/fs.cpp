@@ -63,19 +63,6 @@ Status makeDirs(const std::string& path) {
   return fail(pathError("mkdir", path, err));
 }
 
-void joinPath(std::string& out, std::string_view dir, std::string_view rel) {
-  out.assign(dir);
-  if (!out.empty() && out.back() != '/') out.push_back('/');
-  out.append(rel);
-}
-
-std::string_view baseName(std::string_view path) {
-  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-  const size_t slash = path.rfind('/');
-  if (slash == std::string_view::npos || path.size() == 1) return path;
-  return path.substr(slash + 1);
-}
-
 bool foldsCase(int dir, const std::string&) {
   static std::atomic<unsigned> probes{0};
   // Named as a temporary, so that one left by a crash is cleaned up like any other.

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "base/paths.hpp"
 #include "base/windows/wide.hpp"
 #include "copier/fs.hpp"
 #include "copier/windows/win_file.hpp"
@@ -39,7 +40,7 @@ Result<int> folderTree::walkTo(std::string_view rel, bool make) {
     const size_t slash = rel.find('/', pos);
     const size_t end = slash == std::string_view::npos ? rel.size() : slash;
     const std::string_view upTo = rel.substr(0, end);
-    joinPath(path, root_, upTo);
+    base::joinPath(path, root_, upTo);
     auto wide = win::toWidePath(path);
     if (!wide) return fail(errorAt("open", upTo, ERROR_NO_UNICODE_TRANSLATION));
     if (make && !CreateDirectoryW(wide->c_str(), nullptr) &&

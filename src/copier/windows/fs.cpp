@@ -104,23 +104,6 @@ Status makeDirs(const std::string& path) {
   return fail(pathError("mkdir", path, static_cast<int>(err)));
 }
 
-void joinPath(std::string& out, std::string_view dir, std::string_view rel) {
-  out.assign(dir);
-  if (!out.empty() && !isSeparator(out.back())) out.push_back('\\');
-  const size_t from = out.size();
-  out.append(rel);
-  for (size_t i = from; i < out.size(); ++i) {
-    if (out[i] == '/') out[i] = '\\';
-  }
-}
-
-std::string_view baseName(std::string_view path) {
-  while (path.size() > 1 && isSeparator(path.back())) path.remove_suffix(1);
-  const size_t sep = path.find_last_of("\\/");
-  if (sep == std::string_view::npos || path.size() == 1) return path;
-  return path.substr(sep + 1);
-}
-
 bool hostHoldsName(std::string_view name) { return windowsHoldsName(name); }
 
 std::string_view hostRefusedElement(std::string_view rel) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/paths.hpp"
 #include "base/windows/wide.hpp"
 #include "copier/fs.hpp"
 #include "copier/windows/win_file.hpp"
@@ -63,7 +64,7 @@ class Walker {
     std::string_view rel = rel_;
     if (!rel.empty() && rel.back() == '/') rel.remove_suffix(1);
     std::string path;
-    joinPath(path, out_.root, rel);
+    base::joinPath(path, out_.root, rel);
     if (rel.empty()) path = out_.root;
     return copier::pathError(op, path, static_cast<int>(err));
   }
@@ -112,7 +113,9 @@ class Walker {
 
 }  // namespace
 
-void FolderScan::absPath(const Entry& e, std::string& out) const { joinPath(out, root, e.RelPath); }
+void FolderScan::absPath(const Entry& e, std::string& out) const {
+  base::joinPath(out, root, e.RelPath);
+}
 
 Result<FolderScan> ScanFolder(const std::string& root, const ExtFilter* filter) {
   FolderScan scan;

@@ -1,6 +1,7 @@
 #include <cstdlib>
 
 #include "base/files.hpp"
+#include "base/paths.hpp"
 #include "store/store.hpp"
 
 namespace velmorin::store {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/files.hpp"
+#include "base/paths.hpp"
 #include "base/windows/wide.hpp"
 #include "store/store.hpp"
 

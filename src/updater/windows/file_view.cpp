@@ -1,14 +1,14 @@
 #include <windows.h>
 
+#include "base/path_text.hpp"
 #include "updater/file_view.hpp"
-#include "updater/path_text.hpp"
 
 namespace velmorin::updater {
 namespace {
 
 Error lastError(std::string_view what, const std::filesystem::path& file) {
   const std::error_code ec(static_cast<int>(::GetLastError()), std::system_category());
-  return Error(std::string(what) + " " + pathText(file) + ": " + ec.message());
+  return Error(std::string(what) + " " + base::pathText(file) + ": " + ec.message());
 }
 
 }  // namespace

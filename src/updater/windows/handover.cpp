@@ -13,9 +13,9 @@
 #include <cstdio>
 #include <optional>
 
+#include "base/path_text.hpp"
 #include "base/windows/wide.hpp"
 #include "updater/handover.hpp"
-#include "updater/path_text.hpp"
 
 namespace velmorin::updater {
 namespace {
@@ -60,8 +60,8 @@ Result<std::string> scriptPath(const std::filesystem::path& p) {
       if (auto text = inConsoleCodePage(shortName)) return escapePercent(*text);
     }
   }
-  return fail("update.bat: " + pathText(p) + " cannot be written in the console's code page " +
-              std::to_string(GetOEMCP()));
+  return fail("update.bat: " + base::pathText(p) +
+              " cannot be written in the console's code page " + std::to_string(GetOEMCP()));
 }
 
 // A name cmd.exe reads the same in every code page and without quotes.
@@ -84,7 +84,7 @@ Result<std::vector<std::string>> writeHandOver(const HandOverPlan& plan) {
   // Both are named relative to the script's own folder, never by their full paths.
   if (plan.filesDir.parent_path() != plan.workDir || !isPlainName(filesName) ||
       !isPlainName(workName)) {
-    return fail("update.bat: the working folder " + pathText(plan.workDir) +
+    return fail("update.bat: the working folder " + base::pathText(plan.workDir) +
                 " needs a plain name and the unpacked files directly in it");
   }
   const std::string pid = std::to_string(plan.pid);
@@ -120,7 +120,7 @@ Result<std::vector<std::string>> writeHandOver(const HandOverPlan& plan) {
   text += "start \"\" /b cmd /c \"ping -n 3 127.0.0.1 >nul & rd /s /q " + work + "\"\n";
 
   const auto failure = [&](std::string_view what) {
-    return fail(Error(std::string(what) + " " + pathText(path) + ": " +
+    return fail(Error(std::string(what) + " " + base::pathText(path) + ": " +
                       std::error_code(errno, std::generic_category()).message()));
   };
   // Binary mode: every line ends in a bare line feed.
@@ -135,7 +135,7 @@ Result<std::vector<std::string>> writeHandOver(const HandOverPlan& plan) {
   // After "/c" cmd.exe strips the quotes around a lone quoted path holding "&" or "^" and
   // would then split it there; a command that does not begin with a quote keeps them.
   // "/d": no AutoRun commands of the user's run first.
-  return std::vector<std::string>{"cmd.exe", "/d", "/c", "if", "1==1", pathText(path)};
+  return std::vector<std::string>{"cmd.exe", "/d", "/c", "if", "1==1", base::pathText(path)};
 }
 
 }  // namespace velmorin::updater

@@ -5,7 +5,7 @@
 // bcrypt.h needs the types of windows.h.
 #include <bcrypt.h>
 
-#include "updater/path_text.hpp"
+#include "base/path_text.hpp"
 #include "updater/working_folder.hpp"
 
 namespace velmorin::updater {
@@ -13,7 +13,7 @@ namespace {
 
 Error lastError(std::string_view what, const std::filesystem::path& p) {
   const std::error_code ec(static_cast<int>(::GetLastError()), std::system_category());
-  return Error(std::string(what) + " " + pathText(p) + ": " + ec.message());
+  return Error(std::string(what) + " " + base::pathText(p) + ": " + ec.message());
 }
 
 }  // namespace
@@ -21,15 +21,15 @@ Error lastError(std::string_view what, const std::filesystem::path& p) {
 Result<std::filesystem::path> makeWorkingFolder(const std::filesystem::path& tempDir) {
   std::error_code ec;
   const auto base = std::filesystem::absolute(tempDir, ec);
-  if (ec) return fail(Error("temporary folder " + pathText(tempDir) + ": " + ec.message()));
+  if (ec) return fail(Error("temporary folder " + base::pathText(tempDir) + ": " + ec.message()));
   std::filesystem::create_directories(base, ec);
-  if (ec) return fail(Error("mkdir " + pathText(base) + ": " + ec.message()));
+  if (ec) return fail(Error("mkdir " + base::pathText(base) + ": " + ec.message()));
   static constexpr wchar_t digits[] = L"0123456789abcdef";
   for (int attempt = 0; attempt < 100; ++attempt) {
     unsigned char random[8];
     if (!BCRYPT_SUCCESS(
             ::BCryptGenRandom(nullptr, random, sizeof random, BCRYPT_USE_SYSTEM_PREFERRED_RNG))) {
-      return fail(Error("mkdir " + pathText(base) + ": no random name"));
+      return fail(Error("mkdir " + base::pathText(base) + ": no random name"));
     }
     std::wstring name = L"velmorin-update-";
     for (unsigned char b : random) {
@@ -40,7 +40,7 @@ Result<std::filesystem::path> makeWorkingFolder(const std::filesystem::path& tem
     if (::CreateDirectoryW(dir.c_str(), nullptr)) return dir;
     if (::GetLastError() != ERROR_ALREADY_EXISTS) return fail(lastError("mkdir", dir));
   }
-  return fail(Error("mkdir " + pathText(base) + ": no free name"));
+  return fail(Error("mkdir " + base::pathText(base) + ": no free name"));
 }
 
 }  // namespace velmorin::updater

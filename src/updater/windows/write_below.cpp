@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "updater/path_text.hpp"
+#include "base/path_text.hpp"
 #include "updater/write_below.hpp"
 
 namespace velmorin::updater {
@@ -26,7 +26,7 @@ std::optional<std::vector<std::wstring>> splitPath(std::string_view rel) {
 }
 
 Error fsError(std::string_view what, const fs::path& p, const std::error_code& ec) {
-  return Error(std::string(what) + " " + pathText(p) + ": " + ec.message());
+  return Error(std::string(what) + " " + base::pathText(p) + ": " + ec.message());
 }
 
 bool isRedirect(const fs::path& p) {
@@ -50,7 +50,7 @@ Result<fs::path> openDirs(const fs::path& root, std::span<const std::wstring> di
 }
 
 Error notBelow(const fs::path& root, std::string_view rel) {
-  return Error(std::string(rel) + ": not a path below " + pathText(root));
+  return Error(std::string(rel) + ": not a path below " + base::pathText(root));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The host's path rules on Linux: POSIX, bytes compared, links resolved by realpath.
+// Paths resolved through links on Linux, by realpath.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,23 +9,6 @@
 
 namespace velmorin::app {
 namespace {
-
-TEST(AbsPath, HostRules) {
-  EXPECT_TRUE(isAbsPath("/"));
-  EXPECT_TRUE(isAbsPath("/home/u"));
-  for (const char* p : {"", ".", "work/src1", "./x", "../x", "C:\\x"})
-    EXPECT_FALSE(isAbsPath(p)) << p;
-}
-
-TEST(PathKey, HostRulesCompareBytes) {
-  EXPECT_EQ(pathKey("/t/a.txt"), pathKey("/t/a.txt"));
-  EXPECT_NE(pathKey("/t/a.txt"), pathKey("/t/A.txt"));
-}
-
-TEST(ChildPath, OneSeparator) {
-  EXPECT_EQ(childPath("/t", "a.txt"), "/t/a.txt");
-  EXPECT_EQ(childPath("/", "a.txt"), "/a.txt");
-}
 
 TEST(ResolvedPath, ExistingPartThroughLinksTheRestAsWritten) {
   copier::testing::TempTree tree;
@@ -42,11 +25,6 @@ TEST(ResolvedPath, ExistingPartThroughLinksTheRestAsWritten) {
   // A link that leads nowhere is taken as written, like any path that does not exist.
   EXPECT_EQ(resolvedPath(tree.path("dangling/x")), root + "/dangling/x");
   EXPECT_EQ(resolvedPath("/"), "/");
-}
-
-TEST(LastElement, OfACleanedPath) {
-  EXPECT_EQ(lastElement(cleanPath("/home/u/Photos/")), "Photos");
-  EXPECT_EQ(lastElement("/"), "/");
 }
 
 }  // namespace

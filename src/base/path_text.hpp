@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <string>
 
-namespace velmorin::updater {
+namespace velmorin::base {
 
 inline std::string pathText(const std::filesystem::path& p) {
   const auto s = p.u8string();
   return std::string(s.begin(), s.end());
 }
 
-}  // namespace velmorin::updater
+}  // namespace velmorin::base

@@ -1,10 +1,10 @@
-#include "copier/unicode.hpp"
+#include "base/unicode.hpp"
 
 #include <windows.h>
 
 #include "base/utf8.hpp"
 
-namespace velmorin::copier::unicode {
+namespace velmorin::base::unicode {
 
 int32_t decodeBeyondAscii(std::string_view s, size_t i, size_t& len) {
   const size_t n = base::utf8SequenceLength(s.substr(i));
@@ -45,4 +45,4 @@ void appendLower(std::string& out, int32_t c) {
   base::appendUtf8(out, result);
 }
 
-}  // namespace velmorin::copier::unicode
+}  // namespace velmorin::base::unicode

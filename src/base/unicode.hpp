@@ -1,13 +1,13 @@
 #pragma once
-// The few Unicode facts the filter needs, one code point at a time: decoding UTF-8 and
-// simple lower-casing. Linux answers them with utf8proc, Windows with its own
-// text functions; ASCII is answered here, without a call.
+// The few Unicode facts the filter and the path rules need, one code point at a time:
+// decoding UTF-8 and simple lower-casing. Linux answers them with utf8proc, Windows with
+// its own text functions; ASCII is answered here, without a call.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-namespace velmorin::copier::unicode {
+namespace velmorin::base::unicode {
 
 // The code point at s[i] (i < s.size()) and its length in len; a byte that starts no valid
 // sequence gives -1 with len 1.
@@ -24,4 +24,4 @@ inline int32_t decodeAt(std::string_view s, size_t i, size_t& len) {
 // Appends the UTF-8 of c's simple lower-case form (c itself when it has none).
 void appendLower(std::string& out, int32_t c);
 
-}  // namespace velmorin::copier::unicode
+}  // namespace velmorin::base::unicode

@@ -1,8 +1,8 @@
-#include "copier/unicode.hpp"
+#include "base/unicode.hpp"
 
 #include <utf8proc.h>
 
-namespace velmorin::copier::unicode {
+namespace velmorin::base::unicode {
 
 int32_t decodeBeyondAscii(std::string_view s, size_t i, size_t& len) {
   utf8proc_int32_t c = -1;
@@ -22,4 +22,4 @@ void appendLower(std::string& out, int32_t c) {
   out.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(n));
 }
 
-}  // namespace velmorin::copier::unicode
+}  // namespace velmorin::base::unicode
