@@ -1,5 +1,5 @@
-// The host's path rules on Linux: POSIX, bytes compared. The rules themselves are tested,
-// on every host, in paths_test.cpp; here only that a call naming none gets these.
+// The host's path rules on Linux: POSIX. The rules themselves are tested, on every host, in
+// paths_test.cpp; here only that a call naming none gets these.
 #include <gtest/gtest.h>
 
 #include "base/paths.hpp"
@@ -8,15 +8,14 @@ namespace velmorin::base {
 namespace {
 
 TEST(HostPaths, AreThePosixRules) {
-  EXPECT_EQ(cleanPath("C:/Data//x/../sub/"), "C:/Data/sub");
-  EXPECT_TRUE(isAbsPath("/home/u"));
-  EXPECT_FALSE(isAbsPath("C:\\x"));
-  EXPECT_TRUE(isAtOrBelow("/data", "/data/sub"));
-  EXPECT_FALSE(isAtOrBelow("/data", "/Data/sub"));
-  EXPECT_NE(pathKey("/t/a.txt"), pathKey("/t/A.txt"));
-  EXPECT_EQ(joinPath("/t", "a\\b/c"), "/t/a\\b/c");
-  EXPECT_EQ(baseName(cleanPath("/home/u/Photos/")), "Photos");
-  EXPECT_EQ(baseName("/"), "/");
+  EXPECT_EQ(hostPathRules, PathRules::posix);
+  for (const char* p : {"C:/Data//x/../sub/", "C:\\x", "/home/u/Photos/", "/", "/T/ä"}) {
+    EXPECT_EQ(cleanPath(p), cleanPath(p, PathRules::posix)) << p;
+    EXPECT_EQ(isAbsPath(p), isAbsPath(p, PathRules::posix)) << p;
+    EXPECT_EQ(baseName(p), baseName(p, PathRules::posix)) << p;
+    EXPECT_EQ(pathKey(p), pathKey(p, PathRules::posix)) << p;
+    EXPECT_EQ(joinPath(p, "a\\b"), joinPath(p, "a\\b", PathRules::posix)) << p;
+  }
 }
 
 }  // namespace
