@@ -58,7 +58,9 @@ std::string cleanRest(std::string_view rest, PathRules rules) {
       while (r < n && !isSep(rest[r])) out.push_back(rest[r++]);
     }
   }
-  if (out.empty()) out = ".";
+  // Appended rather than assigned: GCC 12's -Wrestrict takes assigning a literal to a string
+  // grown in place for an overlapping copy.
+  if (out.empty()) out.push_back('.');
   return out;
 }
 
@@ -187,7 +189,11 @@ std::string pathKey(std::string_view cleaned, PathRules rules) {
     const int32_t c = unicode::decodeAt(cleaned, i, len);
     // As equalFold does, text that is not UTF-8 only matches itself byte for byte; 0xFF
     // never starts valid UTF-8, so such a key never equals a folded one.
-    if (c < 0) return "\xff" + std::string(cleaned);
+    if (c < 0) {
+      key.assign(1, '\xff');
+      key.append(cleaned);
+      return key;
+    }
     unicode::appendLower(key, c);
     i += len;
   }
