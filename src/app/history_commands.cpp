@@ -11,6 +11,11 @@
 #include "copier/fs.hpp"
 
 namespace velmorin::app {
+
+using base::cleanPath;
+using base::isAbsPath;
+using base::joinPath;
+
 namespace {
 
 constexpr int64_t kMaxLimit = 10'000;
@@ -46,8 +51,8 @@ Result<std::string> App::ExportRunFailures(std::string_view id, std::string_view
   const std::string_view given = base::trimSpace(folder);
   if (given.empty()) return refuse("folderEmpty", "folder", texts::ExportFolderEmpty);
   if (base::hasNul(given)) return refuse("pathHasNul", "folder", texts::PathHasNul);
-  const std::string dir = base::cleanPath(given);
-  if (!base::isAbsPath(dir)) return refuse("notAbsolute", "folder", texts::NotAbsolute);
+  const std::string dir = cleanPath(given);
+  if (!isAbsPath(dir)) return refuse("notAbsolute", "folder", texts::NotAbsolute);
   auto info = copier::lookup(dir);
   if (!info || !info->isDir) return refuse("folderMissing", "folder", texts::ExportFolderMissing);
 
@@ -55,7 +60,7 @@ Result<std::string> App::ExportRunFailures(std::string_view id, std::string_view
   if (!run) return refuse("runNotFound", "start", texts::NoSuchRun);
   if (run->Failures.empty()) return refuse("noFailures", "start", texts::RunWithoutFailures);
 
-  const std::string path = base::joinPath(dir, failureListName(*run));
+  const std::string path = joinPath(dir, failureListName(*run));
   const std::string csv = failureListCsv(*run);
   const std::string_view pieces[] = {csv};
   if (auto s = base::replaceFile(path, pieces); !s) {

@@ -3,6 +3,11 @@
 #include "base/paths.hpp"
 
 namespace velmorin::app {
+
+using base::baseName;
+using base::isAbsPath;
+using base::joinPath;
+
 namespace {
 
 std::string tempOf(std::string path) {
@@ -16,21 +21,19 @@ std::vector<LeftoverPlace> leftoverPlaces(const model::Task& t) {
   const bool twoWay = t.Options.Mode == model::ModeTwoWay;
   std::vector<LeftoverPlace> places;
   if (t.Type == model::TypeFolder) {
-    if (base::isAbsPath(t.TargetDir))
-      places.push_back({t.TargetDir, copier::TempSide::target, true});
-    if (twoWay && base::isAbsPath(t.SourceDir)) {
+    if (isAbsPath(t.TargetDir)) places.push_back({t.TargetDir, copier::TempSide::target, true});
+    if (twoWay && isAbsPath(t.SourceDir)) {
       places.push_back({t.SourceDir, copier::TempSide::source, true});
     }
     return places;
   }
   if (!t.Items) return places;
   for (const auto& item : *t.Items) {
-    if (!base::isAbsPath(item.SourcePath)) continue;
+    if (!isAbsPath(item.SourcePath)) continue;
     const std::string name =
-        item.NewName.empty() ? std::string(base::baseName(item.SourcePath)) : item.NewName;
-    if (base::isAbsPath(item.TargetDir)) {
-      places.push_back(
-          {tempOf(base::joinPath(item.TargetDir, name)), copier::TempSide::target, false});
+        item.NewName.empty() ? std::string(baseName(item.SourcePath)) : item.NewName;
+    if (isAbsPath(item.TargetDir)) {
+      places.push_back({tempOf(joinPath(item.TargetDir, name)), copier::TempSide::target, false});
     }
     if (twoWay) places.push_back({tempOf(item.SourcePath), copier::TempSide::source, false});
   }

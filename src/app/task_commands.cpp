@@ -20,6 +20,14 @@
 #include "model/task_json.hpp"
 
 namespace velmorin::app {
+
+using base::baseName;
+using base::cleanPath;
+using base::isAbsPath;
+using base::isAtOrBelow;
+using base::joinPath;
+using base::pathKey;
+
 namespace {
 
 // Characters a new file name may not hold, so that it names one file on every system.
@@ -101,8 +109,7 @@ Status makeTarget(const std::string& dir, std::string_view field) {
 // Compared as written and as resolved through links: a target reached through a link into
 // the source would nest the tree one level deeper on every run.
 bool targetInsideSource(const std::string& source, const std::string& target) {
-  return base::isAtOrBelow(source, target) ||
-         base::isAtOrBelow(resolvedPath(source), resolvedPath(target));
+  return isAtOrBelow(source, target) || isAtOrBelow(resolvedPath(source), resolvedPath(target));
 }
 
 // A path whose folders Windows' own rules refuse would be made literally through the
@@ -121,7 +128,7 @@ std::string folderTaskName(const std::string& source) {
     name += texts::DriveTaskNameAfter;
     return name;
   }
-  return std::string(base::baseName(source));
+  return std::string(baseName(source));
 }
 
 // Checks one file-list entry and cleans it in place; its target folder is made only once
@@ -130,10 +137,9 @@ std::string folderTaskName(const std::string& source) {
 Status prepareEntry(model::FileItem& item, std::unordered_set<std::string>& targets) {
   // A blank source is a file not chosen, not a relative path.
   const bool blankSource = base::trimSpace(item.SourcePath).empty();
-  item.SourcePath = base::cleanPath(item.SourcePath);
+  item.SourcePath = cleanPath(item.SourcePath);
   if (blankSource) return refuse("fileMissing", "sourcePath", texts::FileMissing, item.SourcePath);
-  if (!base::isAbsPath(item.SourcePath))
-    return refuse("notAbsolute", "sourcePath", texts::NotAbsolute);
+  if (!isAbsPath(item.SourcePath)) return refuse("notAbsolute", "sourcePath", texts::NotAbsolute);
   auto info = copier::lookup(item.SourcePath);
   if (!info || info->isDir) {
     return refuse("fileMissing", "sourcePath", texts::FileMissing, item.SourcePath);
@@ -143,15 +149,14 @@ Status prepareEntry(model::FileItem& item, std::unordered_set<std::string>& targ
     return refuse("notRegularFile", "sourcePath", texts::NotRegularFile, item.SourcePath);
   }
   // The copies' temporaries carry the suffix: such a file is one of them, never the user's.
-  if (copier::isTempName(base::baseName(item.SourcePath))) {
+  if (copier::isTempName(baseName(item.SourcePath))) {
     return refuse("tempName", "sourcePath", texts::TempName);
   }
 
   std::string_view target = base::trimSpace(item.TargetDir);
   if (target.empty()) return refuse("entryTargetEmpty", "targetDir", texts::EntryTargetEmpty);
-  item.TargetDir = base::cleanPath(target);
-  if (!base::isAbsPath(item.TargetDir))
-    return refuse("notAbsolute", "targetDir", texts::NotAbsolute);
+  item.TargetDir = cleanPath(target);
+  if (!isAbsPath(item.TargetDir)) return refuse("notAbsolute", "targetDir", texts::NotAbsolute);
   if (auto s = checkNames(item.TargetDir, "targetDir"); !s) return s;
 
   item.NewName = std::string(base::trimSpace(item.NewName));
@@ -163,7 +168,7 @@ Status prepareEntry(model::FileItem& item, std::unordered_set<std::string>& targ
     return refuse("invalidNewName", "newName", texts::InvalidNewName, item.NewName);
   }
   const std::string name =
-      item.NewName.empty() ? std::string(base::baseName(item.SourcePath)) : item.NewName;
+      item.NewName.empty() ? std::string(baseName(item.SourcePath)) : item.NewName;
   // The name comes from the new name when there is one, else from the source.
   const std::string_view nameField = item.NewName.empty() ? "sourcePath" : "newName";
   // A target at a temporary's name would be taken for a leftover and removed.
@@ -174,9 +179,8 @@ Status prepareEntry(model::FileItem& item, std::unordered_set<std::string>& targ
 
   // Two entries writing one file would leave only the last copy. The folder is resolved
   // through links; the file itself is replaced by the copy, never followed.
-  if (!targets.insert(base::pathKey(base::joinPath(resolvedPath(item.TargetDir), name))).second) {
-    return refuse("sameTarget", "targetDir", texts::SameTarget,
-                  base::joinPath(item.TargetDir, name));
+  if (!targets.insert(pathKey(joinPath(resolvedPath(item.TargetDir), name))).second) {
+    return refuse("sameTarget", "targetDir", texts::SameTarget, joinPath(item.TargetDir, name));
   }
   return {};
 }
@@ -203,15 +207,15 @@ Result<FolderDefinition> checkFolderDefinition(std::string name, std::string_vie
   // user meant.
   std::string_view trimmedSource = base::trimSpace(sourceDir);
   if (trimmedSource.empty()) return refuse("sourceMissing", "source", texts::SourceMissing);
-  std::string source = base::cleanPath(trimmedSource);
+  std::string source = cleanPath(trimmedSource);
   // What a relative path names depends on the program's working folder.
-  if (!base::isAbsPath(source)) return refuse("notAbsolute", "source", texts::NotAbsolute);
+  if (!isAbsPath(source)) return refuse("notAbsolute", "source", texts::NotAbsolute);
   if (!isDir(source)) return refuse("sourceMissing", "source", texts::SourceMissing);
 
   std::string_view trimmedTarget = base::trimSpace(targetDir);
   if (trimmedTarget.empty()) return refuse("targetEmpty", "target", texts::TargetEmpty);
-  std::string target = base::cleanPath(trimmedTarget);
-  if (!base::isAbsPath(target)) return refuse("notAbsolute", "target", texts::NotAbsolute);
+  std::string target = cleanPath(trimmedTarget);
+  if (!isAbsPath(target)) return refuse("notAbsolute", "target", texts::NotAbsolute);
   if (auto s = checkNames(target, "target"); !s) return fail(s.error());
   if (targetInsideSource(source, target)) {
     return refuse("targetInsideSource", "target", texts::TargetInsideSource);

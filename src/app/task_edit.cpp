@@ -18,6 +18,11 @@
 #include "scheduler/texts.hpp"
 
 namespace velmorin::app {
+
+using base::baseName;
+using base::cleanPath;
+using base::isAbsPath;
+
 namespace {
 
 bool sameEntries(const std::optional<std::vector<model::FileItem>>& stored,
@@ -65,8 +70,7 @@ void startOver(model::Task& t) {
 
 // The folder of a cleaned file path.
 std::string folderOf(const std::string& file) {
-  return base::cleanPath(
-      std::string_view(file).substr(0, file.size() - base::baseName(file).size()));
+  return cleanPath(std::string_view(file).substr(0, file.size() - baseName(file).size()));
 }
 
 bool isDir(const std::string& path) {
@@ -173,7 +177,7 @@ Status App::OpenTaskFolder(std::string_view id, bool source) {
     const auto& first = t->Items->front();
     folder = source ? folderOf(first.SourcePath) : first.TargetDir;
   }
-  if (folder.empty() || base::hasNul(folder) || !base::isAbsPath(folder) || !isDir(folder)) {
+  if (folder.empty() || base::hasNul(folder) || !isAbsPath(folder) || !isDir(folder)) {
     return fail(std::string(texts::NoSuchFolder) + folder);
   }
   if (auto s = platform::OpenFolder(folder); !s) {

@@ -9,6 +9,9 @@
 #include "base/paths.hpp"
 
 namespace velmorin::app {
+
+using base::cleanPath;
+
 namespace {
 
 bool isRegularEntry(const std::string& dir, const dirent& entry) {
@@ -35,7 +38,7 @@ std::vector<std::string> filesIn(const std::string& dir) {
     if (isRegularEntry(dir, *entry)) names.emplace_back(entry->d_name);
   }
   std::sort(names.begin(), names.end());
-  for (auto& name : names) name = base::cleanPath(dir + "/" + name);
+  for (auto& name : names) name = cleanPath(dir + "/" + name);
   return names;
 }
 

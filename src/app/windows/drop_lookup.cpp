@@ -8,8 +8,11 @@
 
 namespace velmorin::app {
 
+using base::cleanPath;
+using base::joinPath;
+
 std::optional<EntryKind> lookUp(const std::string& path) {
-  auto wide = win::toWidePath(base::cleanPath(path));
+  auto wide = win::toWidePath(cleanPath(path));
   if (!wide) return std::nullopt;
   const DWORD attrs = GetFileAttributesW(wide->c_str());
   if (attrs == INVALID_FILE_ATTRIBUTES) return std::nullopt;
@@ -17,7 +20,7 @@ std::optional<EntryKind> lookUp(const std::string& path) {
 }
 
 std::vector<std::string> filesIn(const std::string& dir) {
-  auto wide = win::toWidePath(base::cleanPath(dir) + "\\*");
+  auto wide = win::toWidePath(cleanPath(dir) + "\\*");
   if (!wide) return {};
   WIN32_FIND_DATAW found;
   HANDLE h =
@@ -34,7 +37,7 @@ std::vector<std::string> filesIn(const std::string& dir) {
   } while (FindNextFileW(h, &found));
   FindClose(h);
   std::sort(names.begin(), names.end());
-  for (auto& name : names) name = base::joinPath(base::cleanPath(dir), name);
+  for (auto& name : names) name = joinPath(cleanPath(dir), name);
   return names;
 }
 
