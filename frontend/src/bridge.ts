@@ -427,16 +427,12 @@ export function onWatchRenewed(handler: () => void): () => void {
   return () => watchRenewedHandlers.delete(handler)
 }
 
-/** Subscribes to every occurrence of an event. */
-export function on(name: string, handler: EventHandler) {
+/** Subscribes to every occurrence of an event; the answer removes this handler alone. */
+export function on(name: string, handler: EventHandler): () => void {
   let set = handlers.get(name)
   if (!set) handlers.set(name, (set = new Set()))
   set.add(handler)
-}
-
-/** Removes all listeners of the named events. */
-export function off(names: string[]) {
-  for (const name of names) handlers.delete(name)
+  return () => void set.delete(handler)
 }
 
 /**
