@@ -52,13 +52,14 @@ export function savedTask(sandbox, id) {
 }
 
 /** Waits until the tasks file records the task in `status` (the program saves a moment later). */
-export async function waitSaved(sandbox, id, status, timeout = 30000) {
+/** Waits for the task file to hold the task in `status` with more than `filesDone` files done. */
+export async function waitSaved(sandbox, id, status, { filesDone = -1, timeout = 30000 } = {}) {
   return until(
     () => {
       const task = savedTask(sandbox, id)
-      return task?.status === status ? task : null
+      return task?.status === status && (task.stats?.filesDone ?? 0) > filesDone ? task : null
     },
-    { timeout, every: 50, what: `task ${id} to be saved as ${status}` },
+    { timeout, every: 50, what: `task ${id} to be saved as ${status} with more than ${filesDone} files done` },
   )
 }
 

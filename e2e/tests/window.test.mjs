@@ -171,17 +171,21 @@ test('hiding to the tray is accepted without a word, and the banner opens the ad
   await popup.close()
 })
 
+// A crash must find the run still going: a fast machine copies the usual large tree in about
+// a second and a half.
+const CRASHED_RUN_FILES = 100000
+
 // The program takes the first connection of a page as the page being ready; a page that
 // comes later than its 5 s of waiting still gets the offer, held for the first page.
 test('after a crash the recovery offer continues the interrupted task', async (t) => {
   const s = await startSession(t)
   const { sandbox } = s
   await s.app.call('SaveSettings', { autoStart: false, autoRunPlans: true })
-  const task = await largeTask(s.app, sandbox.work, '断点任务')
+  const task = await largeTask(s.app, sandbox.work, '断点任务', CRASHED_RUN_FILES)
   await s.app.call('RunTaskNow', task.id)
-  await until(async () => ((await storedTask(s.app, task.id)).stats?.filesDone ?? 0) > 100, { what: 'some files to be copied' })
-  // The crash must come after the run was saved, or the restart has no run to repair.
-  await waitSaved(sandbox, task.id, 'running')
+  // The crash must come after the run was saved with some files done, or the restart has no
+  // run to repair; read from the file alone, which tells it soonest.
+  await waitSaved(sandbox, task.id, 'running', { filesDone: 100 })
   await s.restart({ crash: true })
 
   const page = await s.open()
@@ -197,11 +201,9 @@ test('after a crash the recovery offer continues the interrupted task', async (t
 
 test('without the setting, a restart offers nothing but still marks the task interrupted', async (t) => {
   const s = await startSession(t)
-  const task = await largeTask(s.app, s.sandbox.work, '不提示')
+  const task = await largeTask(s.app, s.sandbox.work, '不提示', CRASHED_RUN_FILES)
   await s.app.call('RunTaskNow', task.id)
-  await until(async () => ((await storedTask(s.app, task.id)).stats?.filesDone ?? 0) > 100, { what: 'some files to be copied' })
-  // The crash must come after the run was saved, or the restart has no run to repair.
-  await waitSaved(s.sandbox, task.id, 'running')
+  await waitSaved(s.sandbox, task.id, 'running', { filesDone: 100 })
   await s.restart({ crash: true })
   const page = await s.open()
   await showTab(page, '计划任务')
