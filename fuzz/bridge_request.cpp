@@ -75,7 +75,7 @@ bridge::MethodTable makeTable() {
     note(a.String(0), why);
     note(repeat, why);
     if (!why.empty()) return CallReply::BadArguments(why);
-    return *repeat ? CallReply::Ok((*repeat)->Every) : CallReply::Ok(nullptr);
+    return *repeat ? CallReply::Ok((*repeat)->Every.text()) : CallReply::Ok(nullptr);
   });
   t.Add("SaveSettings", [](const Args& a) {
     auto s = app::readSettings(a.at(0));

@@ -152,7 +152,7 @@ class SchedulerAlone {
       std::string json;
       scheduler::appendPayloadJson(json, p);
       if (auto* s = std::get_if<const scheduler::StatusPayload*>(&p);
-          s && (*s)->Status != model::StatusRunning) {
+          s && (*s)->Status != model::TaskStatus::Running) {
         std::lock_guard lock(mu_);
         final_ = (*s)->Status;
         cv_.notify_all();
@@ -165,7 +165,7 @@ class SchedulerAlone {
         check(sched.Submit(task.ID, false).has_value(), "submit");
         std::unique_lock lock(mu_);
         cv_.wait(lock, [&] { return !final_.empty(); });
-        check(final_ == model::StatusDone, "scheduler run");
+        check(final_ == model::TaskStatus::Done, "scheduler run");
         final_.clear();
       });
     }
@@ -201,7 +201,7 @@ Pair race(const World& world, const std::string& src, const std::string& dst,
     removeTree(dst);
     return timeOnce([&] {
       check(program->call(method, json::array({id})).status == 200, method);
-      check(end.wait() == model::StatusDone, "bridge run");
+      check(end.wait() == model::TaskStatus::Done, "bridge run");
     });
   };
 
@@ -281,7 +281,7 @@ ListFigures listOfAMillionDoneFiles(const World& world, const std::string& dataF
       keys.emplace_back(key);
     }
     task.DoneKeys = model::KeyList(std::move(keys));
-    task.Status = model::StatusDone;
+    task.Status = model::TaskStatus::Done;
     st.Upsert(task);
     check(st.Flush().has_value(), "store flush");
     st.Close();

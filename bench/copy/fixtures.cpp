@@ -24,11 +24,11 @@ model::Task folderTask(const std::string& src, const std::string& dst, std::stri
   model::Task task;
   task.ID = "0123456789abcdef";
   task.Name = "bench";
-  task.Type = model::TypeFolder;
+  task.Type = model::TaskType::Folder;
   task.SourceDir = src;
   task.TargetDir = dst;
   task.Options.Mode = std::string(mode);
-  task.Status = model::StatusPending;
+  task.Status = model::TaskStatus::Pending;
   task.CreatedAt = model::Moment::now();
   ::mkdir(dst.c_str(), 0755);
   return task;

@@ -51,7 +51,7 @@ void engineRun(const std::string& src, const std::string& dst, const char* mode,
   auto st = copier::RunFolder(
       copier::RunContext::Background(), task, ctrl, [&](copier::ProgressPayload) { ++emits; },
       [&] { ++done; },
-      [&](const copier::FileEvent& e) { failed += e.Action == copier::ActionFailed; });
+      [&](const copier::FileEvent& e) { failed += e.Action == model::FileAction::Failed; });
   check(st.has_value() && failed == 0, std::string("engine run (") + mode + ")");
   check(!verify || task.Verified == done, "verified run");
 }

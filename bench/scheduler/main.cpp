@@ -41,7 +41,7 @@ void engineRun(const std::string& src, const std::string& dst) {
   auto st = copier::RunFolder(
       copier::RunContext::Background(), task, ctrl, [&](copier::ProgressPayload) { ++emits; },
       [&] { ++done; },
-      [&](const copier::FileEvent& e) { failed += e.Action == copier::ActionFailed; });
+      [&](const copier::FileEvent& e) { failed += e.Action == model::FileAction::Failed; });
   check(st.has_value() && failed == 0, "engine run");
 }
 
@@ -60,7 +60,7 @@ class EncodingEmit {
       std::lock_guard lock(mu_);
       bytes_ += buf.size();
       if (auto* s = std::get_if<const scheduler::StatusPayload*>(&p);
-          s && (*s)->Status != model::StatusRunning) {
+          s && (*s)->Status != model::TaskStatus::Running) {
         final_ = (*s)->Status;
         cv_.notify_all();
       }
@@ -103,7 +103,7 @@ Sample schedulerRun(const std::string& src, const std::string& dst, const std::s
     scheduler::Scheduler sched(std::move(deps));
     seconds = timeOnce([&] {
       check(sched.Submit(kTaskID, false).has_value(), "submit");
-      check(emit.waitEnd() == model::StatusDone, "scheduled run");
+      check(emit.waitEnd() == model::TaskStatus::Done, "scheduled run");
     });
   }
   st.Close();

@@ -76,11 +76,11 @@ Task makeTask(int t) {
   Task task;
   task.ID = taskId(t);
   task.Name = "bench " + std::to_string(t);
-  task.Type = "folder";
+  task.Type = model::TaskType::Folder;
   task.SourceDir = "/data/src" + std::to_string(t);
   task.TargetDir = "/data/dst" + std::to_string(t);
-  task.Options.Mode = "overwrite";
-  task.Status = "running";
+  task.Options.Mode = model::CompareMode::Overwrite;
+  task.Status = model::TaskStatus::Running;
   task.FailedKeys.emplace();
   task.CreatedAt = velmorin::model::Moment::now();
   task.DoneKeys.emplace();
@@ -108,11 +108,11 @@ Task storedTask(int n) {
   std::snprintf(id, sizeof id, "%016x", 0x10000000 + n);
   task.ID = id;
   task.Name = "备份 " + std::to_string(n);
-  task.Type = "folder";
+  task.Type = model::TaskType::Folder;
   task.SourceDir = "/home/me/photos/" + std::to_string(n);
   task.TargetDir = "/media/backup/" + std::to_string(n);
-  task.Options.Mode = "overwrite";
-  task.Status = "done";
+  task.Options.Mode = model::CompareMode::Overwrite;
+  task.Status = model::TaskStatus::Done;
   task.DoneKeys = velmorin::model::KeyList{"IMG_0001.jpg"};
   task.FailedKeys.emplace();
   (*task.FailedKeys)["IMG_0002.jpg"] = "open: Permission denied";
@@ -128,7 +128,7 @@ class RunEnd {
   velmorin::scheduler::EmitEvent emitter() {
     return [this](std::string_view, const velmorin::scheduler::EventPayload& p) {
       auto* s = std::get_if<const velmorin::scheduler::StatusPayload*>(&p);
-      if (s == nullptr || (*s)->Status == velmorin::model::StatusRunning) return;
+      if (s == nullptr || (*s)->Status == velmorin::model::TaskStatus::Running) return;
       std::lock_guard lock(mu_);
       final_ = (*s)->Status;
       cv_.notify_all();
@@ -166,7 +166,7 @@ double scheduledRun(Store& store, const std::string& src, const std::string& dst
   scheduler::Scheduler sched(std::move(deps));
   return bench::timeOnce([&] {
            check(sched.Submit("0123456789abcdef", false).has_value(), "submit");
-           check(end.wait() == model::StatusDone, "the run");
+           check(end.wait() == model::TaskStatus::Done, "the run");
          })
       .wall;
 }

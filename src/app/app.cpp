@@ -144,7 +144,7 @@ void App::resumeAfterUpdate(std::vector<model::Task>& recovered) {
   // The user agreed to these runs going on when they agreed to the update: they continue
   // without the offer, which keeps only the tasks that stopped otherwise.
   std::erase_if(recovered, [&](const model::Task& t) {
-    if (!cutShort.contains(t.ID) || t.Status != model::StatusInterrupted) return false;
+    if (!cutShort.contains(t.ID) || t.Status != model::TaskStatus::Interrupted) return false;
     if (auto s = sched_->Resume(t.ID); !s) diagnose(texts::DiagResumeAfterUpdate, s.error());
     return true;
   });

@@ -192,10 +192,10 @@ class App final : public shell::Application {
   Result<model::Task> keepNewTask(model::Task t);
   // Checks that the task exists, is of `type` and has no run before its new definition is
   // checked (which makes folders); the change itself checks again under the scheduler.
-  Status editable(std::string_view id, std::string_view type) const;
+  Status editable(std::string_view id, model::TaskType type) const;
   // Applies `apply` to the task while it has no run, then writes the task file and answers
   // with the stored task.
-  Result<model::Task> changeDefinition(std::string_view id, std::string_view type,
+  Result<model::Task> changeDefinition(std::string_view id, model::TaskType type,
                                        const std::function<bool(model::Task&)>& apply);
   model::Moment now() const { return options_.now ? options_.now() : model::Moment::now(); }
   Status flush();

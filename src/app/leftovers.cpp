@@ -18,9 +18,9 @@ std::string tempOf(std::string path) {
 }  // namespace
 
 std::vector<LeftoverPlace> leftoverPlaces(const model::Task& t) {
-  const bool twoWay = t.Options.Mode == model::ModeTwoWay;
+  const bool twoWay = t.Options.Mode == model::CompareMode::TwoWay;
   std::vector<LeftoverPlace> places;
-  if (t.Type == model::TypeFolder) {
+  if (t.Type == model::TaskType::Folder) {
     if (isAbsPath(t.TargetDir)) places.push_back({t.TargetDir, copier::TempSide::target, true});
     if (twoWay && isAbsPath(t.SourceDir)) {
       places.push_back({t.SourceDir, copier::TempSide::source, true});

@@ -56,7 +56,7 @@ std::string durationText(int64_t seconds) {
 std::string runEndText(const model::RunRecord& run) {
   std::string text(texts::NoticeTaskBefore);
   text += run.Name;
-  if (run.Outcome == model::OutcomeFailed) {
+  if (run.Outcome == model::RunOutcome::Failed) {
     text += texts::NoticeFailed;
     return text;
   }
@@ -83,7 +83,7 @@ std::string runEndText(const model::RunRecord& run) {
 
 void noticeRunEnd(shell::ShellHost& host, const settings::Store& settings,
                   const model::RunRecord& run) {
-  if (run.Outcome != model::OutcomeDone && run.Outcome != model::OutcomeFailed) return;
+  if (run.Outcome != model::RunOutcome::Done && run.Outcome != model::RunOutcome::Failed) return;
   if (!settings.Get().NotifyOnFinish) return;
   host.Notify(texts::NoticeTitle, runEndText(run));
 }

@@ -7,17 +7,16 @@
 
 namespace velmorin::app {
 
-Result<model::CompareMode> validateOptions(std::string_view mode, std::string_view excludeExt,
+Result<model::CompareMode> validateOptions(const model::OrText<model::CompareMode>& mode,
+                                           std::string_view excludeExt,
                                            std::string_view includeExt) {
   if (auto filter = copier::ParseFilter(includeExt, excludeExt); !filter) {
     return fail(filter.error());
   }
-  if (mode.empty()) return model::CompareMode(model::ModeOverwrite);
-  if (mode == model::ModeOverwrite || mode == model::ModeOneWay || mode == model::ModeTwoWay) {
-    return model::CompareMode(mode);
-  }
+  if (mode.known()) return mode.value();
+  if (mode.text().empty()) return model::CompareMode::Overwrite;
   std::string text(texts::BadCompareMode);
-  text += mode;
+  text += mode.text();
   return fail(std::move(text));
 }
 

@@ -10,7 +10,8 @@ namespace velmorin::app {
 
 // The normalised mode ("" becomes "overwrite"). Fails with the filter's own text when the
 // extension lists do not parse, else with "非法比较模式: " and the mode as given.
-Result<model::CompareMode> validateOptions(std::string_view mode, std::string_view excludeExt,
+Result<model::CompareMode> validateOptions(const model::OrText<model::CompareMode>& mode,
+                                           std::string_view excludeExt,
                                            std::string_view includeExt);
 
 }  // namespace velmorin::app

@@ -22,6 +22,13 @@ class Record {
       error_ = wrongType(member, "string", *m);
     }
   }
+  // A text this program does not know is kept, for the check that refuses it to name it.
+  template <model::TextEnum E>
+  void text(const char* member, model::OrText<E>& out) {
+    std::string given(out.text());
+    text(member, given);
+    out = model::OrText<E>::fromText(given);
+  }
   void flag(const char* member, bool& out) {
     const nlohmann::json* m = find(member);
     if (m == nullptr) return;

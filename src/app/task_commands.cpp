@@ -68,7 +68,7 @@ Result<model::RepeatRule> checkedRepeat(const model::RepeatRule& r) {
     const int index = problem->index;
     switch (problem->fault) {
       case model::RepeatFault::Kind:
-        return refuse("repeatKind", "every", texts::BadRepeatKind, r.Every);
+        return refuse("repeatKind", "every", texts::BadRepeatKind, r.Every.text());
       case model::RepeatFault::Time:
         return refuse("repeatTime", "at", texts::BadRepeatTime, r.At);
       case model::RepeatFault::NoWeekdays:
@@ -82,12 +82,12 @@ Result<model::RepeatRule> checkedRepeat(const model::RepeatRule& r) {
     }
   }
   model::RepeatRule kept{r.Every, {}, {}, 0};
-  if (r.Every == model::RepeatHourly) {
+  if (r.Every == model::RepeatKind::Hourly) {
     kept.Hours = r.Hours;
   } else {
     kept.At = r.At;
   }
-  if (r.Every == model::RepeatWeekly) {
+  if (r.Every == model::RepeatKind::Weekly) {
     kept.Weekdays = r.Weekdays;
     std::ranges::sort(kept.Weekdays);
   }
@@ -268,11 +268,11 @@ Result<model::Task> App::AddFolderTask(std::string name, std::string_view source
   model::Task t;
   t.ID = std::move(*id);
   t.Name = std::move(def->name);
-  t.Type = model::TypeFolder;
+  t.Type = model::TaskType::Folder;
   t.SourceDir = std::move(def->source);
   t.TargetDir = std::move(def->target);
   t.Options = std::move(def->options);
-  t.Status = model::StatusPending;
+  t.Status = model::TaskStatus::Pending;
   t.CreatedAt = model::Moment::now();
   return keepNewTask(std::move(t));
 }
@@ -286,10 +286,10 @@ Result<model::Task> App::AddFilesTask(std::string name, std::vector<model::FileI
   model::Task t;
   t.ID = std::move(*id);
   t.Name = std::move(def->name);
-  t.Type = model::TypeFiles;
+  t.Type = model::TaskType::Files;
   t.Items = std::move(def->items);
   t.Options = std::move(def->options);
-  t.Status = model::StatusPending;
+  t.Status = model::TaskStatus::Pending;
   t.CreatedAt = model::Moment::now();
   return keepNewTask(std::move(t));
 }

@@ -65,7 +65,7 @@ void forgetPassedOver(model::Task& t) {
 // Progress recorded against other files or folders says nothing of the new ones.
 void startOver(model::Task& t) {
   model::ResetProgress(t);
-  t.Status = model::StatusPending;
+  t.Status = model::TaskStatus::Pending;
 }
 
 // The folder of a cleaned file path.
@@ -80,18 +80,18 @@ bool isDir(const std::string& path) {
 
 }  // namespace
 
-Status App::editable(std::string_view id, std::string_view type) const {
+Status App::editable(std::string_view id, model::TaskType type) const {
   auto t = store_->Get(id);
   if (!t) return scheduler::refuse("taskNotFound", texts::NoSuchTask);
   if (t->Type != type) return scheduler::refuse("taskTypeFixed", texts::TaskTypeFixed);
   const auto live = sched_->LiveTaskIds();
-  if (t->Status == model::StatusRunning || std::ranges::find(live, id) != live.end()) {
+  if (t->Status == model::TaskStatus::Running || std::ranges::find(live, id) != live.end()) {
     return scheduler::refuse("taskRunning", scheduler::texts::TaskRunning);
   }
   return {};
 }
 
-Result<model::Task> App::changeDefinition(std::string_view id, std::string_view type,
+Result<model::Task> App::changeDefinition(std::string_view id, model::TaskType type,
                                           const std::function<bool(model::Task&)>& apply) {
   std::vector<LeftoverPlace> oldPlaces;
   auto changed = sched_->ChangeIdle(id, [&](model::Task& t) -> Result<bool> {
@@ -113,10 +113,10 @@ Result<model::Task> App::changeDefinition(std::string_view id, std::string_view 
 Result<model::Task> App::UpdateFolderTask(std::string_view id, std::string name,
                                           std::string_view sourceDir, std::string_view targetDir,
                                           const model::CopyOptions& options) {
-  if (auto s = editable(id, model::TypeFolder); !s) return fail(s.error());
+  if (auto s = editable(id, model::TaskType::Folder); !s) return fail(s.error());
   auto def = checkFolderDefinition(std::move(name), sourceDir, targetDir, options);
   if (!def) return fail(def.error());
-  return changeDefinition(id, model::TypeFolder, [&def](model::Task& t) {
+  return changeDefinition(id, model::TaskType::Folder, [&def](model::Task& t) {
     const bool moved = t.SourceDir != def->source || t.TargetDir != def->target;
     const bool rejudged = !moved && t.Options != def->options;
     t.Name = std::move(def->name);
@@ -132,10 +132,10 @@ Result<model::Task> App::UpdateFolderTask(std::string_view id, std::string name,
 Result<model::Task> App::UpdateFilesTask(std::string_view id, std::string name,
                                          std::vector<model::FileItem> items,
                                          const model::CopyOptions& options) {
-  if (auto s = editable(id, model::TypeFiles); !s) return fail(s.error());
+  if (auto s = editable(id, model::TaskType::Files); !s) return fail(s.error());
   auto def = checkFilesDefinition(std::move(name), std::move(items), options);
   if (!def) return fail(def.error());
-  return changeDefinition(id, model::TypeFiles, [&def](model::Task& t) {
+  return changeDefinition(id, model::TaskType::Files, [&def](model::Task& t) {
     // The entries' own flags are the task's progress, never the page's.
     const bool moved = !sameEntries(t.Items, def->items);
     const bool rejudged = !moved && t.Options != def->options;
@@ -171,7 +171,7 @@ Status App::OpenTaskFolder(std::string_view id, bool source) {
   auto t = store_->Get(id);
   if (!t) return fail(std::string(texts::NoSuchTask));
   std::string folder;
-  if (t->Type != model::TypeFiles) {
+  if (t->Type != model::TaskType::Files) {
     folder = source ? t->SourceDir : t->TargetDir;
   } else if (t->Items && !t->Items->empty()) {
     const auto& first = t->Items->front();

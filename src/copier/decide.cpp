@@ -1,13 +1,11 @@
 #include "copier/decide.hpp"
 
-#include "model/task.hpp"
-
 namespace velmorin::copier {
 
-Decision decide(std::string_view mode, const model::Moment& srcTime, const model::Moment& dstTime,
+Decision decide(model::CompareMode mode, const model::Moment& srcTime, const model::Moment& dstTime,
                 bool dstExists) {
-  const bool oneway = mode == model::ModeOneWay;
-  const bool twoway = mode == model::ModeTwoWay;
+  const bool oneway = mode == model::CompareMode::OneWay;
+  const bool twoway = mode == model::CompareMode::TwoWay;
   if (!dstExists || (!oneway && !twoway)) return actCopy;
   if (dstTime > srcTime) return oneway ? actSkip : actCopyBack;
   if (srcTime > dstTime) return actCopy;

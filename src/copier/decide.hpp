@@ -1,8 +1,7 @@
 #pragma once
 // The compare decision for one file: copy forward, copy back, or leave both alone. It looks
 // only at the mode, the two modification times and whether the target exists.
-#include <string_view>
-
+#include "model/kinds.hpp"
 #include "model/moment.hpp"
 
 namespace velmorin::copier {
@@ -17,9 +16,9 @@ inline constexpr Decision actCopy = Decision::copy;
 inline constexpr Decision actCopyBack = Decision::copyBack;
 inline constexpr Decision actSkip = Decision::skip;
 
-// `mode` is compared exactly with "oneway" and "twoway"; any other text means "overwrite".
+// A mode other than OneWay and TwoWay (one this program does not know too) overwrites.
 // "Later" is strictly later at full resolution. dstTime is ignored when !dstExists.
-Decision decide(std::string_view mode, const model::Moment& srcTime, const model::Moment& dstTime,
+Decision decide(model::CompareMode mode, const model::Moment& srcTime, const model::Moment& dstTime,
                 bool dstExists);
 
 }  // namespace velmorin::copier

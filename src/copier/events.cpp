@@ -50,7 +50,7 @@ void appendJson(std::string& out, const FileEvent& e) {
   appendMember(out, ',', "relPath");
   model::appendJsonString(out, e.RelPath);
   appendMember(out, ',', "action");
-  model::appendJsonString(out, e.Action);
+  model::appendJsonString(out, model::toText(e.Action));
   appendMember(out, ',', "size");
   appendNumber(out, e.Size);
   appendMember(out, ',', "error");

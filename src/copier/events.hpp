@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "model/kinds.hpp"
 #include "model/moment.hpp"
 
 namespace velmorin::copier {
@@ -18,14 +19,10 @@ struct ProgressPayload {
   double SpeedBps = 0;
 };
 
-inline constexpr std::string_view ActionCopied = "copied";
-inline constexpr std::string_view ActionSkipped = "skipped";
-inline constexpr std::string_view ActionFailed = "failed";
-
 struct FileEvent {
   std::string TaskID;
   std::string RelPath;
-  std::string Action;
+  model::FileAction Action = model::FileAction::Copied;
   int64_t Size = 0;
   std::string Error;
   model::Moment At;

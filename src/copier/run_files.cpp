@@ -43,7 +43,7 @@ Status RunFiles(const RunContext& ctx, model::Task& task, Control& ctrl, const E
   };
 
   const ByteFunc onBytes = byteCounter(tracker);
-  const std::string_view mode = task.Options.Mode;
+  const model::CompareMode mode = task.Options.Mode.value();
   std::string dst;
   // The folders written to, each once, for the flush before "done" (a copy back writes its
   // source's). Hashed: a list may name a folder of its own for each of 100,000 files.

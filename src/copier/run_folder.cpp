@@ -78,7 +78,7 @@ class folderRun {
         sources_(task.SourceDir, TempSide::source),
         outcomes_(task, tracker_, onFile, onFileDone),
         onBytes_(byteCounter(tracker_)),
-        mode_(task.Options.Mode),
+        mode_(task.Options.Mode.value()),
         verify_(task.Options.Verify) {}
 
   Status run();
@@ -121,7 +121,7 @@ class folderRun {
   outcomeRecorder outcomes_;
   size_t left_ = 0;  // room for every key this run can add
   const ByteFunc onBytes_;
-  const std::string_view mode_;
+  const model::CompareMode mode_;
   const bool verify_;
   std::string src_, dst_;
   bool copied_ = false, copiedBack_ = false;

@@ -15,7 +15,7 @@ void outcomeRecorder::start() {
 void outcomeRecorder::failed(std::string_view key, std::string_view shown, int64_t size,
                              std::string_view why) {
   (*task_.FailedKeys)[std::string(key)] = why;
-  reporter_.report(shown, ActionFailed, size, why);
+  reporter_.report(shown, model::FileAction::Failed, size, why);
 }
 
 void outcomeRecorder::skipped(std::string_view key, std::string_view shown, int64_t size,
@@ -24,7 +24,7 @@ void outcomeRecorder::skipped(std::string_view key, std::string_view shown, int6
     if (!task_.SkippedKeys) task_.SkippedKeys.emplace();
     task_.SkippedKeys->push_back(key);
   }
-  reporter_.report(shown, ActionSkipped, size);
+  reporter_.report(shown, model::FileAction::Skipped, size);
 }
 
 void outcomeRecorder::doneKey(std::string_view key, size_t room) {
@@ -36,7 +36,7 @@ void outcomeRecorder::doneKey(std::string_view key, size_t room) {
 }
 
 void outcomeRecorder::copied(std::string_view shown, int64_t size) {
-  reporter_.report(shown, ActionCopied, size);
+  reporter_.report(shown, model::FileAction::Copied, size);
 }
 
 void outcomeRecorder::handled() {

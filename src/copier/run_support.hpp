@@ -20,11 +20,11 @@ class fileReporter {
     if (onFile_) ev_.TaskID = taskID;
   }
 
-  void report(std::string_view relPath, std::string_view action, int64_t size,
+  void report(std::string_view relPath, model::FileAction action, int64_t size,
               std::string_view error = {}) {
     if (!onFile_) return;
     ev_.RelPath.assign(relPath);
-    ev_.Action.assign(action);
+    ev_.Action = action;
     ev_.Size = size;
     ev_.Error.assign(error);
     ev_.At = model::Moment::now();

@@ -54,13 +54,14 @@ std::optional<int> parseTimeOfDay(std::string_view text) {
 }
 
 std::optional<RepeatProblem> repeatProblem(const RepeatRule& r) {
-  if (r.Every == RepeatHourly) {
+  if (r.Every == RepeatKind::Hourly) {
     if (r.Hours < 1 || r.Hours > RepeatHoursMax) return RepeatProblem{RepeatFault::Hours};
     return std::nullopt;
   }
-  if (r.Every != RepeatDaily && r.Every != RepeatWeekly) return RepeatProblem{RepeatFault::Kind};
+  if (r.Every != RepeatKind::Daily && r.Every != RepeatKind::Weekly)
+    return RepeatProblem{RepeatFault::Kind};
   if (!parseTimeOfDay(r.At)) return RepeatProblem{RepeatFault::Time};
-  if (r.Every == RepeatDaily) return std::nullopt;
+  if (r.Every == RepeatKind::Daily) return std::nullopt;
   if (r.Weekdays.empty()) return RepeatProblem{RepeatFault::NoWeekdays};
   std::set<int64_t> seen;
   for (size_t i = 0; i < r.Weekdays.size(); ++i) {
@@ -75,7 +76,7 @@ std::optional<RepeatProblem> repeatProblem(const RepeatRule& r) {
 std::optional<Moment> nextRepeat(const RepeatRule& r, const Moment& after,
                                  const std::optional<Moment>& last, const ZoneOffsetAt& zone) {
   if (repeatProblem(r)) return std::nullopt;
-  if (r.Every == RepeatHourly) {
+  if (r.Every == RepeatKind::Hourly) {
     const int64_t step = r.Hours * 3600;
     Moment from = last.value_or(Moment{floorDiv(after.unixSeconds, 60) * 60, 0, 0});
     // Whole steps past `after`, counted without drift however many were missed.
@@ -93,7 +94,7 @@ std::optional<Moment> nextRepeat(const RepeatRule& r, const Moment& after,
   const int64_t today = floorDiv(after.unixSeconds + zone(after.unixSeconds), kDay);
   // A week and a day: the day after the last one of the week may be the next one.
   for (int64_t day = today - 1; day <= today + 8; ++day) {
-    if (r.Every == RepeatWeekly &&
+    if (r.Every == RepeatKind::Weekly &&
         std::ranges::find(r.Weekdays, isoWeekday(day)) == r.Weekdays.end()) {
       continue;
     }

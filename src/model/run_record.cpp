@@ -74,7 +74,7 @@ void appendRunRecordJson(std::string& out, const RunRecord& r) {
   member(out, "end");
   moment(out, r.End);
   member(out, "outcome");
-  appendJsonString(out, r.Outcome);
+  appendJsonString(out, r.Outcome.text());
   member(out, "copied");
   out.append(std::to_string(r.Copied));
   member(out, "skipped");
@@ -117,7 +117,9 @@ Result<RunRecord> runRecordFromJson(std::string_view json) {
         return std::unexpected(s.error());
       }
     } else if (n == "outcome") {
-      ok = readText(v, r.Outcome);
+      std::string text;
+      ok = readText(v, text);
+      r.Outcome = OrText<RunOutcome>::fromText(text);
     } else if (n == "copied") {
       ok = readInt(v, r.Copied);
     } else if (n == "skipped") {

@@ -10,18 +10,12 @@
 #include <vector>
 
 #include "base/error.hpp"
+#include "model/kinds.hpp"
 #include "model/moment.hpp"
 
 namespace velmorin::model {
 
 inline constexpr size_t MaxRunFailures = 100;
-
-// How a run ended: a task status of its end, or "interrupted" for a run cut short.
-inline constexpr std::string_view OutcomeDone = "done";
-inline constexpr std::string_view OutcomeFailed = "failed";
-inline constexpr std::string_view OutcomePaused = "paused";
-inline constexpr std::string_view OutcomeCancelled = "cancelled";
-inline constexpr std::string_view OutcomeInterrupted = "interrupted";
 
 struct RunFailure {
   std::string Key;  // the file's key: its path below the source, or a listed file's path
@@ -34,7 +28,7 @@ struct RunRecord {
   std::string Name;
   Moment Start;
   Moment End;
-  std::string Outcome;
+  OrText<RunOutcome> Outcome;  // an outcome this program does not know is kept as read
   int64_t Copied = 0;
   int64_t Skipped = 0;
   int64_t Failed = 0;

@@ -17,9 +17,11 @@ void ResetProgress(Task& t) {
   }
 }
 
-bool Unfinished(const Task& t) {
-  return t.Status == StatusPending || t.Status == StatusRunning || t.Status == StatusPaused ||
-         t.Status == StatusInterrupted;
+bool Unfinished(const Task& t) { return Unfinished(t.Status.value()); }
+
+bool Unfinished(TaskStatus s) {
+  return s == TaskStatus::Pending || s == TaskStatus::Running || s == TaskStatus::Paused ||
+         s == TaskStatus::Interrupted;
 }
 
 }  // namespace velmorin::model

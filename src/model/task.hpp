@@ -6,33 +6,16 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "model/key_list.hpp"
+#include "model/kinds.hpp"
 #include "model/moment.hpp"
 
 namespace velmorin::model {
 
-// A text with six known values; any other text is kept as it is.
-using TaskStatus = std::string;
-inline constexpr std::string_view StatusPending = "pending";
-inline constexpr std::string_view StatusRunning = "running";
-inline constexpr std::string_view StatusPaused = "paused";
-inline constexpr std::string_view StatusInterrupted = "interrupted";
-inline constexpr std::string_view StatusDone = "done";
-inline constexpr std::string_view StatusFailed = "failed";
-
-using CompareMode = std::string;
-inline constexpr std::string_view ModeOverwrite = "overwrite";
-inline constexpr std::string_view ModeOneWay = "oneway";
-inline constexpr std::string_view ModeTwoWay = "twoway";
-
-inline constexpr std::string_view TypeFolder = "folder";
-inline constexpr std::string_view TypeFiles = "files";
-
 struct CopyOptions {
-  CompareMode Mode;
+  OrText<CompareMode> Mode;
   std::string ExcludeExt;
   std::string IncludeExt;
   // Each copied file is read back from the disk and compared with its source ("verify",
@@ -59,17 +42,12 @@ struct TaskStats {
 
 using FailureMap = std::map<std::string, std::string>;  // ordered: written in byte order
 
-// The kinds of repeating schedule; any other text is kept as read and never fires.
-inline constexpr std::string_view RepeatDaily = "day";
-inline constexpr std::string_view RepeatWeekly = "week";
-inline constexpr std::string_view RepeatHourly = "hours";
-
 // A repeating schedule: daily at At, weekly on Weekdays (1-7, Monday 1) at At, or every
 // Hours hours counted from the last scheduled moment. Members a kind does not use stay at
 // their zero values and are not written.
 struct RepeatRule {
-  std::string Every;
-  std::string At;  // local time of day, "HH:MM"
+  OrText<RepeatKind> Every;  // a kind this program does not know never fires
+  std::string At;            // local time of day, "HH:MM"
   std::vector<int64_t> Weekdays;
   int64_t Hours = 0;
   bool operator==(const RepeatRule&) const = default;
@@ -90,7 +68,7 @@ struct RunTally {
 struct Task {
   std::string ID;
   std::string Name;
-  std::string Type;
+  OrText<TaskType> Type;  // a run of an unknown kind fails
   std::string SourceDir;
   std::string TargetDir;
   std::optional<std::vector<FileItem>> Items;
@@ -101,7 +79,8 @@ struct Task {
   // Absent for a task that does not repeat ("repeat" written only when present).
   std::optional<RepeatRule> Repeat;
   bool ShutdownAfter = false;
-  TaskStatus Status;
+  // A status this program does not know is kept as read; such a task counts as finished.
+  OrText<TaskStatus> Status;
   int Progress = 0;  // memory only, never in JSON
   std::optional<KeyList> DoneKeys;
   std::optional<KeyList> SkippedKeys;
@@ -127,7 +106,8 @@ Task Clone(const Task& t);
 // Clears the run state (key lists and map absent, counters 0, LastError empty, every
 // item's Done false); the status and the definition fields stay.
 void ResetProgress(Task& t);
-// True for "pending", "running", "paused" and "interrupted".
+// True for "pending", "running", "paused" and "interrupted"; false for an unknown status.
 bool Unfinished(const Task& t);
+bool Unfinished(TaskStatus s);
 
 }  // namespace velmorin::model

@@ -142,7 +142,7 @@ void appendMoment(std::string& out, const Moment& m) {
 void appendOptions(std::string& out, const CopyOptions& o, const Layout& lay, int level) {
   out.push_back('{');
   lay.member(out, "mode", level, true);
-  appendJsonString(out, o.Mode);
+  appendJsonString(out, o.Mode.text());
   lay.member(out, "excludeExt", level);
   appendJsonString(out, o.ExcludeExt);
   lay.member(out, "includeExt", level);
@@ -170,13 +170,13 @@ void appendStats(std::string& out, const TaskStats& s, const Layout& lay, int le
 // Only the members the rule's kind uses; a kind this program does not know keeps every
 // member it was read with, so that the file is written back as it came.
 void appendRepeat(std::string& out, const RepeatRule& r, const Layout& lay, int level) {
-  const bool known = r.Every == RepeatDaily || r.Every == RepeatWeekly || r.Every == RepeatHourly;
-  const bool at = known ? r.Every != RepeatHourly : !r.At.empty();
-  const bool weekdays = known ? r.Every == RepeatWeekly : !r.Weekdays.empty();
-  const bool hours = known ? r.Every == RepeatHourly : r.Hours != 0;
+  const bool known = r.Every.known();
+  const bool at = known ? r.Every != RepeatKind::Hourly : !r.At.empty();
+  const bool weekdays = known ? r.Every == RepeatKind::Weekly : !r.Weekdays.empty();
+  const bool hours = known ? r.Every == RepeatKind::Hourly : r.Hours != 0;
   out.push_back('{');
   lay.member(out, "every", level, true);
-  appendJsonString(out, r.Every);
+  appendJsonString(out, r.Every.text());
   if (at) {
     lay.member(out, "at", level);
     appendJsonString(out, r.At);
@@ -293,7 +293,7 @@ void appendTask(std::string& out, const Task& t, const Layout& lay, int level, K
   lay.member(out, "name", level);
   appendJsonString(out, t.Name);
   lay.member(out, "type", level);
-  appendJsonString(out, t.Type);
+  appendJsonString(out, t.Type.text());
   lay.member(out, "sourceDir", level);
   appendJsonString(out, t.SourceDir);
   lay.member(out, "targetDir", level);
@@ -315,7 +315,7 @@ void appendTask(std::string& out, const Task& t, const Layout& lay, int level, K
   lay.member(out, "shutdownAfter", level);
   appendBool(out, t.ShutdownAfter);
   lay.member(out, "status", level);
-  appendJsonString(out, t.Status);
+  appendJsonString(out, t.Status.text());
   if (done == DoneKeys::Counted) {
     lay.member(out, "doneCount", level);
     appendInt(out, t.DoneKeys ? static_cast<int64_t>(t.DoneKeys->size()) : 0);

@@ -19,6 +19,7 @@ constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag;
 enum class Want : uint8_t {
   Skip,         // an unknown member: any value, ignored
   Text,         // std::string
+  Named,        // an OrText, through named_
   Flag,         // bool
   Integer,      // int64_t
   Time,         // Moment
@@ -68,6 +69,7 @@ class Decoder {
     switch (want()) {
       case Want::Skip:
       case Want::Text:
+      case Want::Named:
       case Want::Flag:
       case Want::Integer:
       case Want::Time:
@@ -133,6 +135,9 @@ class Decoder {
         return true;
       case Want::Text:
         static_cast<std::string*>(slot_)->assign(text);
+        return true;
+      case Want::Named:
+        named_(slot_, text);
         return true;
       case Want::KeyElement:
         keys_->emplace_back(text);
@@ -278,6 +283,14 @@ class Decoder {
     slot_ = slot;
   }
 
+  template <TextEnum E>
+  void expect(OrText<E>* slot) {
+    expect(Want::Named, slot);
+    named_ = [](void* to, std::string_view text) {
+      *static_cast<OrText<E>*>(to) = OrText<E>::fromText(text);
+    };
+  }
+
   static bool isArray(Frame f) {
     return f == Frame::Tasks || f == Frame::Items || f == Frame::Keys || f == Frame::Weekdays;
   }
@@ -296,7 +309,7 @@ class Decoder {
       const Frame f = frames_.back();
       if (isArray(f)) arrayNames_.pop_back();
       if (f == Frame::Repeat && repeatBroken_) {
-        repeat_->Every.clear();
+        repeat_->Every = {};
         repeatBroken_ = false;
       }
       frames_.pop_back();
@@ -358,7 +371,7 @@ class Decoder {
     Task& t = *task_;
     if (n == "id") return expect(Want::Text, &t.ID);
     if (n == "name") return expect(Want::Text, &t.Name);
-    if (n == "type") return expect(Want::Text, &t.Type);
+    if (n == "type") return expect(&t.Type);
     if (n == "sourceDir") return expect(Want::Text, &t.SourceDir);
     if (n == "targetDir") return expect(Want::Text, &t.TargetDir);
     if (n == "items") return expect(Want::Items, &t.Items);
@@ -366,7 +379,7 @@ class Decoder {
     if (n == "scheduleAt") return expect(Want::OptTime, &t.ScheduleAt);
     if (n == "repeat") return expect(Want::Repeat, &t.Repeat);
     if (n == "shutdownAfter") return expect(Want::Flag, &t.ShutdownAfter);
-    if (n == "status") return expect(Want::Text, &t.Status);
+    if (n == "status") return expect(&t.Status);
     if (n == "doneKeys") return expect(Want::Keys, &t.DoneKeys);
     if (n == "skippedKeys") return expect(Want::Keys, &t.SkippedKeys);
     if (n == "failedKeys") return expect(Want::Failures, &t.FailedKeys);
@@ -390,7 +403,7 @@ class Decoder {
 
   void optionsMember(std::string_view n) {
     CopyOptions& o = *options_;
-    if (n == "mode") return expect(Want::Text, &o.Mode);
+    if (n == "mode") return expect(&o.Mode);
     if (n == "excludeExt") return expect(Want::Text, &o.ExcludeExt);
     if (n == "includeExt") return expect(Want::Text, &o.IncludeExt);
     if (n == "verify") return expect(Want::Flag, &o.Verify);
@@ -408,7 +421,7 @@ class Decoder {
 
   void repeatMember(std::string_view n) {
     RepeatRule& r = *repeat_;
-    if (n == "every") return expect(Want::Text, &r.Every);
+    if (n == "every") return expect(&r.Every);
     if (n == "at") return expect(Want::Text, &r.At);
     if (n == "weekdays") return expect(Want::Weekdays, &r.Weekdays);
     if (n == "hours") return expect(Want::Integer, &r.Hours);
@@ -429,6 +442,7 @@ class Decoder {
   const Want rootWant_;
   Want want_ = Want::Skip;
   void* slot_ = nullptr;
+  void (*named_)(void*, std::string_view) = nullptr;
   size_t skipDepth_ = 0;
   std::vector<Frame> frames_;
   std::vector<std::string> arrayNames_;  // the member holding each open array

@@ -31,7 +31,7 @@ Status Scheduler::Cancel(std::string_view id) {
 Status Scheduler::Resume(std::string_view id) {
   auto task = deps_.store->Get(id);
   if (!task) return refuse("taskNotFound", texts::TaskNotFound);
-  if (task->Status == model::StatusPaused || task->Status == model::StatusInterrupted) {
+  if (task->Status == model::TaskStatus::Paused || task->Status == model::TaskStatus::Interrupted) {
     return Submit(id, false);
   }
   return refuse("notResumable", texts::OnlyPausedResumable);
@@ -40,7 +40,8 @@ Status Scheduler::Resume(std::string_view id) {
 Status Scheduler::Restart(std::string_view id) {
   auto task = deps_.store->Get(id);
   if (!task) return refuse("taskNotFound", texts::TaskNotFound);
-  if (task->Status == model::StatusRunning) return refuse("taskRunning", texts::RunningCancelFirst);
+  if (task->Status == model::TaskStatus::Running)
+    return refuse("taskRunning", texts::RunningCancelFirst);
   return Submit(id, true);
 }
 
@@ -48,15 +49,15 @@ Status Scheduler::RunNow(std::string_view id) {
   auto task = deps_.store->Get(id);
   if (!task) return refuse("taskNotFound", texts::TaskNotFound);
   const auto& s = task->Status;
-  if (s == model::StatusRunning) return refuse("taskRunning", texts::TaskRunning);
-  return Submit(id,
-                s == model::StatusDone || (s == model::StatusFailed && !StoppedForSpace(*task)));
+  if (s == model::TaskStatus::Running) return refuse("taskRunning", texts::TaskRunning);
+  return Submit(id, s == model::TaskStatus::Done ||
+                        (s == model::TaskStatus::Failed && !StoppedForSpace(*task)));
 }
 
 Status Scheduler::RetryFailed(std::string_view id) {
   auto task = deps_.store->Get(id);
   if (!task) return refuse("taskNotFound", texts::TaskNotFound);
-  if (task->Status == model::StatusRunning) return refuse("taskRunning", texts::TaskRunning);
+  if (task->Status == model::TaskStatus::Running) return refuse("taskRunning", texts::TaskRunning);
   return admit(id, Admission::RetryFailures);
 }
 
@@ -70,7 +71,7 @@ Status Scheduler::ChangeIdle(std::string_view id,
   deps_.store->Update(id, [&](model::Task& t) {
     found = true;
     // Stored "running" without a live run: cut off, and not yet repaired by recovery.
-    if (t.Status == model::StatusRunning) {
+    if (t.Status == model::TaskStatus::Running) {
       running = true;
       return false;
     }

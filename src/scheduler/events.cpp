@@ -24,7 +24,7 @@ void appendJson(std::string& out, const StatusPayload& p) {
   out += '{';
   appendMember(out, "taskId", p.TaskID);
   out += ',';
-  appendMember(out, "status", p.Status);
+  appendMember(out, "status", model::toText(p.Status));
   out += ',';
   appendMember(out, "error", p.Error);
   out += '}';

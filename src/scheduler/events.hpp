@@ -24,7 +24,7 @@ inline constexpr std::string_view EventShutdownConflict = "shutdown:conflict";
 // JSON {"taskId", "status", "error"}; "error" is non-empty only for "failed".
 struct StatusPayload {
   std::string TaskID;
-  model::TaskStatus Status;
+  model::TaskStatus Status = model::TaskStatus::Unknown;
   std::string Error;
   bool operator==(const StatusPayload&) const = default;
 };

@@ -36,14 +36,14 @@ bool holdsAtOrBelow(const std::vector<std::string>& keys, const std::string& key
 
 WrittenFolders writtenFolders(const model::Task& task, PathRules rules) {
   WrittenFolders out{rules, {}};
-  const bool twoWay = task.Options.Mode == model::ModeTwoWay;
+  const bool twoWay = task.Options.Mode == model::CompareMode::TwoWay;
   auto add = [&](std::string_view folder) {
     if (!folder.empty()) out.keys.push_back(keyOf(folder, rules));
   };
-  if (task.Type == model::TypeFolder) {
+  if (task.Type == model::TaskType::Folder) {
     add(task.TargetDir);
     if (twoWay) add(task.SourceDir);
-  } else if (task.Type == model::TypeFiles && task.Items) {
+  } else if (task.Type == model::TaskType::Files && task.Items) {
     for (const model::FileItem& item : *task.Items) {
       add(item.TargetDir);
       if (twoWay && !item.SourcePath.empty()) {

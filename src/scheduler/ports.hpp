@@ -20,7 +20,7 @@ namespace velmorin::scheduler {
 // (which can hold millions of entries and are not worth copying once a second).
 struct TaskBrief {
   std::string ID;
-  model::TaskStatus Status;
+  model::TaskStatus Status = model::TaskStatus::Unknown;
   std::optional<model::Moment> ScheduleAt;
   std::optional<model::RepeatRule> Repeat;
   bool ShutdownAfter = false;
@@ -28,7 +28,7 @@ struct TaskBrief {
 
 // True for the statuses that count as unfinished ("pending", "running", "paused",
 // "interrupted"), as model::Unfinished decides for a task.
-bool unfinished(const model::TaskStatus& status);
+bool unfinished(model::TaskStatus status);
 
 class TaskStore {
  public:

@@ -9,17 +9,21 @@ namespace velmorin::scheduler {
 
 namespace {
 
+// The task's status after the run, and the run's end as the history tells it.
 struct Outcome {
-  std::string_view status;
+  model::TaskStatus status;
+  model::RunOutcome told;
   std::string error;
 };
 
 Outcome outcomeOf(const Status& result) {
-  if (result) return {model::StatusDone, {}};
+  using model::RunOutcome;
+  using model::TaskStatus;
+  if (result) return {TaskStatus::Done, RunOutcome::Done, {}};
   const Error& err = result.error();
-  if (err.is(copier::errPaused())) return {model::StatusPaused, {}};
-  if (err.is(copier::Canceled())) return {model::StatusInterrupted, {}};
-  return {model::StatusFailed, err.message()};
+  if (err.is(copier::errPaused())) return {TaskStatus::Paused, RunOutcome::Paused, {}};
+  if (err.is(copier::Canceled())) return {TaskStatus::Interrupted, RunOutcome::Interrupted, {}};
+  return {TaskStatus::Failed, RunOutcome::Failed, err.message()};
 }
 
 }  // namespace
@@ -41,7 +45,7 @@ void Scheduler::persist(Run& r) {
   }
 }
 
-model::RunRecord Scheduler::endRecord(Run& r, std::string_view outcome) {
+model::RunRecord Scheduler::endRecord(Run& r, model::RunOutcome outcome) {
   model::RunRecord rec;
   rec.TaskID = r.id;
   rec.Name = r.task.Name;
@@ -102,14 +106,14 @@ void Scheduler::run(std::shared_ptr<Run> rp) {
   const copier::FileFunc onFile = [this, &r](const copier::FileEvent& e) {
     const std::string_view key = r.mirror.NoteFile(r.task, e);
     model::RunTally& tally = *r.task.Run;
-    if (e.Action == copier::ActionCopied) {
+    if (e.Action == model::FileAction::Copied) {
       ++tally.Copied;
       tally.Bytes += e.Size;
       // The engine counts a verified copy before it tells of it.
       tally.Verified = r.task.Verified;
-    } else if (e.Action == copier::ActionSkipped) {
+    } else if (e.Action == model::FileAction::Skipped) {
       ++tally.Skipped;
-    } else if (e.Action == copier::ActionFailed) {
+    } else if (e.Action == model::FileAction::Failed) {
       ++tally.Failed;
       if (r.failures.size() < model::MaxRunFailures) {
         r.failures.push_back(
@@ -121,35 +125,35 @@ void Scheduler::run(std::shared_ptr<Run> rp) {
   };
 
   Status result;
-  if (r.task.Type == model::TypeFiles) {
+  if (r.task.Type == model::TaskType::Files) {
     result = deps_.engine->RunFiles(r.ctx, r.task, *r.ctrl, onProgress, onFileDone, onFile);
-  } else if (r.task.Type == model::TypeFolder) {
+  } else if (r.task.Type == model::TaskType::Folder) {
     result = deps_.engine->RunFolder(r.ctx, r.task, *r.ctrl, onProgress, onFileDone, onFile);
   } else {
-    result = fail(std::string(texts::UnknownTaskType) + r.task.Type);
+    result = fail(std::string(texts::UnknownTaskType) + std::string(r.task.Type.text()));
   }
 
   Outcome out = outcomeOf(result);
-  r.task.Status = std::string(out.status);
+  r.task.Status = out.status;
   r.task.LastError = std::move(out.error);
   // A cancel by the user and a stop of the program both leave the task "interrupted"; the
   // history tells them apart.
-  const bool cancelled = out.status == model::StatusInterrupted && r.ctrl->cancelledByUser.load();
-  model::RunRecord rec =
-      endRecord(r, cancelled ? model::OutcomeCancelled : std::string_view(out.status));
+  const bool cancelled =
+      out.status == model::TaskStatus::Interrupted && r.ctrl->cancelledByUser.load();
+  model::RunRecord rec = endRecord(r, cancelled ? model::RunOutcome::Cancelled : out.told);
   r.final = true;
   persist(r);
   // The name the task has now: it may have been renamed during the run.
   if (!r.gone && !r.storedName.empty()) rec.Name = r.storedName;
   // A failed write is retried by the store's own loop.
   (void)deps_.store->Flush();
-  if (out.status == model::StatusDone || out.status == model::StatusFailed) {
+  if (out.status == model::TaskStatus::Done || out.status == model::TaskStatus::Failed) {
     fileLog_.Drop(r.id);
   }
   record(rec);
-  emitStatus(r.id, r.task.Status, r.task.LastError);
+  emitStatus(r.id, out.status, r.task.LastError);
   // The stored wish, not the one of admission: it may have been switched off meanwhile.
-  if (out.status == model::StatusDone && r.storedShutdownAfter) handleShutdown(r.id);
+  if (out.status == model::TaskStatus::Done && r.storedShutdownAfter) handleShutdown(r.id);
 
   r.ctx.Cancel();
   {

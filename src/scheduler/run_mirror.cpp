@@ -44,7 +44,7 @@ bool namesItem(const copier::FileEvent& e, const model::FileItem& item) {
 }  // namespace
 
 RunMirror::RunMirror(const model::Task& copy) {
-  if (copy.Type == model::TypeFiles) {
+  if (copy.Type == model::TaskType::Files) {
     files_ = true;
     if (copy.Items) {
       doneAtStart_.reserve(copy.Items->size());
@@ -65,7 +65,7 @@ size_t RunMirror::nextItem(const model::Task& copy, const copier::FileEvent& e) 
 }
 
 std::string_view RunMirror::NoteFile(const model::Task& copy, const copier::FileEvent& e) {
-  const bool failed = e.Action == copier::ActionFailed;
+  const bool failed = e.Action == model::FileAction::Failed;
   if (!files_) {
     if (failed && !lost_) failed_.push_back(e.RelPath);  // a folder run's RelPath is the key
     return e.RelPath;

@@ -29,7 +29,7 @@ void Scheduler::ScanDue() {
   for (const TaskBrief& t : deps_.store->Briefs()) {
     if (t.Repeat && !model::repeatProblem(*t.Repeat)) {
       scanRepeating(t, at);
-    } else if (t.Status == model::StatusPending && t.ScheduleAt && *t.ScheduleAt <= at) {
+    } else if (t.Status == model::TaskStatus::Pending && t.ScheduleAt && *t.ScheduleAt <= at) {
       // A refusal leaves the task pending; the next scan tries again.
       (void)Submit(t.ID, false);
     }
@@ -84,7 +84,7 @@ std::vector<model::Task> Scheduler::RecoverOnStartup() {
   std::vector<model::Task> offered;
   std::vector<model::RunRecord> cutShort;
   for (model::Task& t : tasks) {
-    if (t.Status == model::StatusRunning) {
+    if (t.Status == model::TaskStatus::Running) {
       bool live;
       {
         std::lock_guard lock(mu_);
@@ -93,8 +93,8 @@ std::vector<model::Task> Scheduler::RecoverOnStartup() {
       // A task with a live run really is running; only a cut-off run is repaired.
       if (!live) {
         deps_.store->Update(t.ID, [&cutShort](model::Task& stored) {
-          if (stored.Status != model::StatusRunning) return false;
-          stored.Status = model::StatusInterrupted;
+          if (stored.Status != model::TaskStatus::Running) return false;
+          stored.Status = model::TaskStatus::Interrupted;
           // The run's last moment known is its last persist; what it did is in its tally
           // (a task file of an older program has none: the run is told without counts).
           model::RunRecord& rec = cutShort.emplace_back();
@@ -102,7 +102,7 @@ std::vector<model::Task> Scheduler::RecoverOnStartup() {
           rec.Name = stored.Name;
           rec.End = stored.UpdatedAt;
           rec.Start = stored.Run ? stored.Run->Start : stored.UpdatedAt;
-          rec.Outcome = model::OutcomeInterrupted;
+          rec.Outcome = model::RunOutcome::Interrupted;
           if (stored.Run) {
             rec.Copied = stored.Run->Copied;
             rec.Skipped = stored.Run->Skipped;
@@ -113,12 +113,13 @@ std::vector<model::Task> Scheduler::RecoverOnStartup() {
           stored.Run.reset();
           return true;
         });
-        t.Status = model::StatusInterrupted;
+        t.Status = model::TaskStatus::Interrupted;
         t.Run.reset();
       }
     }
-    const bool due = t.Status == model::StatusPending && t.ScheduleAt && *t.ScheduleAt < at;
-    if (t.Status == model::StatusInterrupted || t.Status == model::StatusPaused || due) {
+    const bool due = t.Status == model::TaskStatus::Pending && t.ScheduleAt && *t.ScheduleAt < at;
+    if (t.Status == model::TaskStatus::Interrupted || t.Status == model::TaskStatus::Paused ||
+        due) {
       offered.push_back(std::move(t));
     }
   }

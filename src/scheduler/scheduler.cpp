@@ -52,15 +52,15 @@ void Scheduler::notifyBusy() {
   deps_.setBusy(any);
 }
 
-void Scheduler::emitStatus(const std::string& id, std::string_view status,
+void Scheduler::emitStatus(const std::string& id, model::TaskStatus status,
                            const std::string& error) {
   if (!deps_.emit) return;
-  const StatusPayload p{id, std::string(status), error};
+  const StatusPayload p{id, status, error};
   deps_.emit(EventTaskStatus, &p);
 }
 
 bool StoppedForSpace(const model::Task& t) {
-  return t.Status == model::StatusFailed && t.LastError == copier::texts::TargetFull;
+  return t.Status == model::TaskStatus::Failed && t.LastError == copier::texts::TargetFull;
 }
 
 Status Scheduler::Submit(std::string_view id, bool fresh) {
@@ -75,23 +75,24 @@ Status Scheduler::admit(std::string_view id, Admission how) {
   std::optional<model::Task> task = deps_.store->Get(id);
   if (!task) return refuse("taskNotFound", texts::TaskNotFound);
   // A stored "running" without a live run is a run that was cut off: it continues.
-  if (task->Status == model::StatusRunning) task->Status = model::StatusInterrupted;
+  if (task->Status == model::TaskStatus::Running) task->Status = model::TaskStatus::Interrupted;
   // What an interrupted run recorded may not all have reached the disk (a crash or a power
   // cut under it): the next run looks at each recorded target again.
-  const bool recheck = task->Status == model::StatusInterrupted;
+  const bool recheck = task->Status == model::TaskStatus::Interrupted;
   if (how == Admission::RetryFailures) {
     // Judged again under mu_: the task may have been restarted since the caller read it.
     // A task that never ran has nothing to retry; one that stopped before its end (paused,
     // interrupted, failed) goes on from its done files with its failures tried again.
-    if (task->Status == model::StatusPending || !task->FailedKeys || task->FailedKeys->empty()) {
+    if (task->Status == model::TaskStatus::Pending || !task->FailedKeys ||
+        task->FailedKeys->empty()) {
       return refuse("noFailures", texts::NoFailuresToRetry);
     }
     // The done files stay done; the failed ones are tried again and recorded anew.
     task->FailedKeys.reset();
     task->LastError.clear();
     fileLog_.Drop(id);
-  } else if (how == Admission::Fresh || task->Status == model::StatusDone ||
-             (task->Status == model::StatusFailed && !StoppedForSpace(*task))) {
+  } else if (how == Admission::Fresh || task->Status == model::TaskStatus::Done ||
+             (task->Status == model::TaskStatus::Failed && !StoppedForSpace(*task))) {
     model::ResetProgress(*task);
     fileLog_.Drop(id);
   }
@@ -108,10 +109,10 @@ Status Scheduler::admit(std::string_view id, Admission how) {
   r->ticket = sem_.Enqueue();
   lock.unlock();
 
-  r->task.Status = model::StatusRunning;
+  r->task.Status = model::TaskStatus::Running;
   r->task.Run = model::RunTally{.Start = now()};
   persist(*r);
-  emitStatus(r->id, model::StatusRunning, {});
+  emitStatus(r->id, model::TaskStatus::Running, {});
 
   lock.lock();
   try {
@@ -123,13 +124,13 @@ Status Scheduler::admit(std::string_view id, Admission how) {
     lock.unlock();
     sem_.Abandon(r->ticket);
     r->ctx.Cancel();
-    r->task.Status = model::StatusFailed;
+    r->task.Status = model::TaskStatus::Failed;
     r->task.LastError = std::string("start run: ") + e.what();
-    const model::RunRecord rec = endRecord(*r, model::OutcomeFailed);
+    const model::RunRecord rec = endRecord(*r, model::RunOutcome::Failed);
     persist(*r);
     (void)deps_.store->Flush();
     record(rec);
-    emitStatus(r->id, r->task.Status, r->task.LastError);
+    emitStatus(r->id, r->task.Status.value(), r->task.LastError);
     notifyBusy();
     return fail(r->task.LastError);
   }

@@ -143,11 +143,11 @@ class Scheduler {
   void persist(Run& r);
   // The run's record as it ends now with `outcome`, named as the run's copy is; the tally
   // leaves the task copy.
-  model::RunRecord endRecord(Run& r, std::string_view outcome);
+  model::RunRecord endRecord(Run& r, model::RunOutcome outcome);
   void record(const model::RunRecord& rec);
   void handleShutdown(const std::string& id);
   void notifyBusy();
-  void emitStatus(const std::string& id, std::string_view status, const std::string& error);
+  void emitStatus(const std::string& id, model::TaskStatus status, const std::string& error);
   void scanLoop();
   void scanRepeating(const TaskBrief& t, const model::Moment& at);
   void reapFinishedThreads();

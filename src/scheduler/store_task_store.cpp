@@ -16,7 +16,7 @@ std::vector<model::Task> StoreTaskStore::List() { return store_.List(); }
 std::vector<TaskBrief> StoreTaskStore::Briefs() {
   std::vector<TaskBrief> out;
   store_.ForEach([&out](const model::Task& t) {
-    out.push_back({t.ID, t.Status, t.ScheduleAt, t.Repeat, t.ShutdownAfter});
+    out.push_back({t.ID, t.Status.value(), t.ScheduleAt, t.Repeat, t.ShutdownAfter});
   });
   return out;
 }

@@ -243,11 +243,11 @@ model::Task pausedOneWayTask(const Sandbox& box) {
   model::Task t;
   t.ID = "00000000000000ab";
   t.Name = "paused";
-  t.Type = model::TypeFolder;
+  t.Type = model::TaskType::Folder;
   t.SourceDir = box.path("src");
   t.TargetDir = box.path("dst");
-  t.Options.Mode = model::ModeOneWay;
-  t.Status = model::StatusPaused;
+  t.Options.Mode = model::CompareMode::OneWay;
+  t.Status = model::TaskStatus::Paused;
   t.DoneKeys = model::KeyList{"a.txt", "b.txt"};
   t.SkippedKeys = model::KeyList{"b.txt"};
   t.FailedKeys.emplace();
@@ -287,11 +287,11 @@ TEST_F(EditTest, ANewFilterDecidesAgainTheEntriesItLeftOut) {
   model::Task t;
   t.ID = "00000000000000ac";
   t.Name = "paused";
-  t.Type = model::TypeFiles;
+  t.Type = model::TaskType::Files;
   t.Items = std::vector<model::FileItem>{{box_.path("in/a.txt"), box_.path("o"), "", true},
                                          {box_.path("in/b.log"), box_.path("o"), "", true}};
-  t.Options = {std::string(model::ModeOverwrite), "log", ""};
-  t.Status = model::StatusPaused;
+  t.Options = {model::CompareMode::Overwrite, "log", ""};
+  t.Status = model::TaskStatus::Paused;
   t.SkippedKeys = model::KeyList{box_.path("in/b.log")};
   writeFile(box_.path("o/a.txt"), "hand");
   storeBeforeStart(box_, t);
@@ -434,12 +434,12 @@ TEST_F(EditTest, ADuplicateOfARepeatingTaskGoesOnFromTheRulesNextMoment) {
   model::Task t;
   t.ID = "00000000000000ad";
   t.Name = "每天";
-  t.Type = model::TypeFolder;
+  t.Type = model::TaskType::Folder;
   t.SourceDir = tree("src", {});
   t.TargetDir = box_.path("dst");
-  t.Options.Mode = model::ModeOverwrite;
-  t.Status = model::StatusDone;
-  t.Repeat = model::RepeatRule{std::string(model::RepeatDaily), "02:00", {}, 0};
+  t.Options.Mode = model::CompareMode::Overwrite;
+  t.Status = model::TaskStatus::Done;
+  t.Repeat = model::RepeatRule{model::RepeatKind::Daily, "02:00", {}, 0};
   t.ScheduleAt = model::parseRFC3339("2001-01-01T02:00:00Z").value();  // missed while off
   storeBeforeStart(box_, t);
   start();

@@ -18,7 +18,7 @@ class Recovery : public AppFixture, public ::testing::WithParamInterface<bool> {
 
 TEST_P(Recovery, MarksRunningTasksInterruptedAndOffersThemWhenAsked) {
   const bool autoRunPlans = GetParam();
-  previousRun(box_, "running", autoRunPlans);
+  previousRun(box_, model::TaskStatus::Running, autoRunPlans);
   start();
   app().DomReady();
 

@@ -70,11 +70,11 @@ TEST_P(RunEndText, NamesTheCountsTheSizeAndTheTime) {
   EXPECT_EQ(runEndText(GetParam().run), GetParam().text);
 }
 
-model::RunRecord ended(std::string outcome, int64_t copied, int64_t skipped, int64_t failed,
+model::RunRecord ended(model::RunOutcome outcome, int64_t copied, int64_t skipped, int64_t failed,
                        int64_t bytes, int64_t seconds) {
   model::RunRecord r;
   r.Name = "照片";
-  r.Outcome = std::move(outcome);
+  r.Outcome = outcome;
   r.Start = model::Moment{1'800'000'000, 500'000'000, 0};
   r.End = model::Moment{1'800'000'000 + seconds, 900'000'000, 0};
   r.Copied = copied;
@@ -86,14 +86,15 @@ model::RunRecord ended(std::string outcome, int64_t copied, int64_t skipped, int
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, RunEndText,
-    ::testing::Values(TextCase{"TheIssuesExample", ended("done", 1204, 0, 3, 2254857830, 252),
-                               "任务「照片」完成：1,204 个文件，3 个失败，2.1 GB，用时 4 分 12 秒"},
-                      TextCase{"SkipsWhenThereAreAny", ended("done", 0, 1'000'000, 0, 0, 59),
-                               "任务「照片」完成：0 个文件，1,000,000 个跳过，0 B，用时 59 秒"},
-                      TextCase{"HoursAndEmptyMinutes", ended("done", 999, 0, 0, 1023, 3605),
-                               "任务「照片」完成：999 个文件，1023 B，用时 1 小时 0 分 5 秒"},
-                      TextCase{"FailedKeepsItsText", ended("failed", 5, 0, 0, 10, 3),
-                               "任务「照片」失败"}),
+    ::testing::Values(
+        TextCase{"TheIssuesExample", ended(model::RunOutcome::Done, 1204, 0, 3, 2254857830, 252),
+                 "任务「照片」完成：1,204 个文件，3 个失败，2.1 GB，用时 4 分 12 秒"},
+        TextCase{"SkipsWhenThereAreAny", ended(model::RunOutcome::Done, 0, 1'000'000, 0, 0, 59),
+                 "任务「照片」完成：0 个文件，1,000,000 个跳过，0 B，用时 59 秒"},
+        TextCase{"HoursAndEmptyMinutes", ended(model::RunOutcome::Done, 999, 0, 0, 1023, 3605),
+                 "任务「照片」完成：999 个文件，1023 B，用时 1 小时 0 分 5 秒"},
+        TextCase{"FailedKeepsItsText", ended(model::RunOutcome::Failed, 5, 0, 0, 10, 3),
+                 "任务「照片」失败"}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -234,7 +234,7 @@ TEST_F(ProgramTest, ARunCutShortByAKillIsRecordedAtTheNextStart) {
 }
 
 TEST_F(ProgramTest, ATaskLeftRunningIsOfferedAfterARestart) {
-  previousRun(box_, "running", true);
+  previousRun(box_, model::TaskStatus::Running, true);
   auto program = launch();
   ASSERT_TRUE(program->readListeningLine()) << program->firstLine();
   // The first page to subscribe makes the page-ready step run.

@@ -203,16 +203,16 @@ class FakeHost final : public shell::ShellHost {
 };
 
 // Writes a task file and settings as a previous run of the program left them.
-inline void previousRun(const Sandbox& box, std::string_view status, bool autoRunPlans) {
+inline void previousRun(const Sandbox& box, model::TaskStatus status, bool autoRunPlans) {
   auto store = store::Store::Open(box.dataDir());
   ASSERT_TRUE(store) << store.error().message();
   model::Task t;
   t.ID = "00000000000000aa";
   t.Name = "left running";
-  t.Type = model::TypeFolder;
+  t.Type = model::TaskType::Folder;
   t.SourceDir = box.path("src");
   t.TargetDir = box.path("dst");
-  t.Options.Mode = model::ModeOverwrite;
+  t.Options.Mode = model::CompareMode::Overwrite;
   t.Status = status;
   t.DoneKeys = model::KeyList{"a.txt"};
   (*store)->Upsert(t);
@@ -245,7 +245,8 @@ class WaitingEngine final : public scheduler::Engine {
  private:
   Status wait(const copier::RunContext& ctx, const model::Task& task,
               const copier::FileFunc& onFile) {
-    if (onFile) onFile({task.ID, "first.txt", "copied", 1, "", model::Moment::now()});
+    if (onFile)
+      onFile({task.ID, "first.txt", model::FileAction::Copied, 1, "", model::Moment::now()});
     {
       std::lock_guard lock(mu_);
       entered_ = true;

@@ -75,11 +75,11 @@ TEST_F(TaskRows, DoNotGrowWithTheDoneKeys) {
     model::Task t;
     t.ID = "00000000000000aa";
     t.Name = "long run";
-    t.Type = model::TypeFolder;
+    t.Type = model::TaskType::Folder;
     t.SourceDir = box_.path("src");
     t.TargetDir = box_.path("dst");
-    t.Options.Mode = model::ModeOverwrite;
-    t.Status = model::StatusDone;
+    t.Options.Mode = model::CompareMode::Overwrite;
+    t.Status = model::TaskStatus::Done;
     model::KeyList keys;
     keys.reserve(kKeys);
     for (size_t i = 0; i < kKeys; ++i) {

@@ -20,7 +20,9 @@ class DecideTest : public ::testing::TestWithParam<DecideCase> {};
 
 TEST_P(DecideTest, Decides) {
   const auto& c = GetParam();
-  EXPECT_EQ(decide(c.mode, c.src, c.dst, c.dstExists), c.want);
+  // The mode as the task file gives it: a text this program does not know overwrites.
+  const auto mode = model::OrText<model::CompareMode>::fromText(c.mode);
+  EXPECT_EQ(decide(mode.value(), c.src, c.dst, c.dstExists), c.want);
 }
 
 constexpr Moment kT{1'700'000'000, 500, 0};

@@ -14,7 +14,7 @@ TEST(EventsJson, ProgressPayload) {
 }
 
 TEST(EventsJson, FileEventEscapesAndWritesTheMoment) {
-  FileEvent e{"id", "目录/a\\b\n\x01.txt", "failed",
+  FileEvent e{"id", "目录/a\\b\n\x01.txt", model::FileAction::Failed,
               7,    "open x: \"denied\"",  model::Moment{1'765'790'000, 120'000'000, 8 * 3600}};
   std::string out;
   appendJson(out, e);

@@ -38,7 +38,8 @@ struct Recorder {
     ++filesDone;
   };
   FileFunc onFile = [this](const FileEvent& e) {
-    log.push_back("file " + e.Action + " " + e.RelPath + " " + std::to_string(e.Size));
+    log.push_back("file " + std::string(model::toText(e.Action)) + " " + e.RelPath + " " +
+                  std::to_string(e.Size));
     events.push_back(e);
   };
 };

@@ -18,8 +18,8 @@ class RunFilesTest : public ::testing::Test {
 
   void SetUp() override {
     task.ID = "fedcba9876543210";
-    task.Type = "files";
-    task.Options.Mode = "overwrite";
+    task.Type = model::TaskType::Files;
+    task.Options.Mode = model::CompareMode::Overwrite;
     task.Items.emplace();
   }
 

@@ -53,7 +53,7 @@ TEST_F(RunFilesTest, HostileEntriesFailAloneAndNeverBlockOrHarm) {
 
 // Two-way with a newer link at the target: the file outside is not pulled over the source.
 TEST_F(RunFilesTest, TwowayNeverCopiesBackThroughALink) {
-  task.Options.Mode = "twoway";
+  task.Options.Mode = model::CompareMode::TwoWay;
   add("in/a.txt", "source", "out");
   writeFile(tree.path("outside/a.txt"), "outside, newer", at(9'000));
   fs::create_directories(tree.path("out"));

@@ -12,7 +12,7 @@ using namespace testing;
 using Strings = std::vector<std::string>;
 
 TEST_F(RunFilesTest, CallbackOrderAndBookkeeping) {
-  task.Options.Mode = "oneway";
+  task.Options.Mode = model::CompareMode::OneWay;
   task.Options.IncludeExt = "txt";
   add("in/report.docx", "docx", "out");
   add("in/missing.txt", nullptr, "out");
@@ -97,7 +97,7 @@ TEST_F(RunFilesTest, ItemsTheFilterLeavesOutAreCountedInEachRun) {
 }
 
 TEST_F(RunFilesTest, EverythingSkippedByDecision) {
-  task.Options.Mode = "twoway";
+  task.Options.Mode = model::CompareMode::TwoWay;
   add("in/a", "aa", "out");
   add("in/b", "bbb", "out");
   writeFile(tree.path("out/a"), "xx", at(1'000));
@@ -110,14 +110,14 @@ TEST_F(RunFilesTest, EverythingSkippedByDecision) {
 }
 
 TEST_F(RunFilesTest, TwowayNewerTargetIsCopiedBackOverTheSource) {
-  task.Options.Mode = "twoway";
+  task.Options.Mode = model::CompareMode::TwoWay;
   auto& item = add("in/f.txt", "old", "out");
   writeFile(tree.path("out/f.txt"), "newer target", at(5'000, 7 * kTimeStep));
   ASSERT_TRUE(run().has_value());
   EXPECT_EQ(readFile(item.SourcePath), "newer target");
   EXPECT_EQ(mtimeOf(item.SourcePath), at(5'000, 7 * kTimeStep));
   ASSERT_EQ(rec.events.size(), 1u);
-  EXPECT_EQ(rec.events[0].Action, "copied");
+  EXPECT_EQ(rec.events[0].Action, model::FileAction::Copied);
   EXPECT_EQ(rec.events[0].Size, 3);
 }
 

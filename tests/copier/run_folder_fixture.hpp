@@ -20,10 +20,10 @@ class RunFolderTest : public ::testing::Test {
 
   void SetUp() override {
     task.ID = "0123456789abcdef";
-    task.Type = "folder";
+    task.Type = model::TaskType::Folder;
     task.SourceDir = src;
     task.TargetDir = dst;
-    task.Options.Mode = "overwrite";
+    task.Options.Mode = model::CompareMode::Overwrite;
     fs::create_directories(src);
     fs::create_directories(dst);
   }

@@ -17,16 +17,16 @@ using Strings = std::vector<std::string>;
 TEST_F(RunFolderTest, LinksInTheTargetAreNeverFollowed) {
   struct Case {
     const char* name;
-    std::string mode;
+    model::CompareMode mode;
     std::string link;    // in the target, relative
     std::string failed;  // the key that fails
   };
   const Case cases[] = {
-      {"folder link, overwrite", "overwrite", "sub", "sub/f.txt"},
-      {"folder link, twoway", "twoway", "sub", "sub/f.txt"},
-      {"deeper folder link", "overwrite", "sub/deep", "sub/deep/g.txt"},
-      {"file link, overwrite", "overwrite", "sub/f.txt", "sub/f.txt"},
-      {"file link, twoway", "twoway", "sub/f.txt", "sub/f.txt"},
+      {"folder link, overwrite", model::CompareMode::Overwrite, "sub", "sub/f.txt"},
+      {"folder link, twoway", model::CompareMode::TwoWay, "sub", "sub/f.txt"},
+      {"deeper folder link", model::CompareMode::Overwrite, "sub/deep", "sub/deep/g.txt"},
+      {"file link, overwrite", model::CompareMode::Overwrite, "sub/f.txt", "sub/f.txt"},
+      {"file link, twoway", model::CompareMode::TwoWay, "sub/f.txt", "sub/f.txt"},
   };
   for (const auto& c : cases) {
     TempTree t;
@@ -82,7 +82,7 @@ TEST_F(RunFolderTest, NameThatIsNotUtf8FailsAndTheOthersAreCopied) {
 
 // A private file copied back in two-way mode stays private; so does the forward copy.
 TEST_F(RunFolderTest, TwowayKeepsPermissionBitsBothWays) {
-  task.Options.Mode = "twoway";
+  task.Options.Mode = model::CompareMode::TwoWay;
   writeFile(sub(src, "key"), "secret", at(1'000));
   ::chmod((sub(src, "key")).c_str(), 0700);
   ASSERT_TRUE(run().has_value());

@@ -14,7 +14,7 @@ using Strings = std::vector<std::string>;
 // Copy, skip, a copy that fails after its bytes were counted, then a copy that drops
 // those bytes again: the calls come in the documented order and the task says the same.
 TEST_F(RunFolderTest, CallbackOrderAndBookkeeping) {
-  task.Options.Mode = "oneway";
+  task.Options.Mode = model::CompareMode::OneWay;
   writeFile(sub(src, "a.txt"), "aaaaa", at(1'000));
   writeFile(sub(src, "b.txt"), "bb", at(1'000));
   writeFile(sub(dst, "b.txt"), "newer", at(2'000));
@@ -86,7 +86,7 @@ TEST_F(RunFolderTest, LetterCaseMakesANewKey) {
 }
 
 TEST_F(RunFolderTest, TwowayNewerTargetIsCopiedBackOverTheSource) {
-  task.Options.Mode = "twoway";
+  task.Options.Mode = model::CompareMode::TwoWay;
   writeFile(sub(src, "f"), "old source", at(1'000, kTimeStep));
   writeFile(sub(dst, "f"), "newer target", at(1'000, 2 * kTimeStep));
   ASSERT_TRUE(run().has_value());
@@ -94,14 +94,14 @@ TEST_F(RunFolderTest, TwowayNewerTargetIsCopiedBackOverTheSource) {
   EXPECT_EQ(mtimeOf(sub(src, "f")), at(1'000, 2 * kTimeStep));
   EXPECT_FALSE(fs::exists(sub(src, "f.velmorin-tmp")));
   ASSERT_EQ(rec.events.size(), 1u);
-  EXPECT_EQ(rec.events[0].Action, "copied");
+  EXPECT_EQ(rec.events[0].Action, model::FileAction::Copied);
   EXPECT_EQ(rec.events[0].Size, 10);  // the source's size at scan time
 }
 
 struct SecondPass {
   const char* name;
-  const char* mode;
-  const char* action;
+  model::CompareMode mode;
+  model::FileAction action;
 };
 
 class RunFolderSecondPass : public RunFolderTest,
@@ -123,10 +123,11 @@ TEST_P(RunFolderSecondPass, AfterAFirstCopy) {
   EXPECT_EQ(rec.emits.back().BytesDone, 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, RunFolderSecondPass,
-                         ::testing::Values(SecondPass{"oneway", "oneway", "copied"},
-                                           SecondPass{"twoway", "twoway", "skipped"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Modes, RunFolderSecondPass,
+    ::testing::Values(SecondPass{"oneway", model::CompareMode::OneWay, model::FileAction::Copied},
+                      SecondPass{"twoway", model::CompareMode::TwoWay, model::FileAction::Skipped}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RunFolderTest, SourceDeletedAfterTheScanFailsThatFileOnly) {
   // A large first file is copied with nothing beside it, so "b" is not yet begun when the

@@ -67,7 +67,7 @@ TEST_F(PipelinedRunTest, RecordsEveryFileInScanOrder) {
   ASSERT_EQ(rec.events.size(), names.size());
   for (size_t i = 0; i < names.size(); ++i) {
     EXPECT_EQ(rec.events[i].RelPath, names[i]);
-    EXPECT_EQ(rec.events[i].Action, "copied");
+    EXPECT_EQ(rec.events[i].Action, model::FileAction::Copied);
   }
   EXPECT_EQ(rec.filesDone, static_cast<int>(names.size()));
   EXPECT_EQ(rec.emits.back().BytesDone, rec.emits.back().BytesTotal);

@@ -32,7 +32,8 @@ struct Holder {
 
 std::string actionOf(const Recorder& rec, const std::string& rel) {
   for (const auto& e : rec.events) {
-    if (e.RelPath == rel) return e.Action + (e.Error.empty() ? "" : ": " + e.Error);
+    if (e.RelPath == rel)
+      return std::string(model::toText(e.Action)) + (e.Error.empty() ? "" : ": " + e.Error);
   }
   return "none";
 }
@@ -84,7 +85,7 @@ TEST_F(RunFolderTest, ATemporaryAnotherWriterHoldsIsLeftAloneAndItsFileFails) {
 // A copy back writes its temporary into the source folder, which is the user's: a file of
 // theirs under that name stays, and only a marked leftover of an earlier copy back goes.
 TEST_F(RunFolderTest, CopyBackLeavesTheUsersOwnFileUnderTheTemporarysName) {
-  task.Options.Mode = "twoway";
+  task.Options.Mode = model::CompareMode::TwoWay;
   writeFile(src + "/a", "old", at(1'000));
   writeFile(dst + "/a", "newer", at(2'000));
   writeFile(src + "/a.velmorin-tmp", "the user's own file");
@@ -105,8 +106,9 @@ TEST_F(RunFolderTest, CopyBackLeavesTheUsersOwnFileUnderTheTemporarysName) {
 // A source folder replaced by a link after the scan: nothing from outside the source
 // arrives in the target, and a copy back writes nothing outside the source.
 TEST_F(RunFolderTest, SourceFolderSwappedForALinkAfterTheScanLeadsNowhere) {
-  for (const std::string mode : {"overwrite", "twoway"}) {
-    SCOPED_TRACE(mode);
+  for (const model::CompareMode mode :
+       {model::CompareMode::Overwrite, model::CompareMode::TwoWay}) {
+    SCOPED_TRACE(model::toText(mode));
     fs::remove_all(src);
     fs::remove_all(dst);
     fs::remove_all(tree.path("outside"));
@@ -153,8 +155,9 @@ TEST_F(RunFolderTest, ASourceThatIsNoLongerTheScannedSizeFails) {
 // On a target that folds letter case, "A.txt" and "a.txt" would be one file: the second
 // fails, in every mode, and a two-way run never copies one back over the other.
 TEST_F(RunFolderTest, NamesThatFoldAlikeOnACaseFoldingTarget) {
-  for (const std::string mode : {"overwrite", "twoway"}) {
-    SCOPED_TRACE(mode);
+  for (const model::CompareMode mode :
+       {model::CompareMode::Overwrite, model::CompareMode::TwoWay}) {
+    SCOPED_TRACE(model::toText(mode));
     fs::remove_all(dst);
     task.Options.Mode = mode;
     task.DoneKeys.reset();
@@ -252,7 +255,7 @@ TEST_F(RunFilesTest, AfterAStopUnderTheRunDoneEntriesAreCheckedAgain) {
   EXPECT_EQ(readFile(tree.path("out/b")), "bbbb");
   ASSERT_EQ(rec.events.size(), 1u);
   EXPECT_EQ(rec.events[0].RelPath, "b");
-  EXPECT_EQ(rec.events[0].Action, "copied");
+  EXPECT_EQ(rec.events[0].Action, model::FileAction::Copied);
   EXPECT_EQ(rec.emits.back().FilesDone, 2);
   EXPECT_EQ(rec.emits.back().BytesDone, 8);
 }

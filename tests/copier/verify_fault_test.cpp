@@ -52,7 +52,7 @@ TEST_P(AlteredFolderRun, FailsTheFileAndKeepsTheTarget) {
   EXPECT_FALSE(exists(sub(dst, "altered.bin.velmorin-tmp")));
   int failedEvents = 0;
   for (const auto& e : rec.events) {
-    if (e.Action != ActionFailed) continue;
+    if (e.Action != model::FileAction::Failed) continue;
     ++failedEvents;
     EXPECT_EQ(e.RelPath, "altered.bin");
     EXPECT_EQ(e.Error, texts::VerifyMismatch);

@@ -79,11 +79,11 @@ TEST_F(RunFolderTest, VerifiedCopiesAreWholeAndCounted) {
   writeFile(sub(dst, "same"), "kept", at(700));
   writeFile(sub(src, "back"), "older", at(700));
   writeFile(sub(dst, "back"), "newer, copied back", at(800));
-  task.Options.Mode = "twoway";
+  task.Options.Mode = model::CompareMode::TwoWay;
   // Each copy is counted by the time it is reported.
   int64_t reported = 0;
   rec.onFile = [&, inner = rec.onFile](const FileEvent& e) {
-    if (e.Action == ActionCopied) {
+    if (e.Action == model::FileAction::Copied) {
       EXPECT_EQ(task.Verified, ++reported) << e.RelPath;
     }
     inner(e);
@@ -117,7 +117,7 @@ TEST_F(RunFolderTest, VerifiedRunResumesAfterPause) {
   constexpr size_t kSize = 300'000;
   for (const char* name : {"1", "2", "3"}) writeFile(sub(src, name), pattern(kSize, *name));
   rec.onFile = [&, inner = rec.onFile](const FileEvent& e) {
-    if (e.Action == ActionCopied) ctrl.SetPaused(true);
+    if (e.Action == model::FileAction::Copied) ctrl.SetPaused(true);
     inner(e);
   };
   auto st = run();

@@ -231,7 +231,7 @@ TEST_F(RunFolderTest, TemporariesBelongToTheirWriter) {
 // A copy back writes its temporary into the user's source folder: a file of theirs under
 // that name stays (the copy fails), a leftover the copier marked goes.
 TEST_F(RunFolderTest, CopyBackLeavesTheUsersOwnFileUnderTheTemporarysName) {
-  task.Options.Mode = "twoway";
+  task.Options.Mode = model::CompareMode::TwoWay;
   writeFile(sub(src, "a"), "old", at(1'000));
   writeFile(sub(dst, "a"), "newer", at(2'000));
   writeFile(sub(src, "a.velmorin-tmp"), "the user's own file");
@@ -405,7 +405,7 @@ TEST_F(RunFolderTest, JunctionInTheTargetIsNeverFollowed) {
 }
 
 TEST_F(RunFolderTest, SymbolicLinkInTheTargetIsNeverFollowed) {
-  task.Options.Mode = "twoway";
+  task.Options.Mode = model::CompareMode::TwoWay;
   writeFile(sub(src, "f.txt"), "source", at(1'000));
   writeFile(tree.path("outside/f.txt"), "outside, newer", at(9'000));
   // Wine answers success without making anything: the link is looked for afterwards.

@@ -39,10 +39,10 @@ TEST(DiskFullCopy, TheRunStopsAtTheFileThatDoesNotFitAndGoesOnFromThereLater) {
   ASSERT_TRUE(store.has_value()) << store.error().message();
   model::Task task;
   task.ID = "0123456789abcdef";
-  task.Type = "folder";
+  task.Type = model::TaskType::Folder;
   task.SourceDir = src;
   task.TargetDir = dst;
-  task.Options.Mode = "overwrite";
+  task.Options.Mode = model::CompareMode::Overwrite;
   (*store)->Upsert(task);
 
   // Persisting after every file, as the scheduler does, while the target fills up.
@@ -60,7 +60,7 @@ TEST(DiskFullCopy, TheRunStopsAtTheFileThatDoesNotFitAndGoesOnFromThereLater) {
 
   // The file that did not fit is not recorded as failed: it is copied again once there is room.
   ASSERT_EQ(rec.events.size(), 1u);
-  EXPECT_EQ(rec.events[0].Action, "copied");
+  EXPECT_EQ(rec.events[0].Action, model::FileAction::Copied);
   EXPECT_EQ(task.DoneKeys, (Strings{"a.txt"}));
   ASSERT_TRUE(task.FailedKeys.has_value());
   EXPECT_TRUE(task.FailedKeys->empty());

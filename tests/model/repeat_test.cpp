@@ -18,11 +18,11 @@ Moment at(const char* rfc3339) {
 
 int32_t fixedEight(int64_t) { return 8 * 3600; }
 
-RepeatRule daily(const char* time) { return {std::string(RepeatDaily), time, {}, 0}; }
+RepeatRule daily(const char* time) { return {model::RepeatKind::Daily, time, {}, 0}; }
 RepeatRule weekly(std::vector<int64_t> days, const char* time) {
-  return {std::string(RepeatWeekly), time, std::move(days), 0};
+  return {model::RepeatKind::Weekly, time, std::move(days), 0};
 }
-RepeatRule hourly(int64_t n) { return {std::string(RepeatHourly), "", {}, n}; }
+RepeatRule hourly(int64_t n) { return {model::RepeatKind::Hourly, "", {}, n}; }
 
 struct NextCase {
   const char* name;
@@ -126,7 +126,10 @@ TEST_P(RepeatFaults, NameTheFirstFaultAndNeverFire) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RepeatFaults,
     ::testing::Values(
-        FaultCase{"unknownKind", {"month", "02:00", {}, 0}, RepeatFault::Kind, -1},
+        FaultCase{"unknownKind",
+                  {OrText<RepeatKind>::fromText("month"), "02:00", {}, 0},
+                  RepeatFault::Kind,
+                  -1},
         FaultCase{"emptyKind", {}, RepeatFault::Kind, -1},
         FaultCase{"hourTooLarge", daily("24:00"), RepeatFault::Time, -1},
         FaultCase{"minuteTooLarge", daily("02:60"), RepeatFault::Time, -1},
@@ -143,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RepeatFaults, TheBoundsThemselvesAreAllowed) {
   for (const RepeatRule& r :
        {daily("00:00"), daily("23:59"), weekly({7, 1}, "12:00"), hourly(1), hourly(168)}) {
-    EXPECT_FALSE(repeatProblem(r)) << r.Every << " " << r.At << " " << r.Hours;
+    EXPECT_FALSE(repeatProblem(r)) << r.Every.text() << " " << r.At << " " << r.Hours;
   }
 }
 

@@ -10,7 +10,7 @@ TEST(RunRecordJson, MembersInTheirOrderAndReadBack) {
               "备份 \"照片\"",
               *parseRFC3339("2026-12-31T09:30:00.5+08:00"),
               *parseRFC3339("2026-12-31T09:34:12+08:00"),
-              "done",
+              RunOutcome::Done,
               1204,
               7,
               2,
@@ -30,11 +30,27 @@ TEST(RunRecordJson, MembersInTheirOrderAndReadBack) {
   EXPECT_EQ(back->Start.offsetSeconds, 8 * 3600);
 }
 
+// A history line of a later version keeps its outcome when read and written again.
+TEST(RunRecordJson, AnOutcomeItDoesNotKnowIsKept) {
+  const std::string line = R"({"taskId":"t","name":"n","start":"2026-12-31T09:30:00Z",)"
+                           R"("end":"2026-12-31T09:31:00Z","outcome":"skippedByRule","copied":0,)"
+                           R"("skipped":0,"failed":0,"verified":0,"bytes":0,"failures":[]})";
+  auto r = runRecordFromJson(line);
+  ASSERT_TRUE(r.has_value()) << r.error().message();
+  EXPECT_EQ(r->Outcome, RunOutcome::Unknown);
+  std::string again;
+  appendRunRecordJson(again, *r);
+  EXPECT_EQ(again, line);
+  auto cancelled = runRecordFromJson(R"({"outcome":"cancelled"})");
+  ASSERT_TRUE(cancelled.has_value());
+  EXPECT_EQ(cancelled->Outcome, RunOutcome::Cancelled);
+}
+
 TEST(RunRecordJson, RefusesTornAndWrongTypedText) {
   std::string json;
   RunRecord record;
   record.TaskID = "t";
-  record.Outcome = "done";
+  record.Outcome = model::RunOutcome::Done;
   appendRunRecordJson(json, record);
   EXPECT_FALSE(runRecordFromJson(json.substr(0, json.size() - 3)).has_value());
   EXPECT_FALSE(runRecordFromJson("").has_value());

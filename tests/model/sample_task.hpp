@@ -1,6 +1,7 @@
 #pragma once
 // Tasks with every field set, for the JSON and store tests.
 #include "model/task.hpp"
+#include "support/kinds_print.hpp"
 
 namespace velmorin::model::testing {
 
@@ -10,11 +11,11 @@ inline Task folderTask(std::string id = "0123456789abcdef") {
   Task t;
   t.ID = std::move(id);
   t.Name = "n";
-  t.Type = std::string(TypeFolder);
+  t.Type = model::TaskType::Folder;
   t.SourceDir = "/src";
   t.TargetDir = "/dst";
-  t.Options.Mode = std::string(ModeOverwrite);
-  t.Status = std::string(StatusPending);
+  t.Options.Mode = model::CompareMode::Overwrite;
+  t.Status = model::TaskStatus::Pending;
   t.CreatedAt = at("2026-01-02T03:04:05.5+08:00");
   t.UpdatedAt = t.CreatedAt;
   return t;
@@ -22,14 +23,14 @@ inline Task folderTask(std::string id = "0123456789abcdef") {
 
 inline Task filesTask(std::string id = "fedcba9876543210") {
   Task t = folderTask(std::move(id));
-  t.Type = std::string(TypeFiles);
+  t.Type = model::TaskType::Files;
   t.SourceDir.clear();
   t.TargetDir.clear();
   t.Items = std::vector<FileItem>{{"/a/x.txt", "/t", "", true}, {"/a/y.txt", "/u", "z.txt", false}};
   t.ScheduleAt = at("2026-12-15T09:30:00-05:00");
   t.ShutdownAfter = true;
-  t.Options = {std::string(ModeTwoWay), ".tmp, .bak", ""};
-  t.Status = std::string(StatusFailed);
+  t.Options = {model::CompareMode::TwoWay, ".tmp, .bak", ""};
+  t.Status = model::TaskStatus::Failed;
   t.SkippedKeys = KeyList{"/a/y.txt"};
   t.FailedKeys = FailureMap{{"b", "x"}, {"a", "y"}};
   t.Stats = {1, 2, 3, 4};

@@ -130,6 +130,56 @@ TEST(TaskFileJson, ReadsWhatItWritesBackByteForByte) {
   EXPECT_EQ(again, kGoldenFile);
 }
 
+struct UnknownText {
+  const char* name;
+  const char* known;  // the golden file's member, as written
+  const char* other;  // the same member with a text this program does not know
+  friend void PrintTo(const UnknownText& c, std::ostream* os) { *os << c.name; }
+};
+
+class TaskFileUnknownText : public ::testing::TestWithParam<UnknownText> {};
+
+// A file written by a later version (or by hand) keeps its texts: the task reads with the
+// member unknown, counts as finished, and is written back byte for byte, in the task file
+// and in the compact form the bridge sends.
+TEST_P(TaskFileUnknownText, IsKeptAndWrittenBackAsItStood) {
+  std::string text = kGoldenFile;
+  const auto at = text.find(GetParam().known);
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, std::string_view(GetParam().known).size(), GetParam().other);
+  auto file = taskFileFromJson(text);
+  ASSERT_TRUE(file.has_value()) << file.error().message();
+  const Task& t = file->Tasks->front();
+  const std::string_view name = GetParam().name;
+  if (name.starts_with("status")) {
+    EXPECT_EQ(t.Status, TaskStatus::Unknown);
+    EXPECT_FALSE(Unfinished(t));
+  } else if (name == "mode") {
+    EXPECT_EQ(t.Options.Mode, CompareMode::Unknown);
+  } else {
+    EXPECT_EQ(t.Type, TaskType::Unknown);
+  }
+  std::string again;
+  appendTaskFile(again, *file);
+  EXPECT_EQ(again, text);
+  std::string compact = GetParam().other;
+  std::erase(compact, ' ');
+  EXPECT_NE(taskToJson(t).find(compact), std::string::npos) << taskToJson(t);
+  std::string row;
+  appendTaskRowJson(row, t);
+  EXPECT_NE(row.find(compact), std::string::npos) << row;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Members, TaskFileUnknownText,
+    ::testing::Values(UnknownText{"status", R"("status": "pending")", R"("status": "archived")"},
+                      UnknownText{"statusInOtherCase", R"("status": "pending")",
+                                  R"("status": "Pending")"},
+                      UnknownText{"statusEmpty", R"("status": "pending")", R"("status": "")"},
+                      UnknownText{"mode", R"("mode": "overwrite")", R"("mode": "mirror")"},
+                      UnknownText{"type", R"("type": "folder")", R"("type": "sync")"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(TaskFileJson, ReadsThroughSmallChunks) {
   const std::string_view text = kGoldenFile;
   size_t at = 0;
@@ -475,22 +525,22 @@ TEST_P(RepeatJson, WritesItsKindsMembersAndReadsThemBack) {
 INSTANTIATE_TEST_SUITE_P(
     Kinds, RepeatJson,
     ::testing::Values(
-        RepeatCase{"daily", {"day", "02:00", {}, 0}, R"({"every":"day","at":"02:00"})"},
+        RepeatCase{"daily", {RepeatKind::Daily, "02:00", {}, 0}, R"({"every":"day","at":"02:00"})"},
         RepeatCase{"dailyDropsWhatItDoesNotUse",
-                   {"day", "02:00", {1, 2}, 6},
+                   {RepeatKind::Daily, "02:00", {1, 2}, 6},
                    R"({"every":"day","at":"02:00"})"},
         RepeatCase{"weekly",
-                   {"week", "23:59", {1, 3, 7}, 0},
+                   {RepeatKind::Weekly, "23:59", {1, 3, 7}, 0},
                    R"({"every":"week","at":"23:59","weekdays":[1,3,7]})"},
-        RepeatCase{"hours", {"hours", "02:00", {}, 6}, R"({"every":"hours","hours":6})"},
+        RepeatCase{"hours", {RepeatKind::Hourly, "02:00", {}, 6}, R"({"every":"hours","hours":6})"},
         RepeatCase{"unknownKindKeepsWhatItHas",
-                   {"month", "02:00", {}, 3},
+                   {OrText<RepeatKind>::fromText("month"), "02:00", {}, 3},
                    R"({"every":"month","at":"02:00","hours":3})"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RepeatJson, PrettyLayoutInTheTaskFile) {
   Task t = testing::folderTask();
-  t.Repeat = RepeatRule{"week", "02:00", {1, 3}, 0};
+  t.Repeat = RepeatRule{RepeatKind::Weekly, "02:00", {1, 3}, 0};
   std::string file;
   appendTaskFile(file, TaskFile{1, std::vector<Task>{t}});
   EXPECT_NE(file.find("\"scheduleAt\": null,\n"
@@ -530,7 +580,7 @@ TEST_P(RepeatJsonBroken, KeepsTheTaskAndTheFile) {
   ASSERT_EQ(read->Tasks->size(), 2u);
   const Task& t = read->Tasks->front();
   EXPECT_EQ(t.Name, "kept");
-  EXPECT_EQ(t.Status, "done");
+  EXPECT_EQ(t.Status, model::TaskStatus::Done);
   ASSERT_TRUE(t.Repeat.has_value());
   EXPECT_EQ(*t.Repeat, GetParam().read);
   EXPECT_EQ(read->Tasks->back().ID, "b");
@@ -541,16 +591,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BrokenRepeat{"text", R"("daily")", {}}, BrokenRepeat{"number", "5", {}},
         BrokenRepeat{"array", R"([{"every":"day"}])", {}},
-        BrokenRepeat{"kindAsNumber", R"({"every":1,"at":"02:00"})", {"", "02:00", {}, 0}},
-        BrokenRepeat{"timeAsNumber", R"({"every":"day","at":230})", {"", "", {}, 0}},
-        BrokenRepeat{"timeAsObject", R"({"every":"day","at":{"h":[2]}})", {"", "", {}, 0}},
+        BrokenRepeat{"kindAsNumber", R"({"every":1,"at":"02:00"})", {{}, "02:00", {}, 0}},
+        BrokenRepeat{"timeAsNumber", R"({"every":"day","at":230})", {{}, "", {}, 0}},
+        BrokenRepeat{"timeAsObject", R"({"every":"day","at":{"h":[2]}})", {{}, "", {}, 0}},
         BrokenRepeat{"weekdayAsText",
                      R"({"every":"week","at":"02:00","weekdays":[1,"x"]})",
-                     {"", "02:00", {1}, 0}},
+                     {{}, "02:00", {1}, 0}},
         BrokenRepeat{"weekdaysAsNumber",
                      R"({"every":"week","at":"02:00","weekdays":3})",
-                     {"", "02:00", {}, 0}},
-        BrokenRepeat{"hoursWithAFraction", R"({"every":"hours","hours":1.5})", {"", "", {}, 0}}),
+                     {{}, "02:00", {}, 0}},
+        BrokenRepeat{"hoursWithAFraction", R"({"every":"hours","hours":1.5})", {{}, "", {}, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

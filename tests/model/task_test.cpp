@@ -39,7 +39,7 @@ TEST(ResetProgress, ClearsTheRunStateAndKeepsTheRest) {
   Task t = filesTask();
   t.DoneKeys = KeyList{"x"};
   ResetProgress(t);
-  EXPECT_EQ(t.Status, StatusFailed);
+  EXPECT_EQ(t.Status, model::TaskStatus::Failed);
   EXPECT_TRUE(t.LastError.empty());
   EXPECT_FALSE(t.DoneKeys || t.SkippedKeys || t.FailedKeys);
   EXPECT_EQ(t.Stats, TaskStats{});
@@ -56,7 +56,7 @@ TEST(Unfinished, HoldsForTheFourUnfinishedStatuses) {
   };
   for (const auto& [status, want] : cases) {
     Task t;
-    t.Status = status;
+    t.Status = OrText<TaskStatus>::fromText(status);
     EXPECT_EQ(Unfinished(t), want) << status;
   }
 }

@@ -28,7 +28,7 @@ TEST_F(ControlsTest, PauseMidFileThenResumeFinishesOnlyWhatIsLeft) {
   const model::Task t = startHeldMidFile();
   ASSERT_TRUE(sched->Pause("t"));
   engine.holds.release("mid:t");
-  EXPECT_EQ(finish("t"), (StatusPayload{"t", "paused", ""}));
+  EXPECT_EQ(finish("t"), (StatusPayload{"t", model::TaskStatus::Paused, ""}));
 
   // The file being copied was finished; the one after it was not started.
   model::Task s = stored("t");
@@ -40,7 +40,7 @@ TEST_F(ControlsTest, PauseMidFileThenResumeFinishesOnlyWhatIsLeft) {
 
   const size_t mark = events.mark();
   ASSERT_TRUE(sched->Resume("t"));
-  EXPECT_EQ(events.waitEnd("t", mark).Status, "done");
+  EXPECT_EQ(events.waitEnd("t", mark).Status, model::TaskStatus::Done);
   EXPECT_THAT(events.filePaths("t", mark), ElementsAre("c.txt"));
   EXPECT_EQ(readFile(t.TargetDir + "/c.txt"), "content of c.txt");
   s = stored("t");
@@ -58,7 +58,7 @@ TEST_F(ControlsTest, CancelMidFileThenRunNowContinues) {
   ASSERT_TRUE(engine.holds.waitReached("mid:t"));
   ASSERT_TRUE(sched->Cancel("t"));
   engine.holds.release("mid:t");
-  EXPECT_EQ(finish("t"), (StatusPayload{"t", "interrupted", ""}));
+  EXPECT_EQ(finish("t"), (StatusPayload{"t", model::TaskStatus::Interrupted, ""}));
 
   // The file being copied was abandoned: the old target stands, no temporary is left.
   EXPECT_EQ(readFile(t.TargetDir + "/big.bin"), "old target");
@@ -68,7 +68,7 @@ TEST_F(ControlsTest, CancelMidFileThenRunNowContinues) {
 
   const size_t mark = events.mark();
   ASSERT_TRUE(sched->RunNow("t"));
-  EXPECT_EQ(events.waitEnd("t", mark).Status, "done");
+  EXPECT_EQ(events.waitEnd("t", mark).Status, model::TaskStatus::Done);
   EXPECT_THAT(events.filePaths("t", mark), ElementsAre("big.bin", "c.txt"));
   EXPECT_EQ(readFile(t.TargetDir + "/big.bin"), bigContent());
   EXPECT_TRUE(sched->FileLog("t").empty());
@@ -78,7 +78,7 @@ TEST_F(ControlsTest, RestartDiscardsProgressAndLog) {
   const model::Task t = startHeldMidFile();
   ASSERT_TRUE(sched->Pause("t"));
   engine.holds.release("mid:t");
-  EXPECT_EQ(finish("t").Status, "paused");
+  EXPECT_EQ(finish("t").Status, model::TaskStatus::Paused);
   ASSERT_FALSE(sched->FileLog("t").empty());
 
   engine.holds.hold("enter:t");
@@ -92,14 +92,14 @@ TEST_F(ControlsTest, RestartDiscardsProgressAndLog) {
   EXPECT_EQ(s.Stats, model::TaskStats{});
   EXPECT_FALSE(engine.lastInput("t").DoneKeys);
   engine.holds.release("enter:t");
-  EXPECT_EQ(events.waitEnd("t", mark).Status, "done");
+  EXPECT_EQ(events.waitEnd("t", mark).Status, model::TaskStatus::Done);
   EXPECT_THAT(events.filePaths("t", mark), ElementsAre("a.txt", "big.bin", "c.txt"));
 }
 
 struct AfreshCase {
   std::string name;
   bool breakSource;  // the first run fails (source missing) instead of finishing
-  std::string firstStatus;
+  model::TaskStatus firstStatus;
 };
 
 class RunNowAfreshTest : public SchedulerTest, public ::testing::WithParamInterface<AfreshCase> {};
@@ -123,7 +123,7 @@ TEST_P(RunNowAfreshTest, StartsFromTheBeginning) {
   }
   const size_t mark = events.mark();
   ASSERT_TRUE(sched->RunNow("t"));
-  EXPECT_EQ(events.waitEnd("t", mark), (StatusPayload{"t", "done", ""}));
+  EXPECT_EQ(events.waitEnd("t", mark), (StatusPayload{"t", model::TaskStatus::Done, ""}));
   const model::Task input = engine.lastInput("t");
   EXPECT_FALSE(input.DoneKeys);
   EXPECT_FALSE(input.FailedKeys);
@@ -132,8 +132,8 @@ TEST_P(RunNowAfreshTest, StartsFromTheBeginning) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Statuses, RunNowAfreshTest,
-                         ::testing::Values(AfreshCase{"Done", false, "done"},
-                                           AfreshCase{"Failed", true, "failed"}),
+                         ::testing::Values(AfreshCase{"Done", false, model::TaskStatus::Done},
+                                           AfreshCase{"Failed", true, model::TaskStatus::Failed}),
                          [](const auto& info) { return info.param.name; });
 
 // How a run treats what earlier runs recorded, by the way the last one ended. A run cut off
@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(Statuses, RunNowAfreshTest,
 // record. A run stopped by a full disk goes on from where it stopped.
 struct CarryOnCase {
   std::string name;
-  std::string status;
+  model::TaskStatus status;
   std::string lastError;
   std::vector<std::string> copied;  // file events of the next run
   friend void PrintTo(const CarryOnCase& c, std::ostream* os) { *os << c.name; }
@@ -153,7 +153,7 @@ struct CarryOnCase {
 // can leave a recorded file.
 class RecordedTwoTest : public SchedulerTest {
  protected:
-  model::Task recordedTwo(const std::string& status, std::initializer_list<const char*> names) {
+  model::Task recordedTwo(model::TaskStatus status, std::initializer_list<const char*> names) {
     model::Task t = addFolderTask("t", status);
     const auto when = copier::testing::at(1'000, 500);
     for (const char* name : names) {
@@ -179,19 +179,22 @@ TEST_P(CarryOnTest, NextRunKeepsWhatIsWhole) {
 
   (void)sched->RecoverOnStartup();  // as at a start after a crash
   ASSERT_TRUE(sched->RunNow("t"));
-  EXPECT_EQ(finish("t").Status, "done");
+  EXPECT_EQ(finish("t").Status, model::TaskStatus::Done);
   EXPECT_EQ(events.filePaths("t"), c.copied);
   EXPECT_THAT(stored("t").DoneKeys->keys(), ElementsAre("a.txt", "b.txt", "c.txt"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Endings, CarryOnTest,
-    ::testing::Values(CarryOnCase{"CutOff", "running", "", {"b.txt", "c.txt"}},
-                      CarryOnCase{"Interrupted", "interrupted", "", {"b.txt", "c.txt"}},
-                      CarryOnCase{"Paused", "paused", "", {"c.txt"}},
-                      CarryOnCase{"DiskFull", "failed", "目标磁盘空间不足", {"c.txt"}},
-                      CarryOnCase{
-                          "OtherFailure", "failed", "扫描源目录: x", {"a.txt", "b.txt", "c.txt"}}),
+    ::testing::Values(
+        CarryOnCase{"CutOff", model::TaskStatus::Running, "", {"b.txt", "c.txt"}},
+        CarryOnCase{"Interrupted", model::TaskStatus::Interrupted, "", {"b.txt", "c.txt"}},
+        CarryOnCase{"Paused", model::TaskStatus::Paused, "", {"c.txt"}},
+        CarryOnCase{"DiskFull", model::TaskStatus::Failed, "目标磁盘空间不足", {"c.txt"}},
+        CarryOnCase{"OtherFailure",
+                    model::TaskStatus::Failed,
+                    "扫描源目录: x",
+                    {"a.txt", "b.txt", "c.txt"}}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(ControlsTest, RetryFailedHandlesOnlyTheFilesNotDoneAndKeepsTheRest) {
@@ -201,7 +204,7 @@ TEST_F(ControlsTest, RetryFailedHandlesOnlyTheFilesNotDoneAndKeepsTheRest) {
   // A folder where a file should go: its copy fails, the others are copied.
   writeFile(t.TargetDir + "/b.txt/keep", "in the way");
   ASSERT_TRUE(sched->RunNow("t"));
-  EXPECT_EQ(finish("t").Status, "done");
+  EXPECT_EQ(finish("t").Status, model::TaskStatus::Done);
   model::Task s = stored("t");
   ASSERT_TRUE(s.FailedKeys);
   EXPECT_EQ(s.FailedKeys->size(), 1u);
@@ -211,7 +214,7 @@ TEST_F(ControlsTest, RetryFailedHandlesOnlyTheFilesNotDoneAndKeepsTheRest) {
   writeFile(t.TargetDir + "/a.txt", "changed after the run");
   const size_t mark = events.mark();
   ASSERT_TRUE(sched->RetryFailed("t"));
-  EXPECT_EQ(finish("t", mark), (StatusPayload{"t", "done", ""}));
+  EXPECT_EQ(finish("t", mark), (StatusPayload{"t", model::TaskStatus::Done, ""}));
   EXPECT_THAT(events.filePaths("t", mark), ElementsAre("b.txt"));
   EXPECT_EQ(readFile(t.TargetDir + "/b.txt"), "content of b.txt");
   EXPECT_EQ(readFile(t.TargetDir + "/a.txt"), "changed after the run");  // not copied again
@@ -228,7 +231,7 @@ TEST_F(ControlsTest, RetryFailedHandlesOnlyTheFilesNotDoneAndKeepsTheRest) {
 // looked at again on the way.
 struct RetryUnfinishedCase {
   std::string name;
-  std::string status;
+  model::TaskStatus status;
   std::string lastError;
   std::vector<std::string> copied;  // file events of the retry
   friend void PrintTo(const RetryUnfinishedCase& c, std::ostream* os) { *os << c.name; }
@@ -247,7 +250,7 @@ TEST_P(RetryUnfinishedTest, GoesOnAndTriesTheFailuresAgain) {
   store->Upsert(t);
 
   ASSERT_TRUE(sched->RetryFailed("t"));
-  EXPECT_EQ(finish("t"), (StatusPayload{"t", "done", ""}));
+  EXPECT_EQ(finish("t"), (StatusPayload{"t", model::TaskStatus::Done, ""}));
   EXPECT_EQ(events.filePaths("t"), c.copied);
   const model::Task s = stored("t");
   EXPECT_THAT(s.DoneKeys->keys(), ElementsAre("a.txt", "b.txt", "c.txt", "d.txt"));
@@ -258,15 +261,18 @@ TEST_P(RetryUnfinishedTest, GoesOnAndTriesTheFailuresAgain) {
 INSTANTIATE_TEST_SUITE_P(
     Endings, RetryUnfinishedTest,
     ::testing::Values(
-        RetryUnfinishedCase{"Paused", "paused", "", {"c.txt", "d.txt"}},
-        RetryUnfinishedCase{"Interrupted", "interrupted", "", {"b.txt", "c.txt", "d.txt"}},
-        RetryUnfinishedCase{"Failed", "failed", "扫描源目录: x", {"c.txt", "d.txt"}},
-        RetryUnfinishedCase{"DiskFull", "failed", "目标磁盘空间不足", {"c.txt", "d.txt"}}),
+        RetryUnfinishedCase{"Paused", model::TaskStatus::Paused, "", {"c.txt", "d.txt"}},
+        RetryUnfinishedCase{
+            "Interrupted", model::TaskStatus::Interrupted, "", {"b.txt", "c.txt", "d.txt"}},
+        RetryUnfinishedCase{
+            "Failed", model::TaskStatus::Failed, "扫描源目录: x", {"c.txt", "d.txt"}},
+        RetryUnfinishedCase{
+            "DiskFull", model::TaskStatus::Failed, "目标磁盘空间不足", {"c.txt", "d.txt"}}),
     [](const auto& info) { return info.param.name; });
 
 struct RetryRefusal {
   std::string name;
-  std::string status;  // "" for a task that does not exist
+  std::optional<model::TaskStatus> status;  // none for a task that does not exist
   bool withFailure;
   std::string message;
 };
@@ -277,8 +283,8 @@ class RetryFailedRefusalTest : public SchedulerTest,
 TEST_P(RetryFailedRefusalTest, ChangesNothing) {
   build();
   const RetryRefusal& c = GetParam();
-  if (!c.status.empty()) {
-    model::Task t = addFolderTask("t", c.status);
+  if (c.status) {
+    model::Task t = addFolderTask("t", *c.status);
     if (c.withFailure) {
       t.FailedKeys.emplace();
       (*t.FailedKeys)["x.txt"] = "boom";
@@ -289,17 +295,18 @@ TEST_P(RetryFailedRefusalTest, ChangesNothing) {
   ASSERT_FALSE(st);
   EXPECT_EQ(st.error().message(), c.message);
   EXPECT_FALSE(sched->IsRunning());
-  if (!c.status.empty()) {
-    EXPECT_EQ(stored("t").Status, c.status);
+  if (c.status) {
+    EXPECT_EQ(stored("t").Status, *c.status);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RetryFailedRefusalTest,
-    ::testing::Values(RetryRefusal{"NoSuchTask", "", false, "任务不存在"},
-                      RetryRefusal{"DoneWithoutFailures", "done", false, "没有可重试的失败文件"},
-                      RetryRefusal{"Pending", "pending", true, "没有可重试的失败文件"},
-                      RetryRefusal{"StoredRunning", "running", true, "任务正在执行中"}),
+    ::testing::Values(
+        RetryRefusal{"NoSuchTask", std::nullopt, false, "任务不存在"},
+        RetryRefusal{"DoneWithoutFailures", model::TaskStatus::Done, false, "没有可重试的失败文件"},
+        RetryRefusal{"Pending", model::TaskStatus::Pending, true, "没有可重试的失败文件"},
+        RetryRefusal{"StoredRunning", model::TaskStatus::Running, true, "任务正在执行中"}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

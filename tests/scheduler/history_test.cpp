@@ -35,10 +35,10 @@ class HistoryTest : public SchedulerTest {
 
 struct EndCase {
   std::string name;
-  std::string how;      // what ends the run held inside big.bin
-  std::string status;   // the task's status after it
-  std::string outcome;  // the record's
-  int64_t copied;       // a.txt and, once it is finished, big.bin
+  std::string how;            // what ends the run held inside big.bin
+  model::TaskStatus status;   // the task's status after it
+  model::RunOutcome outcome;  // the record's
+  int64_t copied;             // a.txt and, once it is finished, big.bin
 };
 
 void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
@@ -111,11 +111,14 @@ TEST_P(RunEndTest, IsRecordedOnceBeforeItsStatusWithTheRunsCounts) {
 
 INSTANTIATE_TEST_SUITE_P(
     Endings, RunEndTest,
-    ::testing::Values(EndCase{"Done", "none", "done", "done", 3},
-                      EndCase{"Failed", "fail", "failed", "failed", 0},
-                      EndCase{"Paused", "pause", "paused", "paused", 2},
-                      EndCase{"Cancelled", "cancel", "interrupted", "cancelled", 1},
-                      EndCase{"StoppedWithTheProgram", "stop", "interrupted", "interrupted", 1}),
+    ::testing::Values(
+        EndCase{"Done", "none", model::TaskStatus::Done, model::RunOutcome::Done, 3},
+        EndCase{"Failed", "fail", model::TaskStatus::Failed, model::RunOutcome::Failed, 0},
+        EndCase{"Paused", "pause", model::TaskStatus::Paused, model::RunOutcome::Paused, 2},
+        EndCase{"Cancelled", "cancel", model::TaskStatus::Interrupted, model::RunOutcome::Cancelled,
+                1},
+        EndCase{"StoppedWithTheProgram", "stop", model::TaskStatus::Interrupted,
+                model::RunOutcome::Interrupted, 1}),
     [](const auto& info) { return info.param.name; });
 
 // A verified run's copies are counted as verified while the run is live and in its record.
@@ -133,7 +136,7 @@ TEST_F(HistoryTest, AVerifiedRunCountsItsVerifiedCopies) {
   EXPECT_GE(live.Run->Copied, 1);
   EXPECT_EQ(live.Run->Verified, live.Run->Copied);
   engine.holds.release("mid:t");
-  EXPECT_EQ(finish("t").Status, "done");
+  EXPECT_EQ(finish("t").Status, model::TaskStatus::Done);
   const auto recs = recorded();
   ASSERT_EQ(recs.size(), 1u);
   EXPECT_EQ(recs[0].Copied, 3);
@@ -149,7 +152,7 @@ TEST_F(HistoryTest, KeepsTheFirstHundredFailuresAndCountsThemAll) {
     writeFile(t.TargetDir + "/" + name + "/in-the-way", "x");
   }
   ASSERT_TRUE(sched->Submit("t", false));
-  EXPECT_EQ(finish("t").Status, "done");
+  EXPECT_EQ(finish("t").Status, model::TaskStatus::Done);
   const auto recs = recorded();
   ASSERT_EQ(recs.size(), 1u);
   EXPECT_EQ(recs[0].Failed, 105);
@@ -161,7 +164,7 @@ TEST_F(HistoryTest, KeepsTheFirstHundredFailuresAndCountsThemAll) {
 TEST_F(HistoryTest, AFileListRunNamesItsFailuresByTheirSourcePaths) {
   buildRecording();
   model::Task t = addFolderTask("t");
-  t.Type = model::TypeFiles;
+  t.Type = model::TaskType::Files;
   writeFile(tmp.path("in/a.txt"), "a");
   writeFile(tmp.path("in/b.txt"), "b");
   writeFile(tmp.path("out/b.txt/in-the-way"), "x");
@@ -169,7 +172,7 @@ TEST_F(HistoryTest, AFileListRunNamesItsFailuresByTheirSourcePaths) {
                                          {tmp.path("in/b.txt"), tmp.path("out"), "", false}};
   store->Upsert(t);
   ASSERT_TRUE(sched->Submit("t", false));
-  EXPECT_EQ(finish("t").Status, "done");
+  EXPECT_EQ(finish("t").Status, model::TaskStatus::Done);
   const auto recs = recorded();
   ASSERT_EQ(recs.size(), 1u);
   EXPECT_EQ(recs[0].Copied, 1);
@@ -180,25 +183,29 @@ TEST_F(HistoryTest, AFileListRunNamesItsFailuresByTheirSourcePaths) {
 
 TEST_F(HistoryTest, ARunCutShortIsRecordedAtRecoveryFromItsTally) {
   buildRecording();
-  model::Task t = addFolderTask("cut", "running");
+  model::Task t = addFolderTask("cut", model::TaskStatus::Running);
   const model::Moment start = *model::parseRFC3339("2026-12-30T08:00:00.25+08:00");
   t.Run = model::RunTally{start, 7, 2, 1, 0, 4096};
   store->Upsert(t);
   const model::Moment lastSeen = stored("cut").UpdatedAt;
   // A task file of an older program: no tally.
-  addFolderTask("old", "running");
+  addFolderTask("old", model::TaskStatus::Running);
   const model::Moment oldSeen = stored("old").UpdatedAt;
 
   sched->RecoverOnStartup();
 
   const auto recs = recorded();
   ASSERT_EQ(recs.size(), 2u);
-  EXPECT_EQ(recs[0],
-            (model::RunRecord{"cut", "cut", start, lastSeen, "interrupted", 7, 2, 1, 0, 4096, {}}));
-  EXPECT_EQ(recs[1],
-            (model::RunRecord{"old", "old", oldSeen, oldSeen, "interrupted", 0, 0, 0, 0, 0, {}}));
+  EXPECT_EQ(
+      recs[0],
+      (model::RunRecord{
+          "cut", "cut", start, lastSeen, model::RunOutcome::Interrupted, 7, 2, 1, 0, 4096, {}}));
+  EXPECT_EQ(
+      recs[1],
+      (model::RunRecord{
+          "old", "old", oldSeen, oldSeen, model::RunOutcome::Interrupted, 0, 0, 0, 0, 0, {}}));
   EXPECT_FALSE(stored("cut").Run);
-  EXPECT_EQ(stored("cut").Status, "interrupted");
+  EXPECT_EQ(stored("cut").Status, model::TaskStatus::Interrupted);
   // Only once: the task is no longer stored running.
   sched->RecoverOnStartup();
   EXPECT_EQ(recorded().size(), 2u);

@@ -13,21 +13,21 @@ namespace {
 using ::testing::ElementsAre;
 
 model::Task folderRun(std::string source, std::string target,
-                      std::string_view mode = model::ModeOverwrite) {
+                      model::CompareMode mode = model::CompareMode::Overwrite) {
   model::Task t;
-  t.Type = model::TypeFolder;
+  t.Type = model::TaskType::Folder;
   t.SourceDir = std::move(source);
   t.TargetDir = std::move(target);
-  t.Options.Mode = std::string(mode);
+  t.Options.Mode = mode;
   return t;
 }
 
 // Items as {source file, target folder}.
 model::Task listRun(std::vector<std::pair<std::string, std::string>> items,
-                    std::string_view mode = model::ModeOverwrite) {
+                    model::CompareMode mode = model::CompareMode::Overwrite) {
   model::Task t;
-  t.Type = model::TypeFiles;
-  t.Options.Mode = std::string(mode);
+  t.Type = model::TaskType::Files;
+  t.Options.Mode = mode;
   t.Items.emplace();
   for (auto& [source, target] : items) t.Items->push_back({source, target, "", false});
   return t;
@@ -54,8 +54,8 @@ TEST_P(OverlapTableTest, BothWaysRound) {
 
 constexpr auto kPx = base::PathRules::posix;
 constexpr auto kWin = base::PathRules::windows;
-constexpr std::string_view kTwoWay = model::ModeTwoWay;
-constexpr std::string_view kOneWay = model::ModeOneWay;
+constexpr model::CompareMode kTwoWay = model::CompareMode::TwoWay;
+constexpr model::CompareMode kOneWay = model::CompareMode::OneWay;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OverlapTableTest,
@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
         OverlapCase{"UnknownTypeWritesNowhere", kPx,
                     [] {
                       auto t = folderRun("/s", "/d");
-                      t.Type = "mirror";
+                      t.Type = model::OrText<model::TaskType>::fromText("mirror");
                       return t;
                     }(),
                     folderRun("/s", "/d"), false},

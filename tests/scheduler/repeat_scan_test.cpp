@@ -16,7 +16,7 @@ model::Moment plus(const model::Moment& m, int64_t seconds, int32_t nanos = 0) {
   return {m.unixSeconds + seconds, nanos, 0};
 }
 
-model::RepeatRule everyHours(int64_t n) { return {std::string(model::RepeatHourly), "", {}, n}; }
+model::RepeatRule everyHours(int64_t n) { return {model::RepeatKind::Hourly, "", {}, n}; }
 
 class RepeatScanTest : public SchedulerTest {
  protected:
@@ -34,9 +34,9 @@ class RepeatScanTest : public SchedulerTest {
     std::lock_guard lock(clockMu);
     clock = m;
   }
-  model::Task addRepeating(const std::string& id, std::string status, model::RepeatRule rule,
+  model::Task addRepeating(const std::string& id, model::TaskStatus status, model::RepeatRule rule,
                            std::optional<model::Moment> next) {
-    model::Task t = addFolderTask(id, std::move(status));
+    model::Task t = addFolderTask(id, status);
     writeTree(t, {"a.txt"}, false);
     t.Repeat = std::move(rule);
     t.ScheduleAt = next;
@@ -58,11 +58,11 @@ class RepeatScanTest : public SchedulerTest {
 
 TEST_F(RepeatScanTest, EachMomentStartsTheTaskAndMovesOnToTheNext) {
   const model::Moment first = plus(kStart, 0);
-  addRepeating("r", "done", everyHours(6), first);
+  addRepeating("r", model::TaskStatus::Done, everyHours(6), first);
 
   setNow(plus(first, 0, 300'000'000));
   sched->ScanDue();
-  EXPECT_EQ(finish("r").Status, "done");
+  EXPECT_EQ(finish("r").Status, model::TaskStatus::Done);
   EXPECT_EQ(stored("r").ScheduleAt, plus(first, 6 * kHour));
   // Written at once: a crash now must not start the same moment again.
   EXPECT_EQ(fileScheduleAt("r"), "2030-03-18T02:00:00+08:00");
@@ -78,14 +78,14 @@ TEST_F(RepeatScanTest, EachMomentStartsTheTaskAndMovesOnToTheNext) {
   const size_t mark = events.mark();
   setNow(plus(first, 6 * kHour));
   sched->ScanDue();
-  EXPECT_EQ(finish("r", mark).Status, "done");
+  EXPECT_EQ(finish("r", mark).Status, model::TaskStatus::Done);
   EXPECT_EQ(engine.calls("r"), 2);
   EXPECT_EQ(readFile(stored("r").TargetDir + "/b.txt"), "new");
   EXPECT_EQ(stored("r").ScheduleAt, plus(first, 12 * kHour));
 }
 
 TEST_F(RepeatScanTest, ARunStillGoingAtItsNextMomentIsNotStartedTwice) {
-  addRepeating("slow", "pending", everyHours(1), kStart);
+  addRepeating("slow", model::TaskStatus::Pending, everyHours(1), kStart);
   engine.holds.hold("enter:slow");
   sched->ScanDue();
   ASSERT_TRUE(engine.holds.waitReached("enter:slow"));
@@ -99,36 +99,39 @@ TEST_F(RepeatScanTest, ARunStillGoingAtItsNextMomentIsNotStartedTwice) {
   EXPECT_EQ(engine.calls("slow"), 1);
 
   engine.holds.release("enter:slow");
-  EXPECT_EQ(finish("slow").Status, "done");
+  EXPECT_EQ(finish("slow").Status, model::TaskStatus::Done);
   EXPECT_EQ(engine.calls("slow"), 1);
   EXPECT_EQ(events.statuses("slow").size(), 2u);  // "running", "done"
 }
 
 TEST_F(RepeatScanTest, MomentsMissedWhileClosedStartTheTaskOnceAndKeepTheGrid) {
   // Five moments passed (every 6 hours since 30 hours ago); the next is 6 hours on.
-  addRepeating("missed", "done", everyHours(6), plus(kStart, -30 * kHour));
+  addRepeating("missed", model::TaskStatus::Done, everyHours(6), plus(kStart, -30 * kHour));
   setNow(plus(kStart, 0, 1));
   sched->ScanDue();
-  EXPECT_EQ(finish("missed").Status, "done");
+  EXPECT_EQ(finish("missed").Status, model::TaskStatus::Done);
   sched->ScanDue();
   EXPECT_EQ(engine.calls("missed"), 1);
   EXPECT_EQ(stored("missed").ScheduleAt, plus(kStart, 6 * kHour));
 }
 
 TEST_F(RepeatScanTest, EveryStatusWithoutALiveRunStarts) {
-  for (const char* status : {"failed", "paused", "interrupted"}) {
-    addRepeating(status, status, everyHours(2), plus(kStart, -1));
+  for (const model::TaskStatus status :
+       {model::TaskStatus::Failed, model::TaskStatus::Paused, model::TaskStatus::Interrupted}) {
+    const std::string id(model::toText(status));
+    addRepeating(id, status, everyHours(2), plus(kStart, -1));
   }
   sched->ScanDue();
   for (const char* id : {"failed", "paused", "interrupted"}) {
-    EXPECT_EQ(finish(id).Status, "done") << id;
+    EXPECT_EQ(finish(id).Status, model::TaskStatus::Done) << id;
     EXPECT_EQ(stored(id).ScheduleAt, plus(kStart, 2 * kHour - 1)) << id;
   }
 }
 
 TEST_F(RepeatScanTest, ARuleWithoutItsNextMomentGetsOneAndWaitsForIt) {
   // Daily at 02:00 in the scan's zone (+08:00); 12:00Z is 20:00 there.
-  addRepeating("daily", "done", {std::string(model::RepeatDaily), "02:00", {}, 0}, std::nullopt);
+  addRepeating("daily", model::TaskStatus::Done, {model::RepeatKind::Daily, "02:00", {}, 0},
+               std::nullopt);
   sched->ScanDue();
   const auto next = stored("daily").ScheduleAt;
   ASSERT_TRUE(next);
@@ -136,16 +139,16 @@ TEST_F(RepeatScanTest, ARuleWithoutItsNextMomentGetsOneAndWaitsForIt) {
   EXPECT_EQ(engine.calls("daily"), 0);
   setNow(*next);
   sched->ScanDue();
-  EXPECT_EQ(finish("daily").Status, "done");
+  EXPECT_EQ(finish("daily").Status, model::TaskStatus::Done);
   EXPECT_EQ(stored("daily").ScheduleAt->toRFC3339(), "2030-03-19T02:00:00+08:00");
 }
 
 TEST_F(RepeatScanTest, ARuleThatCannotFireLeavesTheTaskAsAOneTimeSchedule) {
-  model::RepeatRule broken{"month", "02:00", {}, 0};
-  addRepeating("pendingBroken", "pending", broken, plus(kStart, -1));
-  addRepeating("doneBroken", "done", broken, plus(kStart, -1));
+  model::RepeatRule broken{model::OrText<model::RepeatKind>::fromText("month"), "02:00", {}, 0};
+  addRepeating("pendingBroken", model::TaskStatus::Pending, broken, plus(kStart, -1));
+  addRepeating("doneBroken", model::TaskStatus::Done, broken, plus(kStart, -1));
   sched->ScanDue();
-  EXPECT_EQ(finish("pendingBroken").Status, "done");
+  EXPECT_EQ(finish("pendingBroken").Status, model::TaskStatus::Done);
   EXPECT_EQ(engine.calls("doneBroken"), 0);
   // Kept as it was read; only the run changed the task.
   EXPECT_EQ(stored("pendingBroken").Repeat, broken);

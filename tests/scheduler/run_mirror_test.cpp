@@ -29,10 +29,10 @@ void fullCopy(const model::Task& copy, model::Task& stored) {
   }
 }
 
-copier::FileEvent event(std::string relPath, std::string_view action) {
+copier::FileEvent event(std::string relPath, model::FileAction action) {
   copier::FileEvent e;
   e.RelPath = std::move(relPath);
-  e.Action = std::string(action);
+  e.Action = action;
   return e;
 }
 
@@ -50,15 +50,15 @@ model::Task folderTask() {
   model::Task t;
   t.ID = "t";
   t.Name = "name";
-  t.Type = model::TypeFolder;
+  t.Type = model::TaskType::Folder;
   t.ShutdownAfter = true;
-  t.Status = model::StatusRunning;
+  t.Status = model::TaskStatus::Running;
   return t;
 }
 
 model::Task filesTask(std::vector<std::pair<std::string, bool>> items) {
   model::Task t = folderTask();
-  t.Type = model::TypeFiles;
+  t.Type = model::TaskType::Files;
   t.Items.emplace();
   for (auto& [path, done] : items) t.Items->push_back({path, "/out", "", done});
   return t;
@@ -69,7 +69,7 @@ Step done(std::string key) {
     if (!c.DoneKeys) c.DoneKeys.emplace();
     c.DoneKeys->push_back(key);
     c.Stats.FilesDone++;
-    return std::vector{event(key, copier::ActionCopied)};
+    return std::vector{event(key, model::FileAction::Copied)};
   };
 }
 Step skipped(std::string key) {
@@ -78,14 +78,14 @@ Step skipped(std::string key) {
     if (!c.SkippedKeys) c.SkippedKeys.emplace();
     c.SkippedKeys->push_back(key);
     c.DoneKeys->push_back(key);
-    return std::vector{event(key, copier::ActionSkipped)};
+    return std::vector{event(key, model::FileAction::Skipped)};
   };
 }
 Step failed(std::string key, std::string text) {
   return [key, text](model::Task& c) {
     if (!c.FailedKeys) c.FailedKeys.emplace();
     (*c.FailedKeys)[key] = text;
-    return std::vector{event(key, copier::ActionFailed)};
+    return std::vector{event(key, model::FileAction::Failed)};
   };
 }
 Step quiet() {
@@ -95,16 +95,16 @@ Step quiet() {
   };
 }
 // A file-list item: its Done flag and failure, reported by the file name.
-Step item(size_t i, std::string_view action, std::string name) {
+Step item(size_t i, model::FileAction action, std::string name) {
   return [i, action, name](model::Task& c) {
     auto& it = (*c.Items)[i];
-    if (action == copier::ActionFailed) {
+    if (action == model::FileAction::Failed) {
       if (!c.FailedKeys) c.FailedKeys.emplace();
       (*c.FailedKeys)[it.SourcePath] = "boom " + std::to_string(i);
     } else {
       it.Done = true;
     }
-    if (action == copier::ActionSkipped) {
+    if (action == model::FileAction::Skipped) {
       if (!c.SkippedKeys) c.SkippedKeys.emplace();
       c.SkippedKeys->push_back(it.SourcePath);
     }
@@ -136,7 +136,7 @@ TEST_P(RunMirrorTest, EveryApplyEqualsAFullCopy) {
     if (i == c.steps.size() / 2 && c.meddle) c.meddle(stored);
     check("after step " + std::to_string(i));
   }
-  copy.Status = model::StatusDone;
+  copy.Status = model::TaskStatus::Done;
   copy.FilteredOut = 3;  // what the filter left out stands with the outcome
   check("end");
 }
@@ -182,21 +182,21 @@ INSTANTIATE_TEST_SUITE_P(
                    resumedFolder(),
                    {done("c"), done("d"), done("e"), done("f")},
                    [](model::Task& s) { s.DoneKeys = model::KeyList{"q"}; }},
-        MirrorCase{
-            "FileListWithItemsDoneBefore",
-            filesTask({{"/in/a.txt", true},
-                       {"/in/sub/a.txt", false},
-                       {"/in/b.txt", true},
-                       {"/in/c.txt", false},
-                       {"/in/d.txt", false}}),
-            {item(1, copier::ActionCopied, "a.txt"), quiet(),
-             item(3, copier::ActionFailed, "c.txt"), item(4, copier::ActionSkipped, "d.txt")},
-            {}},
-        MirrorCase{
-            "FileListEngineReportsUnexpectedNames",
-            filesTask({{"/in/a.txt", false}, {"/in/b.txt", false}}),
-            {item(0, copier::ActionFailed, "other.txt"), item(1, copier::ActionCopied, "b.txt")},
-            {}}),
+        MirrorCase{"FileListWithItemsDoneBefore",
+                   filesTask({{"/in/a.txt", true},
+                              {"/in/sub/a.txt", false},
+                              {"/in/b.txt", true},
+                              {"/in/c.txt", false},
+                              {"/in/d.txt", false}}),
+                   {item(1, model::FileAction::Copied, "a.txt"), quiet(),
+                    item(3, model::FileAction::Failed, "c.txt"),
+                    item(4, model::FileAction::Skipped, "d.txt")},
+                   {}},
+        MirrorCase{"FileListEngineReportsUnexpectedNames",
+                   filesTask({{"/in/a.txt", false}, {"/in/b.txt", false}}),
+                   {item(0, model::FileAction::Failed, "other.txt"),
+                    item(1, model::FileAction::Copied, "b.txt")},
+                   {}}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -25,19 +25,20 @@ TEST_F(RunTest, TwoRunsCopyWhileAThirdWaitsRunning) {
   const size_t before = events.mark();
   ASSERT_TRUE(sched->Submit("c", false));
   // Admitted: stored and announced "running" at once, with no slot to copy in.
-  EXPECT_EQ(stored("c").Status, "running");
-  EXPECT_THAT(events.statuses("c", before), ElementsAre(StatusPayload{"c", "running", ""}));
+  EXPECT_EQ(stored("c").Status, model::TaskStatus::Running);
+  EXPECT_THAT(events.statuses("c", before),
+              ElementsAre(StatusPayload{"c", model::TaskStatus::Running, ""}));
   EXPECT_TRUE(sched->IsRunning());
   EXPECT_EQ(engine.calls("c"), 0);
   EXPECT_EQ(sched->Submit("c", false).error().message(), texts::TaskRunning);
 
   engine.holds.release("enter:a");
-  EXPECT_EQ(events.waitEnd("a").Status, "done");
+  EXPECT_EQ(events.waitEnd("a").Status, model::TaskStatus::Done);
   ASSERT_TRUE(engine.holds.waitReached("enter:c"));  // a's slot went to c
   engine.holds.release("enter:b");
   engine.holds.release("enter:c");
-  EXPECT_EQ(events.waitEnd("b").Status, "done");
-  EXPECT_EQ(events.waitEnd("c").Status, "done");
+  EXPECT_EQ(events.waitEnd("b").Status, model::TaskStatus::Done);
+  EXPECT_EQ(events.waitEnd("c").Status, model::TaskStatus::Done);
   sched.reset();
   EXPECT_FALSE(lastBusy());
   EXPECT_EQ(readFile(tmp.path("dst/c/one.txt")), "content of one.txt");
@@ -64,7 +65,7 @@ TEST_F(RunTest, SlotsGoOutInAdmissionOrder) {
   engine.holds.release("enter:a");
   ASSERT_TRUE(engine.holds.waitReached("enter:e"));
   engine.holds.releaseAll();
-  for (const auto& id : ids) EXPECT_EQ(events.waitEnd(id).Status, "done");
+  for (const auto& id : ids) EXPECT_EQ(events.waitEnd(id).Status, model::TaskStatus::Done);
   auto order = engine.entered();
   EXPECT_THAT(std::vector(order.begin() + 2, order.end()), ElementsAre("c", "d", "e"));
 }
@@ -80,9 +81,9 @@ class SubmitRefusalTest : public SchedulerTest,
 
 TEST_P(SubmitRefusalTest, RefusesAndChangesNothing) {
   build();
-  addFolderTask("paused", "paused");
-  addFolderTask("done", "done");
-  addFolderTask("running", "running");
+  addFolderTask("paused", model::TaskStatus::Paused);
+  addFolderTask("done", model::TaskStatus::Done);
+  addFolderTask("running", model::TaskStatus::Running);
   addFolderTask("live");
   engine.holds.hold("enter:live");
   ASSERT_TRUE(sched->Submit("live", false));
@@ -127,11 +128,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RunTest, UnknownTypeFailsWithItsName) {
   build();
   auto t = addFolderTask("odd");
-  t.Type = "mirror";
+  t.Type = model::OrText<model::TaskType>::fromText("mirror");
   store->Upsert(t);
   ASSERT_TRUE(sched->Submit("odd", false));
   const auto end = events.waitEnd("odd");
-  EXPECT_EQ(end, (StatusPayload{"odd", "failed", "未知任务类型: mirror"}));
+  EXPECT_EQ(end, (StatusPayload{"odd", model::TaskStatus::Failed, "未知任务类型: mirror"}));
   EXPECT_EQ(stored("odd").LastError, "未知任务类型: mirror");
   EXPECT_EQ(engine.calls("odd"), 0);
 }
@@ -152,7 +153,7 @@ TEST_F(RunTest, PersistedStateMatchesTheRunAndFileIsWritten) {
     return true;
   });
   engine.holds.release("mid:t");
-  EXPECT_EQ(events.waitEnd("t").Status, "done");
+  EXPECT_EQ(events.waitEnd("t").Status, model::TaskStatus::Done);
 
   const model::Task s = stored("t");
   EXPECT_EQ(s.Name, "renamed");
@@ -179,7 +180,7 @@ TEST_F(RunTest, FailedKeysPresentFromAdmissionOn) {
   ASSERT_TRUE(sched->Submit("t", false));
   ASSERT_TRUE(engine.holds.waitReached("enter:t"));
   const model::Task s = stored("t");
-  EXPECT_EQ(s.Status, "running");
+  EXPECT_EQ(s.Status, model::TaskStatus::Running);
   ASSERT_TRUE(s.FailedKeys);
   EXPECT_TRUE(s.FailedKeys->empty());
   EXPECT_FALSE(s.DoneKeys);
@@ -190,7 +191,7 @@ TEST_F(RunTest, FailedKeysPresentFromAdmissionOn) {
 TEST_F(RunTest, FileListRunMirrorsItemsAndFailures) {
   build();
   model::Task t = addFolderTask("f");
-  t.Type = model::TypeFiles;
+  t.Type = model::TaskType::Files;
   writeFile(tmp.path("in/one.txt"), "1");
   writeFile(tmp.path("in/two.txt"), "2");
   t.Items = std::vector<model::FileItem>{
@@ -198,10 +199,10 @@ TEST_F(RunTest, FileListRunMirrorsItemsAndFailures) {
       {tmp.path("in/missing.txt"), tmp.path("out"), "", false},
       {tmp.path("in/two.txt"), tmp.path("out"), "renamed.txt", false},
   };
-  t.Status = model::StatusPaused;
+  t.Status = model::TaskStatus::Paused;
   store->Upsert(t);
   ASSERT_TRUE(sched->Resume("f"));
-  EXPECT_EQ(events.waitEnd("f").Status, "done");
+  EXPECT_EQ(events.waitEnd("f").Status, model::TaskStatus::Done);
 
   const model::Task s = stored("f");
   ASSERT_TRUE(s.Items);
@@ -223,7 +224,7 @@ TEST_F(RunTest, TaskDeletedMidRunIsNotBroughtBack) {
   ASSERT_TRUE(store->Delete("t"));
   engine.holds.release("mid:t");
 
-  EXPECT_EQ(events.waitEnd("t"), (StatusPayload{"t", "done", ""}));
+  EXPECT_EQ(events.waitEnd("t"), (StatusPayload{"t", model::TaskStatus::Done, ""}));
   EXPECT_FALSE(store->Get("t"));
   auto file = nlohmann::json::parse(readFile(store->path()));
   EXPECT_TRUE(file["tasks"].empty());
@@ -246,7 +247,7 @@ TEST_F(RunTest, FileLogKeepsTheNewest2000) {
     if (++seen == 2001) (void)sched->Pause("t");
   };
   ASSERT_TRUE(sched->Submit("t", false));
-  EXPECT_EQ(events.waitEnd("t").Status, "paused");
+  EXPECT_EQ(events.waitEnd("t").Status, model::TaskStatus::Paused);
 
   const auto log = sched->FileLog("t");
   ASSERT_EQ(log.size(), 2000u);

@@ -14,8 +14,9 @@ model::Moment offset(int64_t seconds) { return {kNow.unixSeconds + seconds, kNow
 
 class ScanTest : public SchedulerTest {
  protected:
-  void addScheduled(const std::string& id, std::string status, std::optional<model::Moment> when) {
-    model::Task t = addFolderTask(id, std::move(status));
+  void addScheduled(const std::string& id, model::TaskStatus status,
+                    std::optional<model::Moment> when) {
+    model::Task t = addFolderTask(id, status);
     t.ScheduleAt = when;
     store->Upsert(t);
   }
@@ -23,15 +24,16 @@ class ScanTest : public SchedulerTest {
 
 TEST_F(ScanTest, SubmitsOnlyPendingTasksWhoseMomentHasCome) {
   build([](Deps& d) { d.now = [] { return kNow; }; });
-  addScheduled("past", "pending", offset(-60));
-  addScheduled("exact", "pending", kNow);
-  addScheduled("future", "pending", offset(1));
-  addScheduled("unscheduled", "pending", std::nullopt);
-  addScheduled("paused", "paused", offset(-60));
-  addScheduled("done", "done", offset(-60));
+  addScheduled("past", model::TaskStatus::Pending, offset(-60));
+  addScheduled("exact", model::TaskStatus::Pending, kNow);
+  addScheduled("future", model::TaskStatus::Pending, offset(1));
+  addScheduled("unscheduled", model::TaskStatus::Pending, std::nullopt);
+  addScheduled("paused", model::TaskStatus::Paused, offset(-60));
+  addScheduled("done", model::TaskStatus::Done, offset(-60));
 
   sched->ScanDue();
-  for (const char* id : {"past", "exact"}) EXPECT_EQ(events.waitEnd(id).Status, "done") << id;
+  for (const char* id : {"past", "exact"})
+    EXPECT_EQ(events.waitEnd(id).Status, model::TaskStatus::Done) << id;
   for (const char* id : {"future", "unscheduled", "paused", "done"}) {
     EXPECT_EQ(engine.calls(id), 0) << id;
     EXPECT_TRUE(events.statuses(id).empty()) << id;
@@ -55,7 +57,7 @@ TEST_F(ScanTest, StartedScanSubmitsADueTaskExactlyOnce) {
       return kNow;
     };
   });
-  addScheduled("due", "pending", offset(-1));
+  addScheduled("due", model::TaskStatus::Pending, offset(-1));
   engine.holds.hold("enter:due");
   sched->Start();
   ASSERT_TRUE(engine.holds.waitReached("enter:due"));
@@ -65,7 +67,7 @@ TEST_F(ScanTest, StartedScanSubmitsADueTaskExactlyOnce) {
     ASSERT_TRUE(scans->cv.wait_for(lock, kGuard, [&] { return scans->count >= seen + 3; }));
   }
   engine.holds.release("enter:due");
-  EXPECT_EQ(events.waitEnd("due").Status, "done");
+  EXPECT_EQ(events.waitEnd("due").Status, model::TaskStatus::Done);
   sched->Stop();
   EXPECT_EQ(engine.calls("due"), 1);
   EXPECT_EQ(events.statuses("due").size(), 2u);  // "running", "done"
@@ -73,19 +75,19 @@ TEST_F(ScanTest, StartedScanSubmitsADueTaskExactlyOnce) {
 
 TEST_F(ScanTest, RecoveryRepairsRunningAndOffersWhatCanContinue) {
   build([](Deps& d) { d.now = [] { return kNow; }; });
-  addScheduled("cut", "running", std::nullopt);
-  addScheduled("paused", "paused", std::nullopt);
-  addScheduled("done", "done", offset(-60));
-  addScheduled("overdue", "pending", offset(-1));
-  addScheduled("now", "pending", kNow);  // not strictly earlier
-  addScheduled("interrupted", "interrupted", std::nullopt);
+  addScheduled("cut", model::TaskStatus::Running, std::nullopt);
+  addScheduled("paused", model::TaskStatus::Paused, std::nullopt);
+  addScheduled("done", model::TaskStatus::Done, offset(-60));
+  addScheduled("overdue", model::TaskStatus::Pending, offset(-1));
+  addScheduled("now", model::TaskStatus::Pending, kNow);  // not strictly earlier
+  addScheduled("interrupted", model::TaskStatus::Interrupted, std::nullopt);
 
   const auto offered = sched->RecoverOnStartup();
   std::vector<std::string> ids;
   for (const auto& t : offered) ids.push_back(t.ID);
   EXPECT_THAT(ids, ElementsAre("cut", "paused", "overdue", "interrupted"));
-  EXPECT_EQ(offered[0].Status, "interrupted");
-  EXPECT_EQ(stored("cut").Status, "interrupted");
+  EXPECT_EQ(offered[0].Status, model::TaskStatus::Interrupted);
+  EXPECT_EQ(stored("cut").Status, model::TaskStatus::Interrupted);
   // Written at once, not left to the flush loop.
   auto file = nlohmann::json::parse(readFile(store->path()));
   EXPECT_EQ(file["tasks"][0]["status"], "interrupted");
@@ -106,7 +108,7 @@ TEST_F(ScanTest, StopCancelsEveryLiveRunAndTheFileHoldsTheirEnd) {
   sched->Stop();  // harmless
   engine.holds.releaseAll();
   for (const char* id : {"a", "b", "c"}) {
-    EXPECT_EQ(events.waitEnd(id), (StatusPayload{id, "interrupted", ""})) << id;
+    EXPECT_EQ(events.waitEnd(id), (StatusPayload{id, model::TaskStatus::Interrupted, ""})) << id;
   }
   EXPECT_FALSE(engine.holds.reached("mid:c"));  // c never copied: cancelled while waiting
   sched.reset();

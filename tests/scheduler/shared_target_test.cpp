@@ -70,17 +70,18 @@ TEST_P(OverlappingRunTest, WaitsUntilTheFirstEndsThenBothAreWhole) {
   const size_t mark = events.mark();
   ASSERT_TRUE(sched->Submit("b", false));
   // Admitted and announced at once, with nothing copied.
-  EXPECT_EQ(stored("b").Status, "running");
-  EXPECT_THAT(events.statuses("b", mark), ElementsAre(StatusPayload{"b", "running", ""}));
+  EXPECT_EQ(stored("b").Status, model::TaskStatus::Running);
+  EXPECT_THAT(events.statuses("b", mark),
+              ElementsAre(StatusPayload{"b", model::TaskStatus::Running, ""}));
   EXPECT_EQ(engine.calls("b"), 0);
 
   engine.holds.release("mid:a");
   ASSERT_TRUE(engine.holds.waitReached("enter:b"));
   // b reached the engine only once a's run was over.
-  EXPECT_EQ(events.statuses("a").back(), (StatusPayload{"a", "done", ""}));
-  EXPECT_EQ(stored("a").Status, "done");
+  EXPECT_EQ(events.statuses("a").back(), (StatusPayload{"a", model::TaskStatus::Done, ""}));
+  EXPECT_EQ(stored("a").Status, model::TaskStatus::Done);
   engine.holds.release("enter:b");
-  EXPECT_EQ(finish("b"), (StatusPayload{"b", "done", ""}));
+  EXPECT_EQ(finish("b"), (StatusPayload{"b", model::TaskStatus::Done, ""}));
 
   expectWhole(a.SourceDir, a.TargetDir, true);
   expectWhole(b.SourceDir, b.TargetDir, true);
@@ -102,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  }},
                       SharedCase{"TargetIsTheTwoWaySource",
                                  [](model::Task& a, model::Task& b, TempTree&) {
-                                   a.Options.Mode = model::ModeTwoWay;
+                                   a.Options.Mode = model::CompareMode::TwoWay;
                                    b.TargetDir = a.SourceDir;
                                  }}),
     [](const auto& info) { return info.param.name; });
@@ -134,33 +135,34 @@ TEST_P(InterruptedOverlapTest, TearsNothingOfTheFirst) {
   ASSERT_TRUE(engine.holds.waitReached("mid:a"));
   ASSERT_TRUE(sched->Submit("b", false));
 
-  std::string aEnds = "done";
+  model::TaskStatus aEnds = model::TaskStatus::Done;
   switch (GetParam()) {
     case Interrupt::CancelWhileWaiting:
     case Interrupt::StopWhileWaiting:
       if (GetParam() == Interrupt::StopWhileWaiting) {
         sched->Stop();
-        aEnds = "interrupted";
+        aEnds = model::TaskStatus::Interrupted;
       } else {
         ASSERT_TRUE(sched->Cancel("b"));
       }
       // b ends while a still copies: a cancelled run does not wait for the run it overlaps.
-      EXPECT_EQ(events.waitEnd("b"), (StatusPayload{"b", "interrupted", ""}));
-      EXPECT_THAT(events.statuses("a"), ElementsAre(StatusPayload{"a", "running", ""}));
+      EXPECT_EQ(events.waitEnd("b"), (StatusPayload{"b", model::TaskStatus::Interrupted, ""}));
+      EXPECT_THAT(events.statuses("a"),
+                  ElementsAre(StatusPayload{"a", model::TaskStatus::Running, ""}));
       EXPECT_TRUE(events.filePaths("b").empty());
       engine.holds.release("mid:a");
       EXPECT_EQ(finish("a").Status, aEnds);
       break;
     case Interrupt::CancelWhileCopying:
       engine.holds.release("mid:a");
-      EXPECT_EQ(events.waitEnd("a").Status, "done");
+      EXPECT_EQ(events.waitEnd("a").Status, model::TaskStatus::Done);
       ASSERT_TRUE(engine.holds.waitReached("mid:b"));
       ASSERT_TRUE(sched->Cancel("b"));
       engine.holds.release("mid:b");
-      EXPECT_EQ(finish("b"), (StatusPayload{"b", "interrupted", ""}));
+      EXPECT_EQ(finish("b"), (StatusPayload{"b", model::TaskStatus::Interrupted, ""}));
       break;
   }
-  expectWhole(a.SourceDir, a.TargetDir, aEnds == "done");
+  expectWhole(a.SourceDir, a.TargetDir, aEnds == model::TaskStatus::Done);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, InterruptedOverlapTest,
@@ -181,8 +183,8 @@ TEST_P(ApartRunTest, BothHoldSlotsAtOnce) {
   ASSERT_TRUE(engine.holds.waitReached("enter:a"));
   ASSERT_TRUE(engine.holds.waitReached("enter:b"));
   engine.holds.releaseAll();
-  EXPECT_EQ(events.waitEnd("a").Status, "done");
-  EXPECT_EQ(finish("b").Status, "done");
+  EXPECT_EQ(events.waitEnd("a").Status, model::TaskStatus::Done);
+  EXPECT_EQ(finish("b").Status, model::TaskStatus::Done);
   expectWhole(a.SourceDir, a.TargetDir, true);
 }
 
@@ -197,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                   TempTree&) { b.SourceDir = a.SourceDir; }},
                       SharedCase{"FileListBesideTheFolder",
                                  [](model::Task&, model::Task& b, TempTree& tmp) {
-                                   b.Type = model::TypeFiles;
+                                   b.Type = model::TaskType::Files;
                                    b.TargetDir = tmp.path("dst/a-files");
                                    b.Items = std::vector<model::FileItem>{
                                        {b.SourceDir + "/a.txt", b.TargetDir, "", false}};
@@ -211,7 +213,7 @@ TEST_F(SharedTargetTest, AWaitingRunHoldsTheLineBehindIt) {
   for (const char* id : {"a", "b", "c"}) engine.holds.hold(std::string("enter:") + id);
   std::atomic<bool> cAfterA{false};
   engine.onEnter = [&](const std::string& id) {
-    if (id == "c") cAfterA = events.statuses("a").back().Status == "done";
+    if (id == "c") cAfterA = events.statuses("a").back().Status == model::TaskStatus::Done;
   };
   ASSERT_TRUE(sched->Submit("a", false));
   ASSERT_TRUE(engine.holds.waitReached("enter:a"));
@@ -221,13 +223,13 @@ TEST_F(SharedTargetTest, AWaitingRunHoldsTheLineBehindIt) {
 
   // A slot is free all along, but c comes after b, which waits for a.
   engine.holds.release("enter:a");
-  EXPECT_EQ(events.waitEnd("a").Status, "done");
+  EXPECT_EQ(events.waitEnd("a").Status, model::TaskStatus::Done);
   ASSERT_TRUE(engine.holds.waitReached("enter:b"));
   ASSERT_TRUE(engine.holds.waitReached("enter:c"));  // b and c copy side by side
   EXPECT_TRUE(cAfterA);
   engine.holds.releaseAll();
-  EXPECT_EQ(events.waitEnd("b").Status, "done");
-  EXPECT_EQ(finish("c").Status, "done");
+  EXPECT_EQ(events.waitEnd("b").Status, model::TaskStatus::Done);
+  EXPECT_EQ(finish("c").Status, model::TaskStatus::Done);
 }
 
 }  // namespace

@@ -195,7 +195,7 @@ class EventLog {
     const bool ok = cv_.wait_for(lock, kGuard, [&] {
       for (size_t i = from; i < sent_.size(); ++i) {
         auto* s = std::get_if<StatusPayload>(&sent_[i].payload);
-        if (s && s->TaskID == id && s->Status != model::StatusRunning) {
+        if (s && s->TaskID == id && s->Status != model::TaskStatus::Running) {
           found = *s;
           return true;
         }
@@ -274,15 +274,16 @@ class SchedulerTest : public ::testing::Test {
 
   // A folder task over src/<id> → dst/<id> (both made, as task creation does), stored
   // with the given status.
-  model::Task addFolderTask(const std::string& id, std::string status = "pending") {
+  model::Task addFolderTask(const std::string& id,
+                            model::TaskStatus status = model::TaskStatus::Pending) {
     model::Task t;
     t.ID = id;
     t.Name = id;
-    t.Type = model::TypeFolder;
+    t.Type = model::TaskType::Folder;
     t.SourceDir = tmp.path("src/" + id);
     t.TargetDir = tmp.path("dst/" + id);
-    t.Options.Mode = model::ModeOverwrite;
-    t.Status = std::move(status);
+    t.Options.Mode = model::CompareMode::Overwrite;
+    t.Status = status;
     t.CreatedAt = model::Moment::now();
     std::filesystem::create_directories(t.SourceDir);
     std::filesystem::create_directories(t.TargetDir);

@@ -24,7 +24,7 @@ model::RunRecord run(const std::string& task, int n) {
   r.Name = "任务 " + task;
   r.Start = model::Moment{1'800'000'000 + n, 0, 8 * 3600};
   r.End = model::Moment{1'800'000'010 + n, 0, 8 * 3600};
-  r.Outcome = "done";
+  r.Outcome = model::RunOutcome::Done;
   r.Copied = n;
   r.Failures = {{"dir/a,\"b\".txt", "reason " + std::to_string(n)}};
   return r;

@@ -82,11 +82,11 @@ TEST_F(StoreTest, UpdateStampsOnlyWhenTheChangeIsAccepted) {
   EXPECT_EQ(store_->Get("a")->UpdatedAt, before);
   EXPECT_EQ(store_->Get("a")->Name, "kept in memory");
   EXPECT_TRUE(store_->Update("a", [](Task& t) {
-    t.Status = "running";
+    t.Status = model::TaskStatus::Running;
     return true;
   }));
   EXPECT_GE(store_->Get("a")->UpdatedAt, before);
-  EXPECT_EQ(store_->Get("a")->Status, "running");
+  EXPECT_EQ(store_->Get("a")->Status, model::TaskStatus::Running);
 }
 
 TEST_F(StoreTest, UnknownIdentifiersChangeNothing) {

@@ -44,14 +44,14 @@ class BerlinZone : public ::testing::Test {
   std::optional<std::string> saved_;
 };
 
-const RepeatRule kDaily0230{std::string(RepeatDaily), "02:30", {}, 0};
+const RepeatRule kDaily0230{model::RepeatKind::Daily, "02:30", {}, 0};
 
 TEST_F(BerlinZone, SpringForwardRunsAtTheFirstMomentAfterTheGap) {
   EXPECT_EQ(next(kDaily0230, "2026-03-28T02:30:00+01:00"), "2026-03-29T03:00:00+02:00");
   // The day after, the time exists again.
   EXPECT_EQ(next(kDaily0230, "2026-03-29T03:00:00+02:00"), "2026-03-30T02:30:00+02:00");
   // A time outside the gap keeps its wall time across the change.
-  const RepeatRule at0130{std::string(RepeatDaily), "01:30", {}, 0};
+  const RepeatRule at0130{model::RepeatKind::Daily, "01:30", {}, 0};
   EXPECT_EQ(next(at0130, "2026-03-28T01:30:00+01:00"), "2026-03-29T01:30:00+01:00");
   EXPECT_EQ(next(at0130, "2026-03-29T01:30:00+01:00"), "2026-03-30T01:30:00+02:00");
 }
@@ -64,13 +64,13 @@ TEST_F(BerlinZone, FallBackRunsOnce) {
 }
 
 TEST_F(BerlinZone, WeeklyKeepsItsWallTimeAcrossBothChanges) {
-  const RepeatRule sundays{std::string(RepeatWeekly), "12:00", {7}, 0};
+  const RepeatRule sundays{model::RepeatKind::Weekly, "12:00", {7}, 0};
   EXPECT_EQ(next(sundays, "2026-10-18T12:00:00+02:00"), "2026-10-25T12:00:00+01:00");
   EXPECT_EQ(next(sundays, "2026-03-22T12:00:00+01:00"), "2026-03-29T12:00:00+02:00");
 }
 
 TEST_F(BerlinZone, EveryNHoursCountsRealHoursThroughAChange) {
-  const RepeatRule six{std::string(RepeatHourly), "", {}, 6};
+  const RepeatRule six{model::RepeatKind::Hourly, "", {}, 6};
   EXPECT_EQ(next(six, "2026-03-29T00:00:00+01:00", "2026-03-29T00:00:00+01:00"),
             "2026-03-29T07:00:00+02:00");
   EXPECT_EQ(next(six, "2026-10-25T00:00:00+02:00", "2026-10-25T00:00:00+02:00"),

@@ -14,8 +14,8 @@ namespace {
 
 struct ShutdownCase {
   std::string name;
-  std::string otherStatus;  // "" for no other task; the other task always has the wish
-  int exitStatus;           // of the fake program
+  std::optional<model::TaskStatus> otherStatus;  // none: no other task; it always has the wish
+  int exitStatus;                                // of the fake program
   bool switchOffDuringRun;
   std::string expectEvent;  // "" for none
   std::string expectMessagePrefix;
@@ -58,12 +58,12 @@ TEST_P(ShutdownStepTest, AfterADoneTaskWithTheWish) {
   writeTree(t, {"a.txt"});
   t.ShutdownAfter = true;
   store->Upsert(t);
-  if (!c.otherStatus.empty()) {
-    model::Task other = addFolderTask("other", c.otherStatus);
+  if (c.otherStatus) {
+    model::Task other = addFolderTask("other", *c.otherStatus);
     other.ShutdownAfter = true;
     store->Upsert(other);
   }
-  addFolderTask("plain", "pending");  // no wish: never blocks a shutdown
+  addFolderTask("plain", model::TaskStatus::Pending);  // no wish: never blocks a shutdown
 
   engine.holds.hold("mid:t");
   ASSERT_TRUE(sched->Submit("t", false));
@@ -75,7 +75,7 @@ TEST_P(ShutdownStepTest, AfterADoneTaskWithTheWish) {
     });
   }
   engine.holds.release("mid:t");
-  EXPECT_EQ(events.waitEnd("t").Status, "done");
+  EXPECT_EQ(events.waitEnd("t").Status, model::TaskStatus::Done);
   sched.reset();  // the step runs before the run's clean-up
 
   std::vector<Sent> shutdownEvents;
@@ -108,15 +108,19 @@ TEST_P(ShutdownStepTest, AfterADoneTaskWithTheWish) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ShutdownStepTest,
     ::testing::Values(
-        ShutdownCase{"OnlyTaskWithWish", "", 0, false, "shutdown:scheduled", "", true},
-        ShutdownCase{"OtherPending", "pending", 0, false, "shutdown:conflict",
+        ShutdownCase{"OnlyTaskWithWish", std::nullopt, 0, false, "shutdown:scheduled", "", true},
+        ShutdownCase{"OtherPending", model::TaskStatus::Pending, 0, false, "shutdown:conflict",
                      "存在其他勾选了完成后关机的未完成任务，已跳过自动关机", false},
-        ShutdownCase{"OtherInterrupted", "interrupted", 0, false, "shutdown:conflict",
-                     "存在其他勾选了完成后关机的未完成任务，已跳过自动关机", false},
-        ShutdownCase{"OtherDone", "done", 0, false, "shutdown:scheduled", "", true},
-        ShutdownCase{"OtherFailed", "failed", 0, false, "shutdown:scheduled", "", true},
-        ShutdownCase{"ProgramFails", "", 1, false, "shutdown:conflict", "设置关机失败: ", true},
-        ShutdownCase{"WishSwitchedOffDuringRun", "", 0, true, "", "", false}),
+        ShutdownCase{"OtherInterrupted", model::TaskStatus::Interrupted, 0, false,
+                     "shutdown:conflict", "存在其他勾选了完成后关机的未完成任务，已跳过自动关机",
+                     false},
+        ShutdownCase{"OtherDone", model::TaskStatus::Done, 0, false, "shutdown:scheduled", "",
+                     true},
+        ShutdownCase{"OtherFailed", model::TaskStatus::Failed, 0, false, "shutdown:scheduled", "",
+                     true},
+        ShutdownCase{"ProgramFails", std::nullopt, 1, false, "shutdown:conflict",
+                     "设置关机失败: ", true},
+        ShutdownCase{"WishSwitchedOffDuringRun", std::nullopt, 0, true, "", "", false}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(ShutdownTest, MissingProgramIsReportedNotRetried) {
@@ -125,11 +129,11 @@ TEST_F(ShutdownTest, MissingProgramIsReportedNotRetried) {
   t.ShutdownAfter = true;
   store->Upsert(t);
   ASSERT_TRUE(sched->Submit("t", false));
-  EXPECT_EQ(events.waitEnd("t").Status, "done");
+  EXPECT_EQ(events.waitEnd("t").Status, model::TaskStatus::Done);
   sched.reset();
   auto names = events.names();
   EXPECT_EQ(std::count(names.begin(), names.end(), "shutdown:conflict"), 1);
-  EXPECT_EQ(stored("t").Status, "done");
+  EXPECT_EQ(stored("t").Status, model::TaskStatus::Done);
 }
 
 }  // namespace
