@@ -24,6 +24,31 @@ class ControlsTest : public SchedulerTest {
   }
 };
 
+// A status this program does not know (one a later version wrote) stays as it is until a
+// run replaces it: the task cannot be resumed, a due moment does not start it, and a start
+// by hand goes on from the files it recorded, as for every status but "done" and "failed".
+TEST_F(ControlsTest, AnUnknownStatusIsKeptAndAStartByHandGoesOn) {
+  build();
+  model::Task t = addFolderTask("t");
+  writeTree(t, {"a.txt", "b.txt"}, false);
+  t.Status = model::OrText<model::TaskStatus>::fromText("archived");
+  t.DoneKeys = model::KeyList{"a.txt"};
+  t.ScheduleAt = model::Moment{model::Moment::now().unixSeconds - 60, 0, 0};
+  store->Upsert(t);
+
+  EXPECT_EQ(sched->Resume("t").error().message(), "仅暂停/中断的任务可继续执行");
+  sched->ScanDue();
+  EXPECT_FALSE(sched->IsRunning());
+  EXPECT_TRUE(sched->RecoverOnStartup().empty());
+  EXPECT_EQ(stored("t").Status.text(), "archived");
+
+  const size_t mark = events.since().size();
+  ASSERT_TRUE(sched->RunNow("t"));
+  EXPECT_EQ(finish("t", mark).Status, model::TaskStatus::Done);
+  EXPECT_THAT(events.filePaths("t", mark), ElementsAre("b.txt"));
+  EXPECT_EQ(stored("t").Status, model::TaskStatus::Done);
+}
+
 TEST_F(ControlsTest, PauseMidFileThenResumeFinishesOnlyWhatIsLeft) {
   const model::Task t = startHeldMidFile();
   ASSERT_TRUE(sched->Pause("t"));
