@@ -58,8 +58,7 @@ std::optional<RepeatProblem> repeatProblem(const RepeatRule& r) {
     if (r.Hours < 1 || r.Hours > RepeatHoursMax) return RepeatProblem{RepeatFault::Hours};
     return std::nullopt;
   }
-  if (r.Every != RepeatKind::Daily && r.Every != RepeatKind::Weekly)
-    return RepeatProblem{RepeatFault::Kind};
+  if (!r.Every.known()) return RepeatProblem{RepeatFault::Kind};
   if (!parseTimeOfDay(r.At)) return RepeatProblem{RepeatFault::Time};
   if (r.Every == RepeatKind::Daily) return std::nullopt;
   if (r.Weekdays.empty()) return RepeatProblem{RepeatFault::NoWeekdays};

@@ -40,8 +40,9 @@ Status Scheduler::Resume(std::string_view id) {
 Status Scheduler::Restart(std::string_view id) {
   auto task = deps_.store->Get(id);
   if (!task) return refuse("taskNotFound", texts::TaskNotFound);
-  if (task->Status == model::TaskStatus::Running)
+  if (task->Status == model::TaskStatus::Running) {
     return refuse("taskRunning", texts::RunningCancelFirst);
+  }
   return Submit(id, true);
 }
 
