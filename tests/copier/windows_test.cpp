@@ -257,8 +257,9 @@ TEST_F(RunFolderTest, NamesThatDifferOnlyInCaseFromACaseSensitiveSource) {
   const char* twins = std::getenv("VELMORIN_CASE_TWINS");
   if (twins == nullptr || *twins == '\0') GTEST_SKIP() << "VELMORIN_CASE_TWINS is not set";
   task.SourceDir = twins;
-  for (const std::string mode : {"overwrite", "twoway"}) {
-    SCOPED_TRACE(mode);
+  for (const model::CompareMode mode :
+       {model::CompareMode::Overwrite, model::CompareMode::TwoWay}) {
+    SCOPED_TRACE(model::toText(mode));
     task.Options.Mode = mode;
     task.DoneKeys.reset();
     task.FailedKeys.reset();
