@@ -151,16 +151,21 @@ void Scheduler::run(std::shared_ptr<Run> rp) {
     fileLog_.Drop(r.id);
   }
   record(rec);
-  emitStatus(r.id, out.status, r.task.LastError);
-  // The stored wish, not the one of admission: it may have been switched off meanwhile.
-  if (out.status == model::TaskStatus::Done && r.storedShutdownAfter) handleShutdown(r.id);
 
+  // The task is free before its end is told: the page lets the user edit or start it again
+  // the moment it hears, and the run's remaining steps touch nothing of the task.
   r.ctx.Cancel();
   {
     std::lock_guard lock(mu_);
     ctrls_.erase(r.id);
+    ending_.insert_or_assign(r.id, std::this_thread::get_id());
   }
   notifyBusy();
+  emitStatus(r.id, out.status, r.task.LastError);
+  endTold(r.id);
+  // The stored wish, not the one of admission: it may have been switched off meanwhile.
+  if (out.status == model::TaskStatus::Done && r.storedShutdownAfter) handleShutdown(r.id);
+
   releaseFolders(r);
   sem_.Release();  // also lets a run that waits for these folders ask again
 

@@ -52,6 +52,15 @@ void Scheduler::notifyBusy() {
   deps_.setBusy(any);
 }
 
+void Scheduler::endTold(const std::string& id) {
+  {
+    std::lock_guard lock(mu_);
+    auto it = ending_.find(id);
+    if (it != ending_.end() && it->second == std::this_thread::get_id()) ending_.erase(it);
+  }
+  runEnded_.notify_all();
+}
+
 void Scheduler::emitStatus(const std::string& id, model::TaskStatus status,
                            const std::string& error) {
   if (!deps_.emit) return;
@@ -71,6 +80,10 @@ Status Scheduler::admit(std::string_view id, Admission how) {
   reapFinishedThreads();
 
   std::unique_lock lock(mu_);
+  runEnded_.wait(lock, [&] {
+    auto it = ending_.find(id);
+    return it == ending_.end() || it->second == std::this_thread::get_id();
+  });
   if (ctrls_.contains(id)) return refuse("taskRunning", texts::TaskRunning);
   std::optional<model::Task> task = deps_.store->Get(id);
   if (!task) return refuse("taskNotFound", texts::TaskNotFound);
@@ -120,7 +133,6 @@ Status Scheduler::admit(std::string_view id, Admission how) {
     threads_.emplace(r->number, std::thread([this, r] { run(r); }));
     return {};
   } catch (const std::system_error& e) {
-    ctrls_.erase(r->id);
     lock.unlock();
     sem_.Abandon(r->ticket);
     r->ctx.Cancel();
@@ -130,8 +142,14 @@ Status Scheduler::admit(std::string_view id, Admission how) {
     persist(*r);
     (void)deps_.store->Flush();
     record(rec);
-    emitStatus(r->id, r->task.Status.value(), r->task.LastError);
+    // Free once its end is stored, as at the end of a run.
+    lock.lock();
+    ctrls_.erase(r->id);
+    ending_.insert_or_assign(r->id, std::this_thread::get_id());
+    lock.unlock();
     notifyBusy();
+    emitStatus(r->id, r->task.Status.value(), r->task.LastError);
+    endTold(r->id);
     return fail(r->task.LastError);
   }
 }

@@ -147,6 +147,8 @@ class Scheduler {
   void record(const model::RunRecord& rec);
   void handleShutdown(const std::string& id);
   void notifyBusy();
+  // The end status of task id's run has gone out: a new run of the task may announce itself.
+  void endTold(const std::string& id);
   void emitStatus(const std::string& id, model::TaskStatus status, const std::string& error);
   void scanLoop();
   void scanRepeating(const TaskBrief& t, const model::Moment& at);
@@ -161,13 +163,17 @@ class Scheduler {
   // which lives until the entry is erased.
   std::unordered_map<uint64_t, const WrittenFolders*> writing_;
 
-  mutable std::mutex mu_;  // guards ctrls_, threads_, finished_
+  mutable std::mutex mu_;  // guards ctrls_, ending_, threads_, finished_
   std::unordered_map<std::string, std::shared_ptr<copier::Control>, StringHash, std::equal_to<>>
       ctrls_;
+  // Tasks whose run has let go of them while its end status is still being sent, with the
+  // thread sending it. An admission of such a task waits for the status to be out (unless
+  // that very thread admits it), so the page hears a task's statuses in the order they came.
+  std::unordered_map<std::string, std::thread::id, StringHash, std::equal_to<>> ending_;
   std::unordered_map<uint64_t, std::thread> threads_;  // live run threads by run number
   std::vector<std::thread> finished_;                  // ended runs not yet joined
   uint64_t nextRun_ = 0;
-  std::condition_variable runEnded_;
+  std::condition_variable runEnded_;  // a run thread ended, or an end status went out
 
   FileLogBook fileLog_;  // holds fileMu_
 

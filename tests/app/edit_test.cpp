@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include "support.hpp"
@@ -57,14 +58,10 @@ class EditTest : public AppFixture {
                   const std::string& dst, const json& options = json::object()) {
     return ok("UpdateFolderTask", json::array({id, name, src, dst, options}));
   }
-  // The first edit after a run: the run's end is announced a moment before its thread lets
-  // go of the task, and until then the edit is refused as running.
+  // The first edit after a run, made the moment its end status has arrived: the task is
+  // free by then.
   json editAfterRun(std::string_view method, const json& args) {
-    bridge::CallReply r;
-    eventually([&] {
-      r = call(method, args);
-      return r.kind != bridge::CallReply::Kind::Rejected || r.text != "任务正在执行中";
-    });
+    const bridge::CallReply r = call(method, args);
     EXPECT_EQ(r.kind, bridge::CallReply::Kind::Result) << method << ": " << r.text;
     return r.kind == bridge::CallReply::Kind::Result ? json::parse(r.text) : json();
   }
@@ -112,6 +109,39 @@ TEST_F(EditTest, ARunningOrWaitingTaskIsRefusedAndNoFolderIsMade) {
             "x");
   EXPECT_TRUE(std::filesystem::is_directory(box_.path("new")));
   stop();
+}
+
+// The page enables editing as soon as a run's end status arrives; an edit sent at that
+// moment, before the status has even finished going out, is taken, run after run.
+TEST_F(EditTest, AnEditTheMomentARunsEndArrivesIsTaken) {
+  constexpr int kRounds = 10;
+  const std::string src = tree("src", {{"a.txt", "1"}});
+  std::mutex mu;
+  std::vector<std::string> answers;  // per round: empty when taken, else the refusal
+  host_.onEvent = [&](const FakeHost::Event& e) {
+    if (e.name != "task:status" || e.payload["status"] != "done") return;
+    const std::string task = e.payload["taskId"];
+    std::unique_lock lock(mu);
+    const std::string name = "round " + std::to_string(answers.size() + 1);
+    lock.unlock();
+    const auto r =
+        call("UpdateFolderTask", json::array({task, name, src, box_.path("dst"), json::object()}));
+    lock.lock();
+    answers.push_back(r.kind == bridge::CallReply::Kind::Result ? "" : name + ": " + r.text);
+  };
+  start();
+  const std::string id = folderTask(src, box_.path("dst"));
+  for (int n = 1; n <= kRounds; ++n) {
+    ok("RunTaskNow", json::array({id}));
+    ASSERT_TRUE(host_.waitStatusCount(id, "done", n));
+    ASSERT_TRUE(eventually([&] {
+      std::lock_guard lock(mu);
+      return answers.size() == static_cast<size_t>(n);
+    }));
+  }
+  std::lock_guard lock(mu);
+  for (const auto& refused : answers) EXPECT_EQ(refused, "");
+  EXPECT_EQ(writtenTask(box_, id)["name"], "round " + std::to_string(kRounds));
 }
 
 TEST_F(EditTest, UnknownTasksAndTheOtherKindAreRefused) {

@@ -81,10 +81,17 @@ class FakeHost final : public shell::ShellHost {
 
   std::string_view Mode() const override { return "browser"; }
   void EmitEncoded(std::string_view name, std::string payloadJson) override {
-    std::lock_guard lock(mu_);
-    events_.push_back({std::string(name), json::parse(payloadJson)});
-    cv_.notify_all();
+    Event e{std::string(name), json::parse(payloadJson)};
+    {
+      std::lock_guard lock(mu_);
+      events_.push_back(e);
+      cv_.notify_all();
+    }
+    if (onEvent) onEvent(e);
   }
+  // Runs on the sending thread once the event is recorded: a page that answers an event
+  // the moment it arrives. Set before anything is sent.
+  std::function<void(const Event&)> onEvent;
   // Whether a page shows the live log of the task asked about; every task when unset.
   bool WatchesTaskFiles(std::string_view taskId) override {
     std::lock_guard lock(mu_);

@@ -1,6 +1,10 @@
 // Pause, cancel, resume, restart and run-now on real runs held in the middle of a file;
 // the retry of a finished run's failed files.
+#include <atomic>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 
 #include "support.hpp"
 
@@ -119,6 +123,116 @@ TEST_F(ControlsTest, RestartDiscardsProgressAndLog) {
   engine.holds.release("enter:t");
   EXPECT_EQ(events.waitEnd("t", mark).Status, model::TaskStatus::Done);
   EXPECT_THAT(events.filePaths("t", mark), ElementsAre("a.txt", "big.bin", "c.txt"));
+}
+
+// The moment the page hears of a run's end it may edit the task or start it again: the
+// task is free by then. The edit comes while the end status is still being sent (the send
+// waits for it), round after round; each new start is announced after the end before it.
+TEST_F(ControlsTest, ATaskIsFreeOnceItsEndStatusGoesOut) {
+  constexpr int kRounds = 40;
+  std::mutex mu;
+  std::condition_variable cv;
+  int ended = 0, edited = 0;
+  build([&](Deps& d) {
+    d.emit = [&, log = events.emitter()](std::string_view name, const EventPayload& p) {
+      log(name, p);
+      auto* s = std::get_if<const StatusPayload*>(&p);
+      if (s == nullptr || (*s)->Status == model::StatusRunning) return;
+      std::unique_lock lock(mu);
+      const int n = ++ended;
+      cv.notify_all();
+      EXPECT_TRUE(cv.wait_for(lock, kGuard, [&] { return edited >= n; }));
+    };
+  });
+  writeTree(addFolderTask("t"), {"a.txt"}, false);
+
+  std::vector<std::string> refused;
+  std::thread page([&] {
+    for (int n = 1; n <= kRounds; ++n) {
+      {
+        std::unique_lock lock(mu);
+        if (!cv.wait_for(lock, kGuard, [&] { return ended >= n; })) return;
+      }
+      const Status edit = sched->ChangeIdle("t", [n](model::Task& t) -> Result<bool> {
+        t.Name = "round " + std::to_string(n);
+        return false;
+      });
+      if (!edit) refused.push_back("edit " + std::to_string(n) + ": " + edit.error().message());
+      {
+        std::lock_guard lock(mu);
+        edited = n;
+        cv.notify_all();
+      }
+      if (n == kRounds) return;
+      if (const Status again = sched->RunNow("t"); !again) {
+        refused.push_back("start " + std::to_string(n) + ": " + again.error().message());
+        return;
+      }
+    }
+  });
+  ASSERT_TRUE(sched->Submit("t", false));
+  page.join();
+  EXPECT_THAT(refused, ::testing::IsEmpty());
+  EXPECT_EQ(stored("t").Name, "round " + std::to_string(kRounds));
+  const auto statuses = events.statuses("t");
+  ASSERT_EQ(statuses.size(), 2u * kRounds);
+  for (size_t i = 0; i < statuses.size(); ++i) {
+    EXPECT_EQ(statuses[i].Status, i % 2 == 0 ? "running" : "done") << i;
+  }
+}
+
+// A start that comes while the end status of the task's previous run is still going out
+// (the due-time scan, another page) waits for it: the page never hears "running" before
+// the "done" of the run before. The send gives the start many turns to overtake it.
+TEST_F(ControlsTest, AStartDuringAnEndStatusIsAnnouncedAfterIt) {
+  constexpr int kRounds = 10;
+  constexpr int kTurns = 20'000;
+  std::mutex mu;
+  std::condition_variable cv;
+  int ended = 0;
+  std::vector<std::thread> starters;
+  std::vector<std::string> refused;
+  std::atomic<bool> tried{false};
+  build([&](Deps& d) {
+    d.emit = [&, log = events.emitter()](std::string_view name, const EventPayload& p) {
+      auto* s = std::get_if<const StatusPayload*>(&p);
+      if (s != nullptr && (*s)->Status != model::StatusRunning) {
+        std::unique_lock lock(mu);
+        if (ended + 1 < kRounds) {
+          tried = false;
+          starters.emplace_back([&] {
+            if (const Status st = sched->RunNow("t"); !st) {
+              std::lock_guard refusedLock(mu);
+              refused.push_back(st.error().message());
+              cv.notify_all();
+            }
+            tried = true;
+          });
+          lock.unlock();
+          for (int i = 0; i < kTurns && !tried.load(); ++i) std::this_thread::yield();
+          lock.lock();
+        }
+        log(name, p);
+        ++ended;
+        cv.notify_all();
+        return;
+      }
+      log(name, p);
+    };
+  });
+  writeTree(addFolderTask("t"), {"a.txt"}, false);
+  ASSERT_TRUE(sched->Submit("t", false));
+  {
+    std::unique_lock lock(mu);
+    ASSERT_TRUE(cv.wait_for(lock, kGuard, [&] { return ended == kRounds || !refused.empty(); }));
+  }
+  for (auto& t : starters) t.join();
+  EXPECT_THAT(refused, ::testing::IsEmpty());
+  const auto statuses = events.statuses("t");
+  ASSERT_EQ(statuses.size(), 2u * kRounds);
+  for (size_t i = 0; i < statuses.size(); ++i) {
+    EXPECT_EQ(statuses[i].Status, i % 2 == 0 ? "running" : "done") << i;
+  }
 }
 
 struct AfreshCase {

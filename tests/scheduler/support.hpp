@@ -308,8 +308,8 @@ class SchedulerTest : public ::testing::Test {
     EXPECT_TRUE(t) << id;
     return t ? *t : model::Task{};
   }
-  // The end of task id's run after `from`, once its clean-up is over too (the status
-  // event comes before it, and a task is admitted again only after it).
+  // The end of task id's run after `from`, once no run is live any more (the task itself is
+  // free by the time its status event goes out).
   StatusPayload finish(const std::string& id, size_t from = 0) {
     StatusPayload end = events.waitEnd(id, from);
     std::unique_lock lock(busyMu);
