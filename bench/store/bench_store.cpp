@@ -4,6 +4,8 @@
 // runs: a 20,000-file folder run through the scheduler beside 100,000 stored tasks against
 // the same run beside none (alternated pairs, the median ratio), and the task-file bytes
 // the flush loop writes per second while a run persists into a task of 1,000,000 done keys.
+// Last the run history: a task's newest 50 runs (what the drawer asks for) listed from a
+// history of 10,000 runs with 100 failures each. With the argument "history" only that.
 // Figures last.
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -19,6 +21,7 @@
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -27,6 +30,7 @@
 #include "model/task_json.hpp"
 #include "scheduler/adapters.hpp"
 #include "scheduler/scheduler.hpp"
+#include "store/run_history.hpp"
 #include "store/store.hpp"
 
 namespace {
@@ -281,9 +285,89 @@ WrittenFigures writtenDuringARun(const velmorin::bench::Scratch& scratch) {
   return out;
 }
 
+// ---- The run history.
+
+constexpr int kHistoryLines = 10'000;
+constexpr int kHistoryTasks = 20;  // their runs alternate through the file
+
+struct HistoryFigures {
+  double fileMiB = 0;
+  double newestMs = 0;  // the drawer's listing of a task with runs all through the file
+  double noneMs = 0;    // a task without any run: the whole file is looked at
+};
+
+velmorin::model::RunRecord historyRun(int n) {
+  velmorin::model::RunRecord r;
+  r.TaskID = taskId(n % kHistoryTasks);
+  r.Name = "bench " + std::to_string(n % kHistoryTasks);
+  r.Start = velmorin::model::Moment{1'800'000'000 + n * 60, 0, 8 * 3600};
+  r.End = velmorin::model::Moment{1'800'000'030 + n * 60, 0, 8 * 3600};
+  r.Outcome = "done";
+  r.Copied = 20'000;
+  r.Failed = 100;
+  r.Bytes = int64_t{1} << 33;
+  for (size_t f = 0; f < velmorin::model::MaxRunFailures; ++f) {
+    r.Failures.push_back({key(n * 100 + static_cast<int>(f)), "open source: Permission denied"});
+  }
+  return r;
+}
+
+HistoryFigures historyListing(const std::string& dir) {
+  std::string text;
+  for (int n = 0; n < kHistoryLines; ++n) {
+    velmorin::model::appendRunRecordJson(text, historyRun(n));
+    text.push_back('\n');
+  }
+  const std::string file = dir + "/" + std::string(velmorin::store::HistoryFileName);
+  check(static_cast<bool>(std::ofstream(file, std::ios::binary) << text), "history file");
+  HistoryFigures out;
+  out.fileMiB = static_cast<double>(text.size()) / (1024.0 * 1024.0);
+  velmorin::store::RunHistory history(dir);
+  std::vector<double> newest, none;
+  for (int r = 0; r < kRuns; ++r) {
+    auto start = Clock::now();
+    check(history.List(taskId(r % kHistoryTasks), 50).size() == 50, "history listing");
+    newest.push_back(ms(Clock::now() - start));
+    start = Clock::now();
+    check(history.List("ffffffffffffffff", 50).empty(), "empty history listing");
+    none.push_back(ms(Clock::now() - start));
+  }
+  out.newestMs = median(newest);
+  out.noneMs = median(none);
+  return out;
+}
+
+std::string scratchDir(const char* name) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string dir = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/" + name;
+  if (mkdtemp(dir.data()) == nullptr) {
+    std::perror("mkdtemp");
+    std::exit(1);
+  }
+  return dir;
+}
+
+HistoryFigures historyFigures() {
+  const std::string dir = scratchDir("velmorin-bench-history-XXXXXX");
+  const HistoryFigures out = historyListing(dir);
+  std::filesystem::remove_all(dir);
+  return out;
+}
+
+void printHistory(const HistoryFigures& h) {
+  std::printf("history of %d runs with %zu failures each: a %.1f MiB file\n", kHistoryLines,
+              velmorin::model::MaxRunFailures, h.fileMiB);
+  std::printf("history listing of a task without runs: %.1f ms\n", h.noneMs);
+  std::printf("store_history_list_ms_10k: %.2f\n", h.newestMs);
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc > 1 && std::string_view(argv[1]) == "history") {
+    printHistory(historyFigures());
+    return 0;
+  }
   const char* tmp = std::getenv("TMPDIR");
   std::string dir =
       std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/velmorin-bench-store-XXXXXX";
@@ -373,5 +457,6 @@ int main() {
   std::printf("store_peak_mib: %.1f\n", peak);
   velmorin::bench::printRatio("store_run_vs_empty_100k_tasks", beside.ratio);
   std::printf("store_written_mib_per_s_1m_keys: %.1f\n", written.mibPerSecond);
+  printHistory(historyFigures());
   return 0;
 }
