@@ -3,6 +3,7 @@
 // instance files, the icons), with texts in the usual "<op> <path>: <reason>" shape. One
 // implementation per platform (linux/, windows/); paths are UTF-8.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
@@ -29,13 +30,18 @@ Status makeDirs(const std::string& dir);
 // data folder is private already.
 Status makePrivate(const std::string& dir);
 
-// A file open for reading from its start. On Linux opening and reading never wait on a
-// FIFO or a device: only regular files are opened.
+// A file open for reading from its start, or at any place. On Linux opening and reading
+// never wait on a FIFO or a device: only regular files are opened.
 class FileReader {
  public:
   virtual ~FileReader() = default;
   // Up to `cap` bytes into buf; 0 at the end of the file.
   virtual Result<size_t> read(char* buf, size_t cap) = 0;
+  // Up to `cap` bytes from `offset` on into buf; 0 at or past the end of the file. Where
+  // read() goes on from afterwards is not told.
+  virtual Result<size_t> readAt(char* buf, size_t cap, uint64_t offset) = 0;
+  // The size of the file as it is now.
+  virtual Result<uint64_t> size() = 0;
 };
 // Fails with an error that is(errNotExist()) when there is no such file. On Linux one that
 // is(errNotRegular()) when `path` (a link is followed) is a FIFO, socket or device; a folder

@@ -27,6 +27,52 @@ std::vector<std::string_view> completeLines(std::string_view text) {
   return out;
 }
 
+// Hands the non-empty lines of `text` to `take`, the last first, as long as it asks for
+// more (returns true); a last piece without a newline is a line too. Whether it still does.
+template <typename Take>
+bool eachLineFromTheEnd(std::string_view text, const Take& take) {
+  size_t end = text.size();
+  while (end > 0) {
+    const size_t newline = text.rfind('\n', end - 1);
+    const size_t start = newline == std::string_view::npos ? 0 : newline + 1;
+    if (end > start && !take(text.substr(start, end - start))) return false;
+    if (newline == std::string_view::npos) break;
+    end = newline;
+  }
+  return true;
+}
+
+// The same over a file, read in blocks of `block` bytes from its end towards its start, so
+// that finding the last lines reads little more than them. A failed read ends it early.
+template <typename Take>
+void eachFileLineFromTheEnd(base::FileReader& file, size_t block, const Take& take) {
+  auto size = file.size();
+  if (!size) return;
+  block = std::max<size_t>(block, 1);
+  uint64_t at = *size;
+  // The file from `at` on up to the first line not handed out yet; its head may be the end
+  // of a line that begins in a block further back.
+  std::string open;
+  std::string chunk;
+  while (at > 0) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(block, at));
+    at -= n;
+    chunk.resize(n);
+    for (size_t got = 0; got < n;) {
+      auto r = file.readAt(chunk.data() + got, n - got, at + got);
+      if (!r || *r == 0) return;  // shorter than it was: the file changed under the read
+      got += *r;
+    }
+    chunk += open;
+    open.swap(chunk);
+    const size_t first = open.find('\n');
+    if (first == std::string::npos) continue;
+    if (!eachLineFromTheEnd(std::string_view(open).substr(first + 1), take)) return;
+    open.resize(first);
+  }
+  eachLineFromTheEnd(open, take);
+}
+
 }  // namespace
 
 RunHistory::RunHistory(const std::string& dir, HistoryOptions options)
@@ -142,30 +188,34 @@ Status RunHistory::rewrite() {
 
 std::vector<model::RunRecord> RunHistory::collect(std::string_view taskId, size_t limit,
                                                   const model::Moment* start) const {
+  std::vector<model::RunRecord> out;
+  if (limit == 0) return out;
   // Every line of the task starts so, as appendRunRecordJson writes it: the others are
   // passed over without being read.
   std::string prefix = "{\"taskId\":";
   model::appendJsonString(prefix, taskId);
   prefix.push_back(',');
-
-  std::string text;
-  {
-    std::lock_guard file(fileMu_);
-    if (auto t = base::readWholeFile(path_)) text = std::move(*t);
-    // A torn end is a line of its own once the next one is written.
-    if (!text.empty() && text.back() != '\n') text.push_back('\n');
-    text += unwritten_;
-    std::lock_guard queue(mu_);
-    for (const std::string& line : queue_) text += line;
-  }
-  const std::vector<std::string_view> lines = completeLines(text);
-  std::vector<model::RunRecord> out;
-  for (auto it = lines.rbegin(); it != lines.rend() && out.size() < limit; ++it) {
-    if (!it->starts_with(prefix)) continue;
-    auto r = model::runRecordFromJson(*it);
-    if (!r || r->TaskID != taskId) continue;
-    if (start != nullptr && !(r->Start == *start)) continue;
+  const auto take = [&](std::string_view line) {
+    if (!line.starts_with(prefix)) return true;
+    auto r = model::runRecordFromJson(line);
+    if (!r || r->TaskID != taskId) return true;
+    if (start != nullptr && !(r->Start == *start)) return true;
     out.push_back(std::move(*r));
+    return out.size() < limit;
+  };
+
+  // Held while the file is read, so no line moves from the queue to the file meanwhile and
+  // the file neither grows nor is rewritten under the read.
+  std::lock_guard file(fileMu_);
+  std::string pending = unwritten_;
+  {
+    std::lock_guard queue(mu_);
+    for (const std::string& line : queue_) pending += line;
+  }
+  // The lines not in the file yet are the newest.
+  if (!eachLineFromTheEnd(pending, take)) return out;
+  if (auto reader = base::openForReading(path_)) {
+    eachFileLineFromTheEnd(**reader, options_.readBlock, take);
   }
   return out;
 }

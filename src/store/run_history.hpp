@@ -27,6 +27,8 @@ inline constexpr std::string_view HistoryFileName = "history.jsonl";
 struct HistoryOptions {
   size_t keep = 10'000;
   size_t rewriteAbove = 11'000;
+  // How much of the file a listing reads at a time, going from its end towards its start.
+  size_t readBlock = 64 << 10;
 };
 
 class RunHistory {
@@ -39,7 +41,8 @@ class RunHistory {
   // Queues the record's line for the writer; returns at once. After Close nothing is kept.
   void Append(const model::RunRecord& record);
   // The task's records, newest first, at most `limit`; the queued ones included. Lines that
-  // do not read (a torn last line) are left out.
+  // do not read (a torn last line) are left out. The file is read from its end, only as far
+  // as the records asked for go back.
   std::vector<model::RunRecord> List(std::string_view taskId, size_t limit) const;
   // The task's record of the run that started at `start`; nothing when there is none.
   std::optional<model::RunRecord> Find(std::string_view taskId, const model::Moment& start) const;

@@ -1,4 +1,4 @@
-// The atomic replacement of a file, on every system.
+// The atomic replacement of a file, and reading one at any place, on every system.
 #include "base/files.hpp"
 #include "base/paths.hpp"
 
@@ -98,6 +98,39 @@ TEST_F(ReplaceFileTest, RemoveIfRegularLeavesFoldersAlone) {
   std::filesystem::create_directory(testing::pathOf(folder));
   removeIfRegular(folder);
   EXPECT_TRUE(exists(folder));
+}
+
+// Reads at places given, as a listing that goes from a file's end towards its start does:
+// each read takes what lies at its offset whatever was read before, and stops at the end.
+TEST_F(ReplaceFileTest, AReaderReadsAtAnyPlaceAndTellsTheSize) {
+  ASSERT_TRUE(put("0123456789"));  // 11 bytes with the newline
+  auto reader = openForReading(path_);
+  ASSERT_TRUE(reader) << reader.error().message();
+  auto size = (*reader)->size();
+  ASSERT_TRUE(size);
+  EXPECT_EQ(*size, 11u);
+  struct At {
+    uint64_t offset;
+    size_t cap;
+    std::string got;
+  };
+  for (const At& c :
+       {At{7, 3, "789"}, At{0, 4, "0123"}, At{9, 10, "9\n"}, At{10, 1, "\n"}, At{11, 5, ""},
+        At{1'000'000, 5, ""}, At{3, 0, ""}, At{0, 64, "0123456789\n"}}) {
+    std::string buf(c.cap, '\0');
+    auto n = (*reader)->readAt(buf.data(), buf.size(), c.offset);
+    ASSERT_TRUE(n) << n.error().message();
+    EXPECT_EQ(buf.substr(0, *n), c.got) << "at " << c.offset << ", " << c.cap;
+  }
+  // Grown meanwhile: the size is the file's now, and the new end reads.
+  ASSERT_TRUE(appendFile(path_, "abc"));
+  size = (*reader)->size();
+  ASSERT_TRUE(size);
+  EXPECT_EQ(*size, 14u);
+  std::string tail(8, '\0');
+  auto n = (*reader)->readAt(tail.data(), tail.size(), 10);
+  ASSERT_TRUE(n);
+  EXPECT_EQ(tail.substr(0, *n), "\nabc");
 }
 
 }  // namespace

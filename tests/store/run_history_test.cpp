@@ -3,6 +3,7 @@
 // at the same moment on many threads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -125,6 +126,108 @@ TEST_F(RunHistoryTest, ATornLastLineIsPassedOverAndSpoilsNoLaterLine) {
   const auto lines = fileLines(file());
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[3] + "\n", line(run("a", 4)));
+}
+
+// What a listing gives, read the plain way: the whole file split at its newlines (a last
+// piece without one counts), the task's lines that read, newest first.
+std::vector<model::RunRecord> listedPlainly(const std::string& text, const std::string& task,
+                                            size_t limit) {
+  std::vector<model::RunRecord> all;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) {
+    auto r = model::runRecordFromJson(l);
+    if (!l.empty() && r && r->TaskID == task) all.push_back(std::move(*r));
+  }
+  std::vector<model::RunRecord> out(all.rbegin(), all.rend());
+  if (out.size() > limit) out.resize(limit);
+  return out;
+}
+
+struct FileCase {
+  const char* name;
+  std::string text;
+};
+
+void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
+
+class HistoryFileCases : public RunHistoryTest, public ::testing::WithParamInterface<FileCase> {};
+
+// However the file is cut into the blocks it is read in from its end, a listing gives what
+// reading the whole file gives.
+TEST_P(HistoryFileCases, ListAsTheWholeFileReadsInAnyBlockSize) {
+  const FileCase& c = GetParam();
+  spit(file(), c.text);
+  for (size_t block : {size_t{1}, size_t{2}, size_t{7}, size_t{64}, size_t{333}, size_t{1} << 16}) {
+    RunHistory h(dir_.path(), {.readBlock = block});
+    for (const char* task : {"a", "ab", "b"}) {
+      for (size_t limit : {size_t{1}, size_t{2}, size_t{3}, size_t{100}}) {
+        EXPECT_EQ(h.List(task, limit), listedPlainly(c.text, task, limit))
+            << "block " << block << ", task " << task << ", limit " << limit;
+      }
+    }
+    auto found = h.Find("a", run("a", 1).Start);
+    const bool hasFirst = !listedPlainly(c.text, "a", 100).empty() &&
+                          listedPlainly(c.text, "a", 100).back() == run("a", 1);
+    EXPECT_EQ(found.has_value(), hasFirst) << "block " << block;
+  }
+}
+
+const std::string kTorn = line(run("a", 9)).substr(0, 40);
+const std::string kWholeWithoutNewline = [] {
+  std::string l = line(run("a", 9));
+  l.pop_back();
+  return l;
+}();
+
+const std::string kEndedByCrLf = [] {
+  std::string l = line(run("a", 3));
+  l.insert(l.size() - 1, "\r");
+  return l;
+}();
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, HistoryFileCases,
+    ::testing::Values(
+        FileCase{"NoLines", ""}, FileCase{"OnlyNewlines", "\n\n\n"},
+        FileCase{"OneLine", line(run("a", 1))},
+        FileCase{"TasksInTurn", line(run("a", 1)) + line(run("b", 2)) + line(run("ab", 3)) +
+                                    line(run("a", 4)) + line(run("b", 5)) + line(run("a", 6))},
+        FileCase{"TornEnd", line(run("a", 1)) + line(run("ab", 2)) + line(run("a", 3)) + kTorn},
+        FileCase{"WholeLastLineWithoutNewline", line(run("a", 1)) + kWholeWithoutNewline},
+        FileCase{"OnlyATornLine", kTorn},
+        FileCase{"TornLineMendedByTheNextAppend",
+                 line(run("a", 1)) + kTorn + "\n" + line(run("a", 2))},
+        FileCase{"EmptyLinesAndLineEndsOfWindows",
+                 "\n" + line(run("a", 1)) + "\n\n" + line(run("b", 2)) + "\n" + kEndedByCrLf},
+        FileCase{"LinesThatDoNotRead", "{\"taskId\":\"a\",\n" + line(run("a", 1)) +
+                                           "{\"taskId\":\"a\",\"name\":1}\n" + "garbage\n" +
+                                           line(run("a", 2)) + "\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A writer appending (and rewriting past the cap) while listings go on: each listing is the
+// task's newest runs at one moment, without a gap, a repeat or a torn line.
+TEST_F(RunHistoryTest, ListingsWhileRunsAreWrittenSeeWholeRunsInOrder) {
+  constexpr int kRuns = 3000;
+  constexpr size_t kLimit = 20;
+  RunHistory h(dir_.path(), {.keep = 50, .rewriteAbove = 80, .readBlock = 97});
+  std::thread writer([&h] {
+    for (int i = 1; i <= kRuns; ++i) h.Append(run("a", i));
+  });
+  int64_t newest = 0;
+  while (newest < kRuns) {
+    const auto runs = h.List("a", kLimit);
+    if (runs.empty()) continue;
+    const auto copied = copiedOf(runs);
+    ASSERT_GE(copied.front(), newest);
+    newest = copied.front();
+    const size_t want = static_cast<size_t>(std::min<int64_t>(newest, kLimit));
+    ASSERT_EQ(copied.size(), want) << "newest " << newest;
+    for (size_t i = 0; i < copied.size(); ++i) {
+      ASSERT_EQ(copied[i], newest - static_cast<int64_t>(i));
+      ASSERT_EQ(runs[i], run("a", static_cast<int>(copied[i])));
+    }
+  }
+  writer.join();
 }
 
 TEST_F(RunHistoryTest, RunsEndingAtOnceAreEachWrittenWhole) {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <limits>
 #include <vector>
 
 namespace velmorin::base {
@@ -45,6 +46,21 @@ class FdReader final : public FileReader {
       if (n >= 0) return static_cast<size_t>(n);
       if (errno != EINTR) return fail(opError("read", path_, errno));
     }
+  }
+
+  Result<size_t> readAt(char* buf, size_t cap, uint64_t offset) override {
+    if (offset > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) return size_t{0};
+    for (;;) {
+      const ssize_t n = ::pread(fd_.get(), buf, cap, static_cast<off_t>(offset));
+      if (n >= 0) return static_cast<size_t>(n);
+      if (errno != EINTR) return fail(opError("read", path_, errno));
+    }
+  }
+
+  Result<uint64_t> size() override {
+    struct stat st {};
+    if (::fstat(fd_.get(), &st) != 0) return fail(opError("stat", path_, errno));
+    return static_cast<uint64_t>(st.st_size);
   }
 
  private:

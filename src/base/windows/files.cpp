@@ -48,6 +48,27 @@ class HandleReader final : public FileReader {
     return static_cast<size_t>(got);
   }
 
+  Result<size_t> readAt(char* buf, size_t cap, uint64_t offset) override {
+    // On a handle opened for plain reads the offset given is where this one read begins.
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset & 0xffffffffu);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD got = 0;
+    const DWORD want = cap > kMaxIo ? kMaxIo : static_cast<DWORD>(cap);
+    if (!ReadFile(h_, buf, want, &got, &at)) {
+      const DWORD code = GetLastError();
+      if (code == ERROR_HANDLE_EOF) return size_t{0};
+      return fail(opError("read", path_, code));
+    }
+    return static_cast<size_t>(got);
+  }
+
+  Result<uint64_t> size() override {
+    LARGE_INTEGER n{};
+    if (!GetFileSizeEx(h_, &n)) return fail(opError("stat", path_, GetLastError()));
+    return static_cast<uint64_t>(n.QuadPart);
+  }
+
  private:
   HANDLE h_;
   std::string path_;
