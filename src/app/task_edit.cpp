@@ -42,12 +42,20 @@ bool sameEntries(const std::optional<std::vector<model::FileItem>>& stored,
 // recorded as done (a folder's skipped files among the done keys, a list's skipped and
 // filtered-out entries by their flag): under the new options each is decided again. What
 // was copied stays done, since its target is a copy of its source whatever the options.
-void forgetPassedOver(model::Task& t) {
-  if (t.SkippedKeys && !t.SkippedKeys->empty()) {
+// The counts the list shows follow: the units passed over are done no more, and the byte
+// figures, which would need each of them looked at again, wait for the next run to count
+// them (the list's bar follows the file counts meanwhile).
+void forgetPassedOver(model::Task& t, bool filterChanged) {
+  int64_t forgotten = 0;
+  const bool passedOver = t.SkippedKeys && !t.SkippedKeys->empty();
+  if (passedOver) {
     const std::unordered_set<std::string_view> passed(t.SkippedKeys->begin(), t.SkippedKeys->end());
     if (t.Items) {
       for (auto& item : *t.Items) {
-        if (passed.contains(item.SourcePath)) item.Done = false;
+        if (item.Done && passed.contains(item.SourcePath)) {
+          item.Done = false;
+          ++forgotten;
+        }
       }
     }
     if (t.DoneKeys) {
@@ -56,10 +64,23 @@ void forgetPassedOver(model::Task& t) {
       for (std::string_view key : *t.DoneKeys) {
         if (!passed.contains(key)) kept.push_back(key);
       }
+      forgotten += static_cast<int64_t>(t.DoneKeys->size() - kept.size());
       *t.DoneKeys = std::move(kept);
     }
   }
   t.SkippedKeys.reset();
+  if (forgotten > 0) {
+    t.Stats.FilesDone = std::max<int64_t>(0, t.Stats.FilesDone - forgotten);
+    t.Stats.BytesDone = 0;
+    t.Stats.BytesTotal = 0;
+  }
+  // A list's entries left out by the filter were among those passed over; a folder's were
+  // never listed, and what another filter leaves out is not known before the next scan.
+  if (t.Type == model::TypeFiles ? passedOver : filterChanged) t.FilteredOut = 0;
+}
+
+bool sameFilter(const model::CopyOptions& a, const model::CopyOptions& b) {
+  return a.ExcludeExt == b.ExcludeExt && a.IncludeExt == b.IncludeExt;
 }
 
 // Progress recorded against other files or folders says nothing of the new ones.
@@ -119,12 +140,13 @@ Result<model::Task> App::UpdateFolderTask(std::string_view id, std::string name,
   return changeDefinition(id, model::TaskType::Folder, [&def](model::Task& t) {
     const bool moved = t.SourceDir != def->source || t.TargetDir != def->target;
     const bool rejudged = !moved && t.Options != def->options;
+    const bool newFilter = !sameFilter(t.Options, def->options);
     t.Name = std::move(def->name);
     t.SourceDir = std::move(def->source);
     t.TargetDir = std::move(def->target);
     t.Options = std::move(def->options);
     if (moved) startOver(t);
-    if (rejudged) forgetPassedOver(t);
+    if (rejudged) forgetPassedOver(t, newFilter);
     return moved;
   });
 }
@@ -139,13 +161,14 @@ Result<model::Task> App::UpdateFilesTask(std::string_view id, std::string name,
     // The entries' own flags are the task's progress, never the page's.
     const bool moved = !sameEntries(t.Items, def->items);
     const bool rejudged = !moved && t.Options != def->options;
+    const bool newFilter = !sameFilter(t.Options, def->options);
     t.Name = std::move(def->name);
     t.Options = std::move(def->options);
     if (moved) {
       t.Items = std::move(def->items);
       startOver(t);
     }
-    if (rejudged) forgetPassedOver(t);
+    if (rejudged) forgetPassedOver(t, newFilter);
     return moved;
   });
 }

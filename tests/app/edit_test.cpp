@@ -345,6 +345,99 @@ TEST_F(EditTest, ANewFilterDecidesAgainTheEntriesItLeftOut) {
   EXPECT_EQ(readFile(box_.path("o/a.txt")), "hand");  // done: passed over
 }
 
+// What the row shows after an edit that changes how files are decided: its counts agree
+// with what stays recorded as done. A unit passed over without a copy counts no more; the
+// byte figures, which the stored keys do not tell, wait for the next run to measure them
+// (the bar follows the file counts meanwhile); what the filter left out is known no more
+// once the filter or, for a list, its entries' flags change.
+struct CountsCase {
+  const char* name;
+  bool files;              // a file-list task of a.txt and b.log, else a folder task
+  const char* mode;        // the edit's; the task's is oneway
+  const char* excludeExt;  // the edit's; the task's is "log"
+  bool passedOver;         // whether the task's run passed b over without copying it
+  model::TaskStats stats;  // the row's after the edit
+  int64_t filteredOut;     // the row's after the edit; the task's is 2
+};
+
+void PrintTo(const CountsCase& c, std::ostream* os) { *os << c.name; }
+
+class RowCountsAfterEdit : public EditTest, public ::testing::WithParamInterface<CountsCase> {};
+
+TEST_P(RowCountsAfterEdit, AgreeWithWhatStaysDone) {
+  const CountsCase& c = GetParam();
+  writeFile(box_.path("src/a.txt"), "aa");
+  writeFile(box_.path("src/b.log"), "bb");
+  model::Task t;
+  t.ID = "00000000000000ae";
+  t.Name = "paused";
+  t.Options = {std::string(model::ModeOneWay), "log", ""};
+  t.Status = model::StatusPaused;
+  const std::string b = c.files ? box_.path("src/b.log") : "b.log";
+  if (c.files) {
+    t.Type = model::TypeFiles;
+    t.Items = std::vector<model::FileItem>{{box_.path("src/a.txt"), box_.path("dst"), "", true},
+                                           {b, box_.path("dst"), "", true}};
+  } else {
+    t.Type = model::TypeFolder;
+    t.SourceDir = box_.path("src");
+    t.TargetDir = box_.path("dst");
+    t.DoneKeys = model::KeyList{"a.txt", b};
+  }
+  if (c.passedOver) t.SkippedKeys = model::KeyList{b};
+  t.FailedKeys.emplace();
+  t.Stats = {2, 3, 4, 6};
+  t.FilteredOut = 2;
+  std::filesystem::create_directories(box_.path("dst"));
+  storeBeforeStart(box_, t);
+  start();
+
+  const json options = {{"mode", c.mode}, {"excludeExt", c.excludeExt}, {"includeExt", ""}};
+  const json edited =
+      c.files ? ok("UpdateFilesTask",
+                   json::array({t.ID, "paused",
+                                json::array({{{"sourcePath", box_.path("src/a.txt")},
+                                              {"targetDir", box_.path("dst")}},
+                                             {{"sourcePath", b}, {"targetDir", box_.path("dst")}}}),
+                                options}))
+              : editFolder(t.ID, "paused", box_.path("src"), box_.path("dst"), options);
+  const json want = {{"filesDone", c.stats.FilesDone},
+                     {"filesTotal", c.stats.FilesTotal},
+                     {"bytesDone", c.stats.BytesDone},
+                     {"bytesTotal", c.stats.BytesTotal}};
+  const json row = listedTask(ok("ListTasks"), t.ID);
+  const std::vector<json> rows{edited, row};
+  for (const json& shown : rows) {
+    SCOPED_TRACE(shown.dump());
+    EXPECT_EQ(shown["status"], "paused");
+    EXPECT_EQ(shown["stats"], want);
+    EXPECT_EQ(shown.value("filteredOut", int64_t{0}), c.filteredOut);
+    if (c.passedOver && c.stats.FilesDone == 1) {
+      EXPECT_EQ(shown.value("skippedKeys", json(nullptr)), nullptr);
+    }
+    // The done units counted are the ones recorded.
+    const int64_t recorded =
+        c.files                       ? static_cast<int64_t>(std::ranges::count_if(
+                                            shown.at("items"), [](const json& i) { return i.at("done").get<bool>(); }))
+        : shown.contains("doneCount") ? shown["doneCount"].get<int64_t>()
+                                      : static_cast<int64_t>(shown.at("doneKeys").size());
+    EXPECT_EQ(recorded, c.stats.FilesDone);
+  }
+  EXPECT_EQ(writtenTask(box_, t.ID)["stats"], want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RowCountsAfterEdit,
+    ::testing::Values(
+        CountsCase{"FolderNewMode", false, "overwrite", "log", true, {1, 3, 0, 0}, 2},
+        CountsCase{"FolderNewFilter", false, "oneway", "", true, {1, 3, 0, 0}, 0},
+        CountsCase{"FolderNothingPassedOver", false, "overwrite", "", false, {2, 3, 4, 6}, 0},
+        CountsCase{"FolderNameOnly", false, "oneway", "log", true, {2, 3, 4, 6}, 2},
+        CountsCase{"ListNewMode", true, "overwrite", "log", true, {1, 3, 0, 0}, 0},
+        CountsCase{"ListNewFilter", true, "oneway", "", true, {1, 3, 0, 0}, 0},
+        CountsCase{"ListNothingPassedOver", true, "overwrite", "log", false, {2, 3, 4, 6}, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // An edit and a start racing each other: whichever comes first, the run copies the task as
 // stored, and the stored task never changes under a live run.
 TEST_F(EditTest, AnEditRacingAStartNeverChangesTheTaskUnderItsRun) {
