@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -112,35 +113,40 @@ TEST_F(EditTest, ARunningOrWaitingTaskIsRefusedAndNoFolderIsMade) {
 }
 
 // The page enables editing as soon as a run's end status arrives; an edit sent at that
-// moment, before the status has even finished going out, is taken, run after run.
+// moment is taken, run after run, even while the status is still going out (the host holds
+// the send until the edit is answered).
 TEST_F(EditTest, AnEditTheMomentARunsEndArrivesIsTaken) {
   constexpr int kRounds = 10;
   const std::string src = tree("src", {{"a.txt", "1"}});
   std::mutex mu;
-  std::vector<std::string> answers;  // per round: empty when taken, else the refusal
+  std::condition_variable cv;
+  int ended = 0, answered = 0;
   host_.onEvent = [&](const FakeHost::Event& e) {
     if (e.name != "task:status" || e.payload["status"] != "done") return;
-    const std::string task = e.payload["taskId"];
     std::unique_lock lock(mu);
-    const std::string name = "round " + std::to_string(answers.size() + 1);
-    lock.unlock();
-    const auto r =
-        call("UpdateFolderTask", json::array({task, name, src, box_.path("dst"), json::object()}));
-    lock.lock();
-    answers.push_back(r.kind == bridge::CallReply::Kind::Result ? "" : name + ": " + r.text);
+    const int n = ++ended;
+    cv.notify_all();
+    EXPECT_TRUE(cv.wait_for(lock, kGuard, [&] { return answered >= n; }));
   };
   start();
   const std::string id = folderTask(src, box_.path("dst"));
   for (int n = 1; n <= kRounds; ++n) {
-    ok("RunTaskNow", json::array({id}));
-    ASSERT_TRUE(host_.waitStatusCount(id, "done", n));
-    ASSERT_TRUE(eventually([&] {
+    const auto run = call("RunTaskNow", json::array({id}));
+    ASSERT_EQ(run.kind, bridge::CallReply::Kind::Result) << "round " << n << ": " << run.text;
+    {
+      std::unique_lock lock(mu);
+      ASSERT_TRUE(cv.wait_for(lock, kGuard, [&] { return ended >= n; }));
+    }
+    const std::string name = "round " + std::to_string(n);
+    const auto r =
+        call("UpdateFolderTask", json::array({id, name, src, box_.path("dst"), json::object()}));
+    {
       std::lock_guard lock(mu);
-      return answers.size() == static_cast<size_t>(n);
-    }));
+      answered = n;
+      cv.notify_all();
+    }
+    ASSERT_EQ(r.kind, bridge::CallReply::Kind::Result) << name << ": " << r.text;
   }
-  std::lock_guard lock(mu);
-  for (const auto& refused : answers) EXPECT_EQ(refused, "");
   EXPECT_EQ(writtenTask(box_, id)["name"], "round " + std::to_string(kRounds));
 }
 
