@@ -302,7 +302,7 @@ velmorin::model::RunRecord historyRun(int n) {
   r.Name = "bench " + std::to_string(n % kHistoryTasks);
   r.Start = velmorin::model::Moment{1'800'000'000 + n * 60, 0, 8 * 3600};
   r.End = velmorin::model::Moment{1'800'000'030 + n * 60, 0, 8 * 3600};
-  r.Outcome = "done";
+  r.Outcome = velmorin::model::RunOutcome::Done;
   r.Copied = 20'000;
   r.Failed = 100;
   r.Bytes = int64_t{1} << 33;

@@ -76,7 +76,7 @@ void forgetPassedOver(model::Task& t, bool filterChanged) {
   }
   // A list's entries left out by the filter were among those passed over; a folder's were
   // never listed, and what another filter leaves out is not known before the next scan.
-  if (t.Type == model::TypeFiles ? passedOver : filterChanged) t.FilteredOut = 0;
+  if (t.Type == model::TaskType::Files ? passedOver : filterChanged) t.FilteredOut = 0;
 }
 
 bool sameFilter(const model::CopyOptions& a, const model::CopyOptions& b) {

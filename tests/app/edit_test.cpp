@@ -377,15 +377,15 @@ TEST_P(RowCountsAfterEdit, AgreeWithWhatStaysDone) {
   model::Task t;
   t.ID = "00000000000000ae";
   t.Name = "paused";
-  t.Options = {std::string(model::ModeOneWay), "log", ""};
-  t.Status = model::StatusPaused;
+  t.Options = {model::CompareMode::OneWay, "log", ""};
+  t.Status = model::TaskStatus::Paused;
   const std::string b = c.files ? box_.path("src/b.log") : "b.log";
   if (c.files) {
-    t.Type = model::TypeFiles;
+    t.Type = model::TaskType::Files;
     t.Items = std::vector<model::FileItem>{{box_.path("src/a.txt"), box_.path("dst"), "", true},
                                            {b, box_.path("dst"), "", true}};
   } else {
-    t.Type = model::TypeFolder;
+    t.Type = model::TaskType::Folder;
     t.SourceDir = box_.path("src");
     t.TargetDir = box_.path("dst");
     t.DoneKeys = model::KeyList{"a.txt", b};

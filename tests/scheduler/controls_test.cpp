@@ -137,7 +137,7 @@ TEST_F(ControlsTest, ATaskIsFreeOnceItsEndStatusGoesOut) {
     d.emit = [&, log = events.emitter()](std::string_view name, const EventPayload& p) {
       log(name, p);
       auto* s = std::get_if<const StatusPayload*>(&p);
-      if (s == nullptr || (*s)->Status == model::StatusRunning) return;
+      if (s == nullptr || (*s)->Status == model::TaskStatus::Running) return;
       std::unique_lock lock(mu);
       const int n = ++ended;
       cv.notify_all();
@@ -177,7 +177,8 @@ TEST_F(ControlsTest, ATaskIsFreeOnceItsEndStatusGoesOut) {
   const auto statuses = events.statuses("t");
   ASSERT_EQ(statuses.size(), 2u * kRounds);
   for (size_t i = 0; i < statuses.size(); ++i) {
-    EXPECT_EQ(statuses[i].Status, i % 2 == 0 ? "running" : "done") << i;
+    EXPECT_EQ(statuses[i].Status, i % 2 == 0 ? model::TaskStatus::Running : model::TaskStatus::Done)
+        << i;
   }
 }
 
@@ -196,7 +197,7 @@ TEST_F(ControlsTest, AStartDuringAnEndStatusIsAnnouncedAfterIt) {
   build([&](Deps& d) {
     d.emit = [&, log = events.emitter()](std::string_view name, const EventPayload& p) {
       auto* s = std::get_if<const StatusPayload*>(&p);
-      if (s != nullptr && (*s)->Status != model::StatusRunning) {
+      if (s != nullptr && (*s)->Status != model::TaskStatus::Running) {
         std::unique_lock lock(mu);
         if (ended + 1 < kRounds) {
           tried = false;
@@ -231,7 +232,8 @@ TEST_F(ControlsTest, AStartDuringAnEndStatusIsAnnouncedAfterIt) {
   const auto statuses = events.statuses("t");
   ASSERT_EQ(statuses.size(), 2u * kRounds);
   for (size_t i = 0; i < statuses.size(); ++i) {
-    EXPECT_EQ(statuses[i].Status, i % 2 == 0 ? "running" : "done") << i;
+    EXPECT_EQ(statuses[i].Status, i % 2 == 0 ? model::TaskStatus::Running : model::TaskStatus::Done)
+        << i;
   }
 }
 

@@ -34,7 +34,7 @@ model::RunRecord heavyRun(const std::string& task, int n) {
   r.Name = task;
   r.Start = model::Moment{1'800'000'000 + n, 0, 0};
   r.End = r.Start;
-  r.Outcome = "failed";
+  r.Outcome = model::RunOutcome::Failed;
   r.Copied = n;
   for (size_t f = 0; f < model::MaxRunFailures; ++f) {
     r.Failures.push_back(
