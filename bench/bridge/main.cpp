@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "../common/ratio.hpp"
+#include "../common/run_end.hpp"
 #include "fixtures.hpp"
 #include "program.hpp"
 #include "scheduler/adapters.hpp"
@@ -108,7 +109,7 @@ Start startOnce(const World& world) {
 }
 
 // Waits for the end of one run as the page sees it: the task's final "task:status".
-class RunEnd {
+class PageRunEnd {
  public:
   void onEvent(const Program::Event& e) {
     if (e.name != "task:status" || e.payload["status"] == "running") return;
@@ -151,22 +152,14 @@ class SchedulerAlone {
     deps.emit = [this](std::string_view, const scheduler::EventPayload& p) {
       std::string json;
       scheduler::appendPayloadJson(json, p);
-      if (auto* s = std::get_if<const scheduler::StatusPayload*>(&p);
-          s && (*s)->Status != model::TaskStatus::Running) {
-        std::lock_guard lock(mu_);
-        final_ = (*s)->Status;
-        cv_.notify_all();
-      }
+      end_.onEvent(p);
     };
     Sample seconds;
     {
       scheduler::Scheduler sched(std::move(deps));
       seconds = timeOnce([&] {
         check(sched.Submit(task.ID, false).has_value(), "submit");
-        std::unique_lock lock(mu_);
-        cv_.wait(lock, [&] { return !final_.empty(); });
-        check(final_ == model::TaskStatus::Done, "scheduler run");
-        final_.clear();
+        check(end_.wait() == model::TaskStatus::Done, "scheduler run");
       });
     }
     st.Close();
@@ -174,9 +167,7 @@ class SchedulerAlone {
   }
 
  private:
-  std::mutex mu_;
-  std::condition_variable cv_;
-  std::string final_;
+  RunEnd end_;
 };
 
 struct Pair {
@@ -189,7 +180,7 @@ struct Pair {
 Pair race(const World& world, const std::string& src, const std::string& dst,
           const std::string& data) {
   world.clearData();
-  RunEnd end;
+  PageRunEnd end;
   auto program = world.start();
   check(program->readListeningLine(), "listening line");
   check(program->openEvents([&](const Program::Event& e) { end.onEvent(e); }, false),
@@ -201,7 +192,7 @@ Pair race(const World& world, const std::string& src, const std::string& dst,
     removeTree(dst);
     return timeOnce([&] {
       check(program->call(method, json::array({id})).status == 200, method);
-      check(end.wait() == model::TaskStatus::Done, "bridge run");
+      check(end.wait() == "done", "bridge run");
     });
   };
 

@@ -20,14 +20,14 @@ extern char** environ;
 
 namespace velmorin::bench {
 
-model::Task folderTask(const std::string& src, const std::string& dst, std::string_view mode) {
+model::Task folderTask(const std::string& src, const std::string& dst, model::CompareMode mode) {
   model::Task task;
   task.ID = "0123456789abcdef";
   task.Name = "bench";
   task.Type = model::TaskType::Folder;
   task.SourceDir = src;
   task.TargetDir = dst;
-  task.Options.Mode = std::string(mode);
+  task.Options.Mode = mode;
   task.Status = model::TaskStatus::Pending;
   task.CreatedAt = model::Moment::now();
   ::mkdir(dst.c_str(), 0755);

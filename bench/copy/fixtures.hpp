@@ -11,7 +11,7 @@ namespace velmorin::bench {
 
 // A pending folder task from src to dst in the given mode, its target folder made.
 model::Task folderTask(const std::string& src, const std::string& dst,
-                       std::string_view mode = model::CompareMode::Overwrite);
+                       model::CompareMode mode = model::CompareMode::Overwrite);
 
 // A folder under $TMPDIR, removed with its contents when the object goes.
 class Scratch {

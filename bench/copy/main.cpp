@@ -42,7 +42,7 @@ void check(bool ok, const std::string& what) {
 }
 
 // One folder run with callbacks that only count, the way the scheduler's cost is left out.
-void engineRun(const std::string& src, const std::string& dst, const char* mode,
+void engineRun(const std::string& src, const std::string& dst, model::CompareMode mode,
                bool verify = false) {
   model::Task task = folderTask(src, dst, mode);
   task.Options.Verify = verify;
@@ -52,17 +52,19 @@ void engineRun(const std::string& src, const std::string& dst, const char* mode,
       copier::RunContext::Background(), task, ctrl, [&](copier::ProgressPayload) { ++emits; },
       [&] { ++done; },
       [&](const copier::FileEvent& e) { failed += e.Action == model::FileAction::Failed; });
-  check(st.has_value() && failed == 0, std::string("engine run (") + mode + ")");
+  check(st.has_value() && failed == 0,
+        std::string("engine run (") + std::string(model::toText(mode)) + ")");
   check(!verify || task.Verified == done, "verified run");
 }
 
-const Tool kEngine{
-    "engine", [](const std::string& s, const std::string& d) { engineRun(s, d, "overwrite"); }};
+const Tool kEngine{"engine", [](const std::string& s, const std::string& d) {
+                     engineRun(s, d, model::CompareMode::Overwrite);
+                   }};
 // Writes out the target's file system, as the engine does before it ends a run "done".
 void writeOut(const std::string& dst) { check(runProgram({"sync", "-f", dst}), "sync"); }
 
 const Tool kEngineVerify{"engine verify", [](const std::string& s, const std::string& d) {
-                           engineRun(s, d, "overwrite", true);
+                           engineRun(s, d, model::CompareMode::Overwrite, true);
                          }};
 // cp into dst (which does not exist: dst becomes the copy of s), then the comparison.
 const Tool kCpCmp{"cp + cmp", [](const std::string& s, const std::string& d) {
@@ -206,7 +208,7 @@ int main() {
     kEngine.copy(small, byEngine);
     kRsync.copy(small, byRsync);
     const std::vector<std::function<void()>> sides{
-        [&] { engineRun(small, byEngine, "twoway"); },
+        [&] { engineRun(small, byEngine, model::CompareMode::TwoWay); },
         [&] {
           check(runProgram({"rsync", "-a", small + "/", byRsync + "/"}), "rsync");
           writeOut(byRsync);

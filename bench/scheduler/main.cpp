@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../common/ratio.hpp"
+#include "../common/run_end.hpp"
 #include "copier/run.hpp"
 #include "fixtures.hpp"
 #include "scheduler/adapters.hpp"
@@ -57,26 +58,15 @@ class EncodingEmit {
       buf += "\",";
       scheduler::appendPayloadJson(buf, p);
       buf += ']';
-      std::lock_guard lock(mu_);
       bytes_ += buf.size();
-      if (auto* s = std::get_if<const scheduler::StatusPayload*>(&p);
-          s && (*s)->Status != model::TaskStatus::Running) {
-        final_ = (*s)->Status;
-        cv_.notify_all();
-      }
+      end_.onEvent(p);
     };
   }
-  std::string waitEnd() {
-    std::unique_lock lock(mu_);
-    cv_.wait(lock, [&] { return !final_.empty(); });
-    return final_;
-  }
+  model::TaskStatus waitEnd() { return end_.wait(); }
 
  private:
-  std::mutex mu_;
-  std::condition_variable cv_;
-  std::string final_;
-  size_t bytes_ = 0;
+  std::atomic<size_t> bytes_ = 0;
+  RunEnd end_;
 };
 
 // One run through the scheduler with a store of its own in `data`. Only Submit to the

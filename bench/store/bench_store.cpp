@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "../common/ratio.hpp"
+#include "../common/run_end.hpp"
 #include "fixtures.hpp"
 #include "model/task_json.hpp"
 #include "scheduler/adapters.hpp"
@@ -35,6 +36,7 @@
 
 namespace {
 
+namespace model = velmorin::model;
 using velmorin::model::Task;
 using velmorin::store::Store;
 using Clock = std::chrono::steady_clock;
@@ -126,30 +128,6 @@ Task storedTask(int n) {
   return task;
 }
 
-// Waits for the end of the run the scheduler reports.
-class RunEnd {
- public:
-  velmorin::scheduler::EmitEvent emitter() {
-    return [this](std::string_view, const velmorin::scheduler::EventPayload& p) {
-      auto* s = std::get_if<const velmorin::scheduler::StatusPayload*>(&p);
-      if (s == nullptr || (*s)->Status == velmorin::model::TaskStatus::Running) return;
-      std::lock_guard lock(mu_);
-      final_ = (*s)->Status;
-      cv_.notify_all();
-    };
-  }
-  std::string wait() {
-    std::unique_lock lock(mu_);
-    cv_.wait(lock, [&] { return !final_.empty(); });
-    return final_;
-  }
-
- private:
-  std::mutex mu_;
-  std::condition_variable cv_;
-  std::string final_;
-};
-
 // One run of the bench task from its start, through the scheduler, with `store` behind it.
 // Only Submit to the run's end (its last write included) is timed.
 double scheduledRun(Store& store, const std::string& src, const std::string& dst) {
@@ -160,7 +138,7 @@ double scheduledRun(Store& store, const std::string& src, const std::string& dst
   scheduler::StoreTaskStore tasks(store);
   scheduler::CopierEngine engine;
   scheduler::PlatformShutdown shutdown;  // never reached: the task has no shutdown wish
-  RunEnd end;
+  velmorin::bench::RunEnd end;
   scheduler::Deps deps;
   deps.store = &tasks;
   deps.engine = &engine;
