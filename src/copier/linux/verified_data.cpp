@@ -171,8 +171,13 @@ void hashCopy(const RunContext& ctx, copyFront& front, int out, const std::strin
   }
 }
 
-// Helpers on each side: two where the machine has the cores for them.
-size_t helpersPerSide() { return std::thread::hardware_concurrency() >= 6 ? 2 : 1; }
+// Helpers for the source: two where the machine has the cores for them. The source is
+// read from the cache, where the copy has just read it, so its helpers only hash; those of
+// the copy also wait for the disk to give each segment back, and with no more of them
+// than the source has, the read-back still lags the copy by a third of its time when the
+// copy ends, a lag the run's write-out can then no longer share the disk with.
+size_t sourceHelpers() { return std::thread::hardware_concurrency() >= 6 ? 2 : 1; }
+size_t copyHelpers() { return sourceHelpers() + 1; }
 
 // The kernel copies on the calling thread while the helpers hash the source and read the
 // copy back behind it.
@@ -182,13 +187,17 @@ Status copyAside(ctxReader& in, int out, const std::string& outPath, int64_t siz
   segmentWork work(size);
   std::vector<std::thread> helpers;
   try {
-    for (size_t i = 0; i < helpersPerSide(); ++i) {
-      helpers.emplace_back([&] { hashSource(in, size, work); });
-      helpers.emplace_back([&] { hashCopy(in.ctx, front, out, outPath, size, work); });
+    const size_t sources = sourceHelpers(), copies = copyHelpers();
+    for (size_t i = 0; i < std::max(sources, copies); ++i) {
+      if (i < sources) helpers.emplace_back([&] { hashSource(in, size, work); });
+      if (i < copies) {
+        helpers.emplace_back([&] { hashCopy(in.ctx, front, out, outPath, size, work); });
+      }
     }
   } catch (const std::system_error&) {
-    // Helpers made in pairs, one for each side: those there are share the work. Without a
-    // pair, nothing is copied yet and one thread does it all.
+    // Helpers are made one for each side in turn: once the first two are there, those
+    // there are share the work. Without them, nothing is copied yet and one thread does it
+    // all.
     if (helpers.size() < 2) {
       work.stop = true;
       front.tell(0, true);
