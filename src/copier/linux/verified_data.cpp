@@ -171,12 +171,16 @@ void hashCopy(const RunContext& ctx, copyFront& front, int out, const std::strin
   }
 }
 
-// Helpers for the source: two where the machine has the cores for them. The source is
-// read from the cache, where the copy has just read it, so its helpers only hash; those of
-// the copy also wait for the disk to give each segment back, and with no more of them
-// than the source has, the read-back still lags the copy by a third of its time when the
-// copy ends, a lag the run's write-out can then no longer share the disk with.
-size_t sourceHelpers() { return std::thread::hardware_concurrency() >= 6 ? 2 : 1; }
+// Helpers for the source: one, two or three, as the machine has the cores for them; each
+// hashes at about the speed of one core, a third to a quarter of the kernel's copy. The
+// source is read from the cache, where the copy has just read it, so its helpers only
+// hash; those of the copy also wait for the disk to give each segment back, and one more
+// of them keeps the read-back close behind the copy, so that little of it is left when the
+// copy ends: the disk then has only the run's write-out to do.
+size_t sourceHelpers() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores >= 12 ? 3 : cores >= 6 ? 2 : 1;
+}
 size_t copyHelpers() { return sourceHelpers() + 1; }
 
 // The kernel copies on the calling thread while the helpers hash the source and read the
