@@ -15,6 +15,13 @@ export async function closeBrowser() {
   browser = null
 }
 
+/** Skips `t` outside the offline network namespace that 50-e2e.sh makes; true when skipped. */
+export function skippedUnlessOffline(t) {
+  if (process.env.VELMORIN_E2E_OFFLINE) return false
+  t.skip('runs only inside the offline network namespace of scripts/test.d/50-e2e.sh')
+  return true
+}
+
 /**
  * Starts a session for test `t`. With `open: false` the page is not opened yet (for tests
  * that prepare the program's data first).

@@ -40,6 +40,12 @@ export async function waitStored(app, id, status, timeout = 120000) {
   )
 }
 
+/** Starts the task now and waits until the backend lists it as `status`; gives the task. */
+export async function runUntilStored(app, id, status, timeout) {
+  await app.call('RunTaskNow', id)
+  return waitStored(app, id, status, timeout)
+}
+
 /** The task as the program's tasks file holds it: what a crash leaves behind. */
 export function savedTask(sandbox, id) {
   let file

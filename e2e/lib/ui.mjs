@@ -80,6 +80,12 @@ export async function waitRowStatus(page, name, status, timeout = LONG) {
   return row
 }
 
+/** Shows the task list and waits for the row of `name` to say it waits (待执行); gives the row. */
+export async function showWaitingRow(page, name) {
+  await showTab(page, '计划任务')
+  return waitRowStatus(page, name, '待执行')
+}
+
 /** Polls fn until it returns a truthy value. */
 export async function until(fn, { timeout = LONG, every = 100, what = 'condition' } = {}) {
   const end = Date.now() + timeout

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict'
 import { chmodSync, existsSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { closeBrowser, startSession } from '../lib/session.mjs'
-import { largeTask, smallTask, storedTask, waitStored } from '../lib/tasks.mjs'
+import { largeTask, runUntilStored, smallTask, storedTask, waitStored } from '../lib/tasks.mjs'
 import { writeTree } from '../lib/tree.mjs'
 import { clickBoxButton, showTab, taskRow, until, waitBox, waitMessage, waitRowStatus } from '../lib/ui.mjs'
 
@@ -40,8 +40,7 @@ test('a folder task is edited in its creation form; new places reset its progres
   const s = await startSession(t)
   const { app, page, sandbox } = s
   const task = await smallTask(app, sandbox.work, '相册')
-  await app.call('RunTaskNow', task.id)
-  await waitStored(app, task.id, 'done')
+  await runUntilStored(app, task.id, 'done')
   // After the run: its end would have scheduled a shutdown.
   await app.call('SetShutdownAfter', task.id, true)
 

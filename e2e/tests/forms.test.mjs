@@ -16,6 +16,7 @@ import {
   waitBox,
   waitMessage,
   waitRowStatus,
+  typeDateTime,
   until,
 } from '../lib/ui.mjs'
 
@@ -34,6 +35,18 @@ const folderItem = (page, label) =>
 async function fieldError(item) {
   const error = item.locator('.el-form-item__error, .field-error')
   return (await error.count()) === 0 ? '' : ((await error.first().textContent()) ?? '').trim()
+}
+
+/** Fills the folder form with a one-file source, a target and a start moment in 2099, then
+ * submits it with "立即执行". */
+async function submitScheduledNow(s) {
+  const { page } = s
+  const src = writeTree(join(s.sandbox.work, 'src'), { 'a.txt': 'a' })
+  await sourceInput(page).fill(src)
+  await targetInput(page).fill(join(s.sandbox.work, 'dst'))
+  await typeDateTime(folderPane(page).getByPlaceholder('选填，到点自动执行'), '2099-03-04 05:06:07')
+  await page.keyboard.press('Escape')
+  await folderPane(page).getByRole('button', { name: '立即执行', exact: true }).click()
 }
 
 async function isTabActive(page, label) {
@@ -287,15 +300,7 @@ test('a filter typed with a Chinese input method copies the files it names, and 
 test('a start moment with "立即执行" both schedules and starts the task', async (t) => {
   const s = await startSession(t)
   const { page, app } = s
-  const src = writeTree(join(s.sandbox.work, 'src'), { 'a.txt': 'a' })
-  await sourceInput(page).fill(src)
-  await targetInput(page).fill(join(s.sandbox.work, 'dst'))
-  const picker = folderPane(page).getByPlaceholder('选填，到点自动执行')
-  await picker.click()
-  await picker.fill('2099-03-04 05:06:07')
-  await picker.press('Enter')
-  await page.keyboard.press('Escape')
-  await folderPane(page).getByRole('button', { name: '立即执行', exact: true }).click()
+  await submitScheduledNow(s)
   assert.equal(await waitMessage(page, '任务已开始执行'), 'success')
   const [task] = await app.call('ListTasks')
   assert.equal(Date.parse(task.scheduleAt), new Date(2099, 2, 4, 5, 6, 7).getTime())
@@ -421,15 +426,7 @@ test('the first steps of a submission stay done when a later one fails', async (
     await app.call('DeleteTask', id)
     await route.continue()
   })
-  const src = writeTree(join(s.sandbox.work, 'src'), { 'a.txt': 'a' })
-  await sourceInput(page).fill(src)
-  await targetInput(page).fill(join(s.sandbox.work, 'dst'))
-  const picker = folderPane(page).getByPlaceholder('选填，到点自动执行')
-  await picker.click()
-  await picker.fill('2099-03-04 05:06:07')
-  await picker.press('Enter')
-  await page.keyboard.press('Escape')
-  await folderPane(page).getByRole('button', { name: '立即执行', exact: true }).click()
+  await submitScheduledNow(s)
   assert.equal(await waitMessage(page, '任务不存在'), 'error')
   // The form keeps what was typed and the list is not shown.
   assert.equal(await targetInput(page).inputValue(), join(s.sandbox.work, 'dst'))

@@ -5,7 +5,7 @@ import { test, after } from 'node:test'
 import assert from 'node:assert/strict'
 import { closeBrowser, startSession } from '../lib/session.mjs'
 import { smallTask, storedTask } from '../lib/tasks.mjs'
-import { showTab, taskRow, until, waitMessage, waitRowStatus, closeMessages } from '../lib/ui.mjs'
+import { showWaitingRow, taskRow, until, waitMessage, closeMessages } from '../lib/ui.mjs'
 
 after(closeBrowser)
 
@@ -20,8 +20,7 @@ test('a repeating schedule is set in the dialog and shown with its next moment',
   const s = await startSession(t)
   const { app, page, sandbox } = s
   const task = await smallTask(app, sandbox.work, '重复的')
-  await showTab(page, '计划任务')
-  const row = await waitRowStatus(page, '重复的', '待执行')
+  const row = await showWaitingRow(page, '重复的')
   const dialog = page.locator('.schedule-dialog')
   const kind = (label) => dialog.locator('.schedule-kind').getByText(label, { exact: true }).click()
   const save = () => dialog.getByRole('button', { name: '保存', exact: true }).click()

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict'
 import { mkdirSync, rmSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { closeBrowser, startSession } from '../lib/session.mjs'
-import { largeTask, smallTask, storedTask, waitStored } from '../lib/tasks.mjs'
+import { largeTask, runUntilStored, smallTask, storedTask, waitStored } from '../lib/tasks.mjs'
 import { countFiles, readTree, writeTree } from '../lib/tree.mjs'
 import {
   boxMessage,
@@ -15,6 +15,7 @@ import {
   rowPercent,
   rowStatus,
   showTab,
+  showWaitingRow,
   taskRow,
   until,
   waitBox,
@@ -42,12 +43,10 @@ test('status groups show their tasks and each status offers its commands', async
   // A target folder where the source has a file makes that one file fail; the run still ends done.
   mkdirSync(join(work, '完成的-dst', 'a.txt', 'inner'), { recursive: true })
   writeFileSync(join(work, '完成的-dst', 'a.txt', 'inner', 'keep'), 'k')
-  await app.call('RunTaskNow', done.id)
-  await waitStored(app, done.id, 'done')
+  await runUntilStored(app, done.id, 'done')
   const failed = await smallTask(app, work, '失败的')
   rmSync(join(work, '失败的-src'), { recursive: true })
-  await app.call('RunTaskNow', failed.id)
-  await waitStored(app, failed.id, 'failed')
+  await runUntilStored(app, failed.id, 'failed')
   const paused = await largeTask(app, work, '暂停的', 5000)
   await app.call('RunTaskNow', paused.id)
   await app.call('PauseTask', paused.id)
@@ -140,8 +139,7 @@ test('a large task is paused, continued, cancelled and restarted from its row', 
   const { app, page, sandbox } = s
   const task = await largeTask(app, sandbox.work, '大任务')
   const dst = join(sandbox.work, '大任务-dst')
-  await showTab(page, '计划任务')
-  let row = await waitRowStatus(page, '大任务', '待执行')
+  let row = await showWaitingRow(page, '大任务')
 
   await row.getByRole('button', { name: '立即执行', exact: true }).click()
   row = await waitRowStatus(page, '大任务', '执行中')
@@ -174,8 +172,7 @@ test('the drawer\'s live log fills while the task runs and empties when it is do
   const s = await startSession(t)
   const { app, page, sandbox } = s
   const task = await largeTask(app, sandbox.work, '看日志')
-  await showTab(page, '计划任务')
-  await waitRowStatus(page, '看日志', '待执行')
+  await showWaitingRow(page, '看日志')
   await taskRow(page, '看日志').getByRole('button', { name: '详情', exact: true }).click()
   const drawer = page.locator('.task-drawer')
   await drawer.getByText('任务详情：看日志', { exact: true }).waitFor()
@@ -231,8 +228,7 @@ test('the live log cuts long paths in the middle and says in Chinese why a file 
   // live log's newest 2,000 records begin when the run is paused.
   for (let i = 2; i < 6000; i += 10) writeTree(join(dst, deep, `文件${String(i).padStart(5, '0')}.txt`), { keep: 'k' })
   const task = await app.call('AddFolderTask', '长路径', src, dst, { mode: 'overwrite', excludeExt: '', includeExt: '' })
-  await showTab(page, '计划任务')
-  await waitRowStatus(page, '长路径', '待执行')
+  await showWaitingRow(page, '长路径')
   await taskRow(page, '长路径').getByRole('button', { name: '详情', exact: true }).click()
   const drawer = page.locator('.task-drawer')
   await drawer.getByText('任务详情：长路径', { exact: true }).waitFor()
@@ -275,8 +271,7 @@ test('a file-list task\'s drawer lists its entries', async (t) => {
     { sourcePath: join(inDir, 'a.txt'), targetDir: join(sandbox.work, 'o1'), newName: '' },
     { sourcePath: join(inDir, 'b.txt'), targetDir: join(sandbox.work, 'o2'), newName: 'c.txt' },
   ], { mode: 'oneway', excludeExt: '', includeExt: 'txt' })
-  await app.call('RunTaskNow', task.id)
-  await waitStored(app, task.id, 'done')
+  await runUntilStored(app, task.id, 'done')
   await showTab(page, '计划任务')
   const row = await waitRowStatus(page, '文件复制 2 项', '已完成')
   assert.equal((await row.locator('td').nth(2).textContent()).trim(), '文件')
@@ -297,8 +292,7 @@ test('the schedule dialog sets and clears the start moment', async (t) => {
   const s = await startSession(t)
   const { app, page, sandbox } = s
   const task = await smallTask(app, sandbox.work, '定时的')
-  await showTab(page, '计划任务')
-  let row = await waitRowStatus(page, '定时的', '待执行')
+  let row = await showWaitingRow(page, '定时的')
   await row.getByRole('button', { name: '定时', exact: true }).click()
   const dialog = page.locator('.schedule-dialog')
   await dialog.getByText('设置定时执行', { exact: true }).waitFor()
@@ -339,8 +333,7 @@ test('deleting asks first, with the kit\'s own buttons in Chinese', async (t) =>
   const s = await startSession(t)
   const { app, page, sandbox } = s
   const task = await smallTask(app, sandbox.work, '要删的')
-  await showTab(page, '计划任务')
-  const row = await waitRowStatus(page, '要删的', '待执行')
+  const row = await showWaitingRow(page, '要删的')
 
   await row.getByRole('button', { name: '删除', exact: true }).click()
   let box = await waitBox(page, '删除确认')
@@ -366,8 +359,7 @@ test('the shutdown box of a row stores the wish and warns when others are unfini
   const s = await startSession(t)
   const { app, page, sandbox } = s
   const only = await smallTask(app, sandbox.work, '唯一的')
-  await showTab(page, '计划任务')
-  let row = await waitRowStatus(page, '唯一的', '待执行')
+  let row = await showWaitingRow(page, '唯一的')
   await row.locator('.shutdown').click()
   await until(async () => (await storedTask(app, only.id)).shutdownAfter === true, { what: 'the wish to be stored' })
   assert.equal(await page.locator('.el-message-box').count(), 0)
@@ -396,8 +388,7 @@ test('the event stream comes back after the connection drops', async (t) => {
   const s = await startSession(t)
   const { app, page, sandbox } = s
   const task = await largeTask(app, sandbox.work, '重连', 8000)
-  await showTab(page, '计划任务')
-  await waitRowStatus(page, '重连', '待执行')
+  await showWaitingRow(page, '重连')
   await taskRow(page, '重连').getByRole('button', { name: '详情', exact: true }).click()
   const drawer = page.locator('.task-drawer')
   await drawer.getByText('无实时数据（任务未在执行中）', { exact: true }).waitFor()
@@ -419,8 +410,7 @@ test('a finished run with failed files shows them, and the retry handles only th
   const dst = join(work, '有失败的-dst')
   // Folders where two of the three files should go: those two fail, the run still ends done.
   for (const rel of ['a.txt', 'sub/b.txt']) writeTree(join(dst, rel), { keep: 'k' })
-  await app.call('RunTaskNow', task.id)
-  await waitStored(app, task.id, 'done')
+  await runUntilStored(app, task.id, 'done')
 
   await showTab(page, '计划任务')
   const row = await waitRowStatus(page, '有失败的', '已完成（2 个失败）')
@@ -449,8 +439,7 @@ test('the bar\'s fill matches its number at every frame of a run, with the file 
   const s = await startSession(t)
   const { app, page, sandbox } = s
   const task = await largeTask(app, sandbox.work, '看进度')
-  await showTab(page, '计划任务')
-  const row = await waitRowStatus(page, '看进度', '待执行')
+  const row = await showWaitingRow(page, '看进度')
   assert.equal((await row.locator('.files-count').textContent()).trim(), '0 / 0')
   await app.call('RunTaskNow', task.id)
   await waitRowStatus(page, '看进度', '执行中')
@@ -520,13 +509,11 @@ test('the stream carries a task\'s file events only while its drawer is open, an
   const files = 1500
   const watched = await largeTask(app, sandbox.work, '看着的', files)
   const other = await smallTask(app, sandbox.work, '旁边的')
-  await showTab(page, '计划任务')
-  await waitRowStatus(page, '看着的', '待执行')
+  await showWaitingRow(page, '看着的')
   const seen = () => page.evaluate(() => ({ ...window.__fileEvents }))
 
   // No drawer open: the run sends none of its file events.
-  await app.call('RunTaskNow', watched.id)
-  await waitStored(app, watched.id, 'done')
+  await runUntilStored(app, watched.id, 'done')
   // The other task's drawer open: still none of this run's.
   await taskRow(page, '旁边的').getByRole('button', { name: '详情', exact: true }).click()
   const drawer = page.locator('.task-drawer')
@@ -555,8 +542,7 @@ test('a pause or a cancel says what it waits for, with the row\'s commands disab
   const s = await startSession(t)
   const { app, page, sandbox } = s
   const task = await largeTask(app, sandbox.work, '慢慢停')
-  await showTab(page, '计划任务')
-  let row = await waitRowStatus(page, '慢慢停', '待执行')
+  let row = await showWaitingRow(page, '慢慢停')
 
   // Every state the row's status and its buttons pass through, as drawn.
   const watchRow = () =>
@@ -620,8 +606,7 @@ test('several rows are chosen and run, paused or deleted together', async (t) =>
   const a = await smallTask(app, sandbox.work, '一起甲')
   const b = await smallTask(app, sandbox.work, '一起乙')
   const c = await smallTask(app, sandbox.work, '单独丙')
-  await showTab(page, '计划任务')
-  await waitRowStatus(page, '单独丙', '待执行')
+  await showWaitingRow(page, '单独丙')
   const pane = tasksPane(page)
   for (const name of ['一起甲', '一起乙']) await page.getByRole('checkbox', { name: `选择任务：${name}`, exact: true }).check()
   await pane.getByText('已选 2 项', { exact: true }).waitFor()

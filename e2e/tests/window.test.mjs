@@ -5,10 +5,10 @@ import { test, after } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFileSync } from 'node:fs'
 import { join, resolve } from 'node:path'
-import { closeBrowser, startSession } from '../lib/session.mjs'
+import { closeBrowser, skippedUnlessOffline, startSession } from '../lib/session.mjs'
 import { shutdownCalls } from '../lib/app.mjs'
 import { countFiles, writeTree } from '../lib/tree.mjs'
-import { largeTask, smallTask, storedTask, waitSaved, waitStored } from '../lib/tasks.mjs'
+import { largeTask, runUntilStored, smallTask, storedTask, waitSaved, waitStored } from '../lib/tasks.mjs'
 import {
   boxMessage,
   clickBoxButton,
@@ -77,10 +77,7 @@ test('About shows the version and the maker\'s addresses', async (t) => {
 })
 
 test('an update check with no server reachable reports the failure', async (t) => {
-  if (!process.env.VELMORIN_E2E_OFFLINE) {
-    t.skip('runs only inside the offline network namespace of scripts/test.d/50-e2e.sh')
-    return
-  }
+  if (skippedUnlessOffline(t)) return
   const s = await startSession(t)
   const { page } = s
   await header(page).getByRole('button', { name: '检测升级', exact: true }).click()
@@ -101,10 +98,7 @@ const offerUpdate = (page) =>
   )
 
 test('an update that cannot be fetched shows its stage, then closes with the reason', async (t) => {
-  if (!process.env.VELMORIN_E2E_OFFLINE) {
-    t.skip('runs only inside the offline network namespace of scripts/test.d/50-e2e.sh')
-    return
-  }
+  if (skippedUnlessOffline(t)) return
   const s = await startSession(t)
   const { page } = s
   // The update itself goes to the real backend, which reaches no server.
@@ -122,8 +116,7 @@ test('the update confirmation names the tasks an update would stop', async (t) =
   const s = await startSession(t)
   const { page, app, sandbox } = s
   const task = await largeTask(app, sandbox.work, '升级前的任务')
-  await app.call('RunTaskNow', task.id)
-  await waitStored(app, task.id, 'running')
+  await runUntilStored(app, task.id, 'running')
   await offerUpdate(page)
   await header(page).getByRole('button', { name: '检测升级', exact: true }).click()
   const box = await waitBox(page, '检测升级')
@@ -326,8 +319,7 @@ test('with "任务完成时通知" on, a task that ends while the page is in the
   assert.deepEqual(await app.call('GetSettings'), { autoStart: true, autoRunPlans: false, notifyOnFinish: true })
 
   const task = await smallTask(app, sandbox.work, '通知我')
-  await app.call('RunTaskNow', task.id)
-  await waitStored(app, task.id, 'done')
+  await runUntilStored(app, task.id, 'done')
   const notices = await until(async () => {
     const list = await page.evaluate(() => window.__notices)
     return list.length > 0 ? list : null
