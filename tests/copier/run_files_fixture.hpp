@@ -3,19 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "copier/run.hpp"
-#include "recorder.hpp"
-#include "temp_tree.hpp"
+#include "run_fixture.hpp"
 
 namespace velmorin::copier::testing {
 
-class RunFilesTest : public ::testing::Test {
+class RunFilesTest : public RunTest {
  protected:
-  TempTree tree;
-  RunContext ctx = RunContext::Background().Derive();
-  Control ctrl;
-  Recorder rec;
-  model::Task task;
-
   void SetUp() override {
     task.ID = "fedcba9876543210";
     task.Type = model::TaskType::Files;

@@ -14,7 +14,6 @@ namespace velmorin::copier {
 namespace {
 
 using namespace testing;
-using Strings = std::vector<std::string>;
 
 // Entries a run must never act on as they read: a FIFO source (which would block the run
 // for good), a NUL in a path or name (the system would see only the text before it and

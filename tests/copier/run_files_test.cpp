@@ -9,7 +9,6 @@ namespace velmorin::copier {
 namespace {
 
 using namespace testing;
-using Strings = std::vector<std::string>;
 
 TEST_F(RunFilesTest, CallbackOrderAndBookkeeping) {
   task.Options.Mode = model::CompareMode::OneWay;

@@ -3,18 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "copier/run.hpp"
-#include "recorder.hpp"
-#include "temp_tree.hpp"
+#include "run_fixture.hpp"
 
 namespace velmorin::copier::testing {
 
-class RunFolderTest : public ::testing::Test {
+class RunFolderTest : public RunTest {
  protected:
-  TempTree tree;
-  RunContext ctx = RunContext::Background().Derive();
-  Control ctrl;
-  Recorder rec;
-  model::Task task;
   std::string src = tree.path("src");
   std::string dst = tree.path("dst");
 

@@ -10,7 +10,6 @@ namespace velmorin::copier {
 namespace {
 
 using namespace testing;
-using Strings = std::vector<std::string>;
 
 // A link in the target tree, where a folder or a file is expected, is never followed:
 // nothing outside the target is written, nothing outside is copied back over the source.

@@ -9,7 +9,6 @@ namespace velmorin::copier {
 namespace {
 
 using namespace testing;
-using Strings = std::vector<std::string>;
 
 // Copy, skip, a copy that fails after its bytes were counted, then a copy that drops
 // those bytes again: the calls come in the documented order and the task says the same.

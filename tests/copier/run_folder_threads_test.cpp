@@ -14,7 +14,6 @@ namespace velmorin::copier {
 namespace {
 
 using namespace testing;
-using Strings = std::vector<std::string>;
 
 // Names in scan order: folders and files sorted by name.
 std::string nameOf(int folder, int file) {

@@ -19,8 +19,6 @@
 namespace velmorin::copier::testing {
 namespace {
 
-using Strings = std::vector<std::string>;
-
 // An open file held under the lock a copy holds its temporary with.
 struct Holder {
   int fd;

@@ -25,7 +25,6 @@ namespace velmorin::copier {
 namespace {
 
 using namespace testing;
-using Strings = std::vector<std::string>;
 
 DWORD attributes(const std::string& path) { return GetFileAttributesW(widePath(path).c_str()); }
 
