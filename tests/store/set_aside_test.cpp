@@ -13,11 +13,6 @@
 namespace velmorin::store {
 namespace {
 
-using testing::exists;
-using testing::slurp;
-using testing::spit;
-using testing::TempDir;
-
 // One start of the store over `content`: the name the file was set aside under.
 std::string startOver(const TempDir& dir, const std::string& content) {
   spit(dir / "tasks.json", content);

@@ -12,6 +12,12 @@
 
 namespace velmorin::store {
 
+// The folder and file helpers of the store's tests, by their short names.
+using velmorin::testing::exists;
+using velmorin::testing::slurp;
+using velmorin::testing::spit;
+using velmorin::testing::TempDir;
+
 // A task file as the store writes it.
 inline std::string fileWith(std::string_view version, std::string_view tasks) {
   return "{\n  \"version\": " + std::string(version) + ",\n  \"tasks\": " + std::string(tasks) +
@@ -25,14 +31,14 @@ class StoreTest : public ::testing::Test {
     ASSERT_TRUE(s.has_value()) << s.error().message();
     store_ = std::move(*s);
   }
-  std::string file() const { return velmorin::testing::slurp(dir_ / "tasks.json"); }
+  std::string file() const { return slurp(dir_ / "tasks.json"); }
   std::string expected(int64_t version = 1) const {
     std::string out;
     model::appendTaskFile(out, model::TaskFile{version, store_->List()});
     return out;
   }
 
-  velmorin::testing::TempDir dir_;
+  TempDir dir_;
   std::unique_ptr<Store> store_;
 };
 

@@ -9,11 +9,6 @@
 namespace velmorin::store {
 namespace {
 
-using testing::exists;
-using testing::slurp;
-using testing::spit;
-using testing::TempDir;
-
 struct LoadCase {
   const char* name;
   std::string content;

@@ -17,9 +17,6 @@ using namespace std::string_literals;
 using model::Task;
 using model::testing::filesTask;
 using model::testing::folderTask;
-using testing::exists;
-using testing::slurp;
-using testing::TempDir;
 
 TEST_F(StoreTest, CloseWithoutChangesWritesNullTasks) {
   store_->Close();

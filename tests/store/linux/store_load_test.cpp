@@ -18,12 +18,8 @@ namespace velmorin::store {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::exists;
 using testing::finishesWithin;
 using testing::makeFifo;
-using testing::slurp;
-using testing::spit;
-using testing::TempDir;
 
 // A Unix socket bound at `path`, left behind as a socket file when the descriptor closes.
 bool makeSocketFile(const std::string& path) {

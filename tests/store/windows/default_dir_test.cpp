@@ -15,8 +15,6 @@ namespace {
 
 using testing::pathOf;
 using testing::ScopedEnv;
-using testing::slurp;
-using testing::TempDir;
 
 struct DirCase {
   const char* name;
