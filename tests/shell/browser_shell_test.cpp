@@ -12,10 +12,10 @@
 #include <csignal>
 #include <cstdio>
 #include <future>
-#include <regex>
 
 #include "bridge/http_client.hpp"
 #include "fake_app.hpp"
+#include "listening_line.hpp"
 #include "shell/browser_shell.hpp"
 
 namespace velmorin::shell::testing {
@@ -43,13 +43,10 @@ class BrowserShellTest : public ::testing::Test {
     char line[256] = {};
     ASSERT_NE(fgets(line, sizeof line, in_), nullptr);
     line_ = line;
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(
-        line_, m,
-        std::regex(R"(Velmorin listening on http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{64})\n)")))
-        << line_;
-    port_ = std::stoi(m[1]);
-    token_ = m[2];
+    const auto at = parseListeningLine(line_);
+    ASSERT_TRUE(at) << line_;
+    port_ = at->port;
+    token_ = at->token;
   }
   void TearDown() override {
     if (result_.valid()) {

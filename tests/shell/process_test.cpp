@@ -13,7 +13,6 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -21,6 +20,7 @@
 
 #include "bridge/http_client.hpp"
 #include "bridge/temp_dir.hpp"
+#include "listening_line.hpp"
 #include "support/eventually.hpp"
 
 namespace velmorin::shell::testing {
@@ -108,13 +108,10 @@ class ProcessTest : public ::testing::Test {
   void ReadListeningLine(Running& r) {
     char line[256] = {};
     ASSERT_NE(fgets(line, sizeof line, r.out), nullptr);
-    std::cmatch m;
-    ASSERT_TRUE(std::regex_match(
-        line, m,
-        std::regex(R"(Velmorin listening on http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{64})\n)")))
-        << line;
-    port_ = std::stoi(m[1]);
-    token_ = m[2];
+    const auto at = parseListeningLine(line);
+    ASSERT_TRUE(at) << line;
+    port_ = at->port;
+    token_ = at->token;
   }
 
   // Waits for the process to end; its exit status, or -1 when a signal ended it.
