@@ -49,6 +49,16 @@ project_version() {
   echo "$v"
 }
 
+# Ends the step named STEP unless $BUILD_DIR holds the built program (src/velmorin): the
+# steps that drive the program itself run after the build, never instead of it.
+need_built_program() {
+  local step="$1"
+  if [ ! -x "$BUILD_DIR/src/velmorin" ]; then
+    echo "$step: no program at $BUILD_DIR/src/velmorin" >&2
+    exit 1
+  fi
+}
+
 # configure_and_build DIR [cmake args...] [-- build target]
 configure_and_build() {
   local dir="$1"; shift

@@ -4,13 +4,9 @@
 # temporary folders with a fake `shutdown` first on PATH. The tests run in a network
 # namespace of their own that has only loopback, so nothing they start can reach the network.
 set -euo pipefail
-ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+source "$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/lib.sh"
 export BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
-
-if [ ! -x "$BUILD_DIR/src/velmorin" ]; then
-  echo "50-e2e: no program at $BUILD_DIR/src/velmorin" >&2
-  exit 1
-fi
+need_built_program 50-e2e
 if [ ! -f "$ROOT/frontend/dist/index.html" ]; then
   echo "50-e2e: the page is not built (frontend/dist)" >&2
   exit 1

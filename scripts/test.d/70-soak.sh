@@ -4,12 +4,8 @@
 # kill the program while it copies, else the step fails. The seed is printed, so a failing
 # round can be replayed with --seed.
 set -euo pipefail
-ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+source "$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/lib.sh"
 export BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
-
-if [ ! -x "$BUILD_DIR/src/velmorin" ]; then
-  echo "70-soak: no program at $BUILD_DIR/src/velmorin" >&2
-  exit 1
-fi
+need_built_program 70-soak
 exec python3 "$ROOT/scripts/soak" --program "$BUILD_DIR/src/velmorin" \
   --rounds "${VELMORIN_SOAK_ROUNDS:-5}"
