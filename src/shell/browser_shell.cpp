@@ -1,7 +1,6 @@
 #include "shell/browser_shell.hpp"
 
 #include <mutex>
-#include <variant>
 
 #include "bridge/bridge_server.hpp"
 #include "shell/bridged_host.hpp"
@@ -22,10 +21,9 @@ class BrowserShell final : public BridgedHost {
       : app_(app),
         options_(options),
         token_(std::move(token)),
-        bridge_(app, bridgeOptions()),
+        bridge_(app, browserBridgeOptions()),
         lifecycle_(app, options.pageReadyFallback) {
-    servePagesThrough(bridge_.events());
-    bridge_.events().SetFirstSubscriberHook([this] { lifecycle_.pageConnected(); });
+    serveThrough(bridge_, lifecycle_);
   }
 
   int Run(InstanceLock* instance);
@@ -49,15 +47,11 @@ class BrowserShell final : public BridgedHost {
   }
 
  private:
-  bridge::BridgeOptions bridgeOptions() {
-    bridge::BridgeOptions b;
-    b.mode = "browser";
+  bridge::BridgeOptions browserBridgeOptions() {
+    auto b = bridgeOptions("browser", token_, [this] { secondStart(); });
     b.port = options_.port;
-    b.token = token_;
-    b.pages = bridge::embeddedPageFiles();
     b.folderListing = true;
     b.homeDir = options_.homeDir.empty() ? "/" : options_.homeDir;
-    b.onShow = [this] { secondStart(); };
     return b;
   }
 
@@ -106,11 +100,11 @@ int BrowserShell::Run(InstanceLock* instance) {
 }  // namespace
 
 int runBrowserShell(Application& app, const BrowserShellOptions& options) {
-  auto start = startInstance(options.dataDir, options.handOverPatience);
-  if (auto* status = std::get_if<int>(&start)) return *status;
-  auto& instance = std::get<InstanceStart>(start);
-  BrowserShell shell(app, options, std::move(instance.token));
-  return shell.Run(instance.lock ? &*instance.lock : nullptr);
+  return runInstance(options.dataDir, options.handOverPatience,
+                     [&](const std::string& token, InstanceLock* lock) {
+                       BrowserShell shell(app, options, token);
+                       return shell.Run(lock);
+                     });
 }
 
 }  // namespace velmorin::shell

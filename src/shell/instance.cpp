@@ -63,9 +63,9 @@ Status handOver(const std::string& dir, std::chrono::milliseconds patience) {
   }
 }
 
-std::variant<InstanceStart, int> startInstance(const std::string& dir,
-                                               std::chrono::milliseconds handOverPatience) {
-  InstanceStart start;
+int runInstance(const std::string& dir, std::chrono::milliseconds handOverPatience,
+                const std::function<int(const std::string& token, InstanceLock* lock)>& run) {
+  std::optional<InstanceLock> held;
   if (!dir.empty()) {
     auto lock = InstanceLock::Acquire(dir);
     if (!lock) {
@@ -78,7 +78,7 @@ std::variant<InstanceStart, int> startInstance(const std::string& dir,
       }
       return 0;
     } else {
-      start.lock.emplace(std::move(**lock));
+      held.emplace(std::move(**lock));
     }
   }
   auto token = newToken();
@@ -86,8 +86,7 @@ std::variant<InstanceStart, int> startInstance(const std::string& dir,
     writeDiagnostic(token.error().message());
     return 1;
   }
-  start.token = std::move(*token);
-  return start;
+  return run(*token, held ? &*held : nullptr);
 }
 
 }  // namespace velmorin::shell

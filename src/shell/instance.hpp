@@ -5,9 +5,9 @@
 // lock; it hands over to the running instance and ends.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
-#include <variant>
 
 #include "base/error.hpp"
 
@@ -52,15 +52,12 @@ Result<InstanceInfo> readInstanceInfo(const std::string& dir);
 // file is read again and the request retried until `patience` has passed; then it fails.
 Status handOver(const std::string& dir, std::chrono::milliseconds patience);
 
-// How a shell starts: this process is the instance (holding the lock, or without single
-// instance when `dir` is "") and has a fresh token; or it handed over to the running
-// instance, or could not start, and ends with the exit status given (0 after a hand-over).
-// Problems are written to the diagnostic stream.
-struct InstanceStart {
-  std::optional<InstanceLock> lock;
-  std::string token;
-};
-std::variant<InstanceStart, int> startInstance(const std::string& dir,
-                                               std::chrono::milliseconds handOverPatience);
+// How a shell starts. When this process is the instance (holding the lock, or without single
+// instance when `dir` is ""), `run` runs with a fresh token and the lock (null when none is
+// held, which is let go once `run` returns), and its status is returned. Otherwise this
+// start handed over to the running instance (0) or could not start (1); the problems are
+// written to the diagnostic stream.
+int runInstance(const std::string& dir, std::chrono::milliseconds handOverPatience,
+                const std::function<int(const std::string& token, InstanceLock* lock)>& run);
 
 }  // namespace velmorin::shell

@@ -9,7 +9,6 @@
 #include <mutex>
 #include <optional>
 #include <thread>
-#include <variant>
 
 #include "bridge/bridge_server.hpp"
 #include "platform/process.hpp"
@@ -188,14 +187,9 @@ void DesktopShell::Impl::secondStart() {
 int DesktopShell::Impl::run(Application& a, const std::string& token, InstanceLock* instance) {
   app = &a;
   lifecycle = std::make_unique<Lifecycle>(a, options.pageReadyFallback);
-  bridge::BridgeOptions b;
-  b.mode = "desktop";
-  b.token = token;
-  b.pages = bridge::embeddedPageFiles();
-  b.onShow = [this] { secondStart(); };
-  bridge = std::make_unique<bridge::BridgeServer>(a, std::move(b));
-  servePagesThrough(bridge->events());
-  bridge->events().SetFirstSubscriberHook([this] { lifecycle->pageConnected(); });
+  bridge = std::make_unique<bridge::BridgeServer>(
+      a, bridgeOptions("desktop", token, [this] { secondStart(); }));
+  serveThrough(*bridge, *lifecycle);
 
   ShellSession session({a, *this, *bridge, *lifecycle, token, instance});
   const auto port = session.open();
@@ -245,10 +239,9 @@ int DesktopShell::Run(Application& app) {
   auto& s = *impl_;
   if (s.ran) return 1;
   s.ran = true;
-  auto start = startInstance(s.options.dataDir, s.options.handOverPatience);
-  if (auto* status = std::get_if<int>(&start)) return *status;
-  auto& instance = std::get<InstanceStart>(start);
-  return s.run(app, instance.token, instance.lock ? &*instance.lock : nullptr);
+  return runInstance(
+      s.options.dataDir, s.options.handOverPatience,
+      [&](const std::string& token, InstanceLock* lock) { return s.run(app, token, lock); });
 }
 
 Result<std::string> DesktopShell::evaluateScript(const std::string& script) {

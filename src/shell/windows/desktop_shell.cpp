@@ -3,7 +3,6 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
-#include <variant>
 
 #include "base/windows/wide.hpp"
 #include "bridge/bridge_server.hpp"
@@ -188,14 +187,9 @@ int DesktopShell::Impl::run(Application& app, const std::string& tokenIn, Instan
     endCv.notify_all();
   });
   lifecycle = std::make_unique<Lifecycle>(*watched, options.pageReadyFallback);
-  bridge::BridgeOptions b;
-  b.mode = "desktop";
-  b.token = token;
-  b.pages = bridge::embeddedPageFiles();
-  b.onShow = [this] { secondStart(); };
-  bridge = std::make_unique<bridge::BridgeServer>(app, std::move(b));
-  servePagesThrough(bridge->events());
-  bridge->events().SetFirstSubscriberHook([this] { lifecycle->pageConnected(); });
+  bridge = std::make_unique<bridge::BridgeServer>(
+      app, bridgeOptions("desktop", token, [this] { secondStart(); }));
+  serveThrough(*bridge, *lifecycle);
 
   ShellSession session({app, *this, *bridge, *lifecycle, token, instance});
   const auto port = session.open();
@@ -231,10 +225,9 @@ int DesktopShell::Run(Application& app) {
   auto& s = *impl_;
   if (s.ran) return 1;
   s.ran = true;
-  auto start = startInstance(s.options.dataDir, s.options.handOverPatience);
-  if (auto* status = std::get_if<int>(&start)) return *status;
-  auto& instance = std::get<InstanceStart>(start);
-  return s.run(app, instance.token, instance.lock ? &*instance.lock : nullptr);
+  return runInstance(
+      s.options.dataDir, s.options.handOverPatience,
+      [&](const std::string& token, InstanceLock* lock) { return s.run(app, token, lock); });
 }
 
 }  // namespace velmorin::shell::windows
