@@ -74,6 +74,25 @@ class HandleReader final : public FileReader {
   std::string path_;
 };
 
+// Writes the pieces through h, in order, and closes it; h is closed when a write fails too,
+// and what was written by then stays.
+Status writeAndClose(HANDLE h, const std::string& path, std::span<const std::string_view> pieces) {
+  for (std::string_view piece : pieces) {
+    while (!piece.empty()) {
+      const DWORD want = piece.size() > kMaxIo ? kMaxIo : static_cast<DWORD>(piece.size());
+      DWORD wrote = 0;
+      if (!WriteFile(h, piece.data(), want, &wrote, nullptr)) {
+        const DWORD code = GetLastError();
+        CloseHandle(h);
+        return fail(opError("write", path, code));
+      }
+      piece.remove_prefix(wrote);
+    }
+  }
+  if (!CloseHandle(h)) return fail(opError("close", path, GetLastError()));
+  return {};
+}
+
 }  // namespace
 
 const Error& errNotExist() {
@@ -118,20 +137,7 @@ Status writeFile(const std::string& path, std::span<const std::string_view> piec
   HANDLE h = CreateFileW(wide->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return fail(opError("open", path, GetLastError()));
-  for (std::string_view piece : pieces) {
-    while (!piece.empty()) {
-      const DWORD want = piece.size() > kMaxIo ? kMaxIo : static_cast<DWORD>(piece.size());
-      DWORD wrote = 0;
-      if (!WriteFile(h, piece.data(), want, &wrote, nullptr)) {
-        const DWORD code = GetLastError();
-        CloseHandle(h);
-        return fail(opError("write", path, code));
-      }
-      piece.remove_prefix(wrote);
-    }
-  }
-  if (!CloseHandle(h)) return fail(opError("close", path, GetLastError()));
-  return {};
+  return writeAndClose(h, path, pieces);
 }
 
 Status appendFile(const std::string& path, std::string_view data) {
@@ -141,18 +147,7 @@ Status appendFile(const std::string& path, std::string_view data) {
   HANDLE h = CreateFileW(wide->c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return fail(opError("open", path, GetLastError()));
-  while (!data.empty()) {
-    const DWORD want = data.size() > kMaxIo ? kMaxIo : static_cast<DWORD>(data.size());
-    DWORD wrote = 0;
-    if (!WriteFile(h, data.data(), want, &wrote, nullptr)) {
-      const DWORD code = GetLastError();
-      CloseHandle(h);
-      return fail(opError("write", path, code));
-    }
-    data.remove_prefix(wrote);
-  }
-  if (!CloseHandle(h)) return fail(opError("close", path, GetLastError()));
-  return {};
+  return writeAndClose(h, path, std::span<const std::string_view>(&data, 1));
 }
 
 Status renameReplace(const std::string& from, const std::string& to, std::string_view what) {
