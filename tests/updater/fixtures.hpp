@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "hex_text.hpp"
 #include "updater/config.hpp"
 #include "updater/signature.hpp"
 
@@ -43,13 +44,7 @@ inline std::string sha256Hex(const std::string& bytes) {
   std::array<unsigned char, crypto_hash_sha256_BYTES> digest{};
   crypto_hash_sha256(digest.data(), reinterpret_cast<const unsigned char*>(bytes.data()),
                      bytes.size());
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned char b : digest) {
-    hex += digits[b >> 4];
-    hex += digits[b & 0xf];
-  }
-  return hex;
+  return hexText(digest);
 }
 
 // The manifest that describes `zip` as `version`, written out by hand.

@@ -13,6 +13,7 @@
 #include <boost/asio/streambuf.hpp>
 #include <boost/asio/write.hpp>
 
+#include "hex_text.hpp"
 #include "platform/scratch.hpp"
 #include "tiny_zip.hpp"
 #include "updater/extract_zip.hpp"
@@ -26,6 +27,7 @@ namespace velmorin::updater {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::hexText;
 using testing::TinyEntry;
 using testing::tinyZip;
 
@@ -45,29 +47,19 @@ std::array<unsigned char, N> arrayOf(std::string_view hex) {
   return out;
 }
 
-std::string hexOf(const Sha256Digest& d) {
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string s;
-  for (unsigned char b : d) {
-    s += digits[b >> 4];
-    s += digits[b & 15];
-  }
-  return s;
-}
-
 TEST(Sha256Answers, KnownDigestsWhateverThePieces) {
   Sha256 empty;
-  EXPECT_EQ(hexOf(empty.finish()),
+  EXPECT_EQ(hexText(empty.finish()),
             "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
   Sha256 abc;
   abc.update("a");
   abc.update("bc");
-  EXPECT_EQ(hexOf(abc.finish()),
+  EXPECT_EQ(hexText(abc.finish()),
             "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
   Sha256 million;
   const std::string thousand(1000, 'a');
   for (int i = 0; i < 1000; ++i) million.update(thousand);
-  EXPECT_EQ(hexOf(million.finish()),
+  EXPECT_EQ(hexText(million.finish()),
             "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
 }
 
