@@ -1,25 +1,17 @@
 #include <windows.h>
 
-#include "base/path_text.hpp"
 #include "updater/file_view.hpp"
+#include "updater/windows/file_error.hpp"
 
 namespace velmorin::updater {
-namespace {
-
-Error lastError(std::string_view what, const std::filesystem::path& file) {
-  const std::error_code ec(static_cast<int>(::GetLastError()), std::system_category());
-  return Error(std::string(what) + " " + base::pathText(file) + ": " + ec.message());
-}
-
-}  // namespace
 
 Status viewFile(const std::filesystem::path& file, const ViewFunc& use) {
   HANDLE handle = ::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return fail(lastError("open", file));
+  if (handle == INVALID_HANDLE_VALUE) return fail(lastFileError("open", file));
   LARGE_INTEGER size{};
   if (!::GetFileSizeEx(handle, &size)) {
-    auto e = lastError("stat", file);
+    auto e = lastFileError("stat", file);
     ::CloseHandle(handle);
     return fail(e);
   }
@@ -29,13 +21,13 @@ Status viewFile(const std::filesystem::path& file, const ViewFunc& use) {
   }
   HANDLE mapping = ::CreateFileMappingW(handle, nullptr, PAGE_READONLY, 0, 0, nullptr);
   if (mapping == nullptr) {
-    auto e = lastError("map", file);
+    auto e = lastFileError("map", file);
     ::CloseHandle(handle);
     return fail(e);
   }
   const void* view = ::MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
   if (view == nullptr) {
-    auto e = lastError("map", file);
+    auto e = lastFileError("map", file);
     ::CloseHandle(mapping);
     ::CloseHandle(handle);
     return fail(e);

@@ -6,17 +6,10 @@
 #include <bcrypt.h>
 
 #include "base/path_text.hpp"
+#include "updater/windows/file_error.hpp"
 #include "updater/working_folder.hpp"
 
 namespace velmorin::updater {
-namespace {
-
-Error lastError(std::string_view what, const std::filesystem::path& p) {
-  const std::error_code ec(static_cast<int>(::GetLastError()), std::system_category());
-  return Error(std::string(what) + " " + base::pathText(p) + ": " + ec.message());
-}
-
-}  // namespace
 
 Result<std::filesystem::path> makeWorkingFolder(const std::filesystem::path& tempDir) {
   std::error_code ec;
@@ -38,7 +31,7 @@ Result<std::filesystem::path> makeWorkingFolder(const std::filesystem::path& tem
     }
     const auto dir = base / name;
     if (::CreateDirectoryW(dir.c_str(), nullptr)) return dir;
-    if (::GetLastError() != ERROR_ALREADY_EXISTS) return fail(lastError("mkdir", dir));
+    if (::GetLastError() != ERROR_ALREADY_EXISTS) return fail(lastFileError("mkdir", dir));
   }
   return fail(Error("mkdir " + base::pathText(base) + ": no free name"));
 }
