@@ -7,7 +7,7 @@
 
 namespace velmorin::copier::testing {
 
-class RunFilesTest : public RunTest {
+class RunFilesTest : public RunFixture {
  protected:
   void SetUp() override {
     task.ID = "fedcba9876543210";

@@ -15,7 +15,7 @@ namespace velmorin::copier::testing {
 // The lists the run tests compare: the recorder's log and the task's keys.
 using Strings = std::vector<std::string>;
 
-class RunTest : public ::testing::Test {
+class RunFixture : public ::testing::Test {
  protected:
   TempTree tree;
   RunContext ctx = RunContext::Background().Derive();

@@ -7,7 +7,7 @@
 
 namespace velmorin::copier::testing {
 
-class RunFolderTest : public RunTest {
+class RunFolderTest : public RunFixture {
  protected:
   std::string src = tree.path("src");
   std::string dst = tree.path("dst");
