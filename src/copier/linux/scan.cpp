@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "copier/fs.hpp"
+#include "copier/scan_walk.hpp"
 
 namespace velmorin::copier {
 namespace {
@@ -19,9 +20,9 @@ struct Name {
   bool operator<(const Name& o) const { return name < o.name; }  // byte order
 };
 
-class Walker {
+class Walker : public WalkState {
  public:
-  Walker(FolderScan& out, const ExtFilter* filter) : out_(out), filter_(filter) {}
+  using WalkState::WalkState;
 
   // Walks the folder open as dfd, whose relative path (with a trailing "/" below the
   // root) is rel_. Closes dfd.
@@ -71,16 +72,6 @@ class Walker {
     return result;
   }
 
-  // "<op> <full path of rel_>: <reason>"
-  Error pathError(std::string_view op, int err) const {
-    std::string_view rel = rel_;
-    if (!rel.empty() && rel.back() == '/') rel.remove_suffix(1);
-    std::string path = out_.root;
-    if (!rel.empty() && !path.empty() && path.back() != '/') path += '/';
-    path += rel;
-    return copier::pathError(op, path, err);
-  }
-
  private:
   // The folder's names, sorted; dfd stays open.
   Result<std::vector<Name>> list(int dfd) {
@@ -106,28 +97,15 @@ class Walker {
     std::sort(names.begin(), names.end());
     return names;
   }
-
-  FolderScan& out_;
-  const ExtFilter* filter_;
-  std::string rel_;  // relative path of the folder or entry being looked at
 };
 
 }  // namespace
 
-void FolderScan::absPath(const Entry& e, std::string& out) const {
-  out.assign(root);
-  if (!root.empty() && root.back() != '/' && !e.RelPath.empty()) out.push_back('/');
-  out.append(e.RelPath);
-}
-
-Result<FolderScan> ScanFolder(const std::string& root, const ExtFilter* filter) {
-  FolderScan scan;
-  scan.root = root;
+Status walkTree(FolderScan& scan, const ExtFilter* filter) {
   Walker walker(scan, filter);
-  const int dfd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dfd = ::open(scan.root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd < 0) return fail(walker.pathError("open", errno));
-  if (auto st = walker.walk(dfd); !st) return fail(std::move(st.error()));
-  return scan;
+  return walker.walk(dfd);
 }
 
 }  // namespace velmorin::copier

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "base/paths.hpp"
 #include "base/windows/wide.hpp"
 #include "copier/fs.hpp"
+#include "copier/scan_walk.hpp"
 #include "copier/windows/win_file.hpp"
 
 namespace velmorin::copier {
@@ -22,9 +22,9 @@ struct Name {
   bool operator<(const Name& o) const { return name < o.name; }  // byte order of the UTF-8
 };
 
-class Walker {
+class Walker : public WalkState {
  public:
-  Walker(FolderScan& out, const ExtFilter* filter) : out_(out), filter_(filter) {}
+  using WalkState::WalkState;
 
   // Walks the folder at dir (wide, without a trailing separator unless it is a root),
   // whose relative path (with a trailing "/" below the root) is rel_.
@@ -59,14 +59,8 @@ class Walker {
     return result;
   }
 
-  // "<op> <full path of rel_>: <reason>"
   Error pathError(std::string_view op, DWORD err) const {
-    std::string_view rel = rel_;
-    if (!rel.empty() && rel.back() == '/') rel.remove_suffix(1);
-    std::string path;
-    base::joinPath(path, out_.root, rel);
-    if (rel.empty()) path = out_.root;
-    return copier::pathError(op, path, static_cast<int>(err));
+    return WalkState::pathError(op, static_cast<int>(err));
   }
 
  private:
@@ -105,23 +99,13 @@ class Walker {
     std::sort(names.begin(), names.end());
     return names;
   }
-
-  FolderScan& out_;
-  const ExtFilter* filter_;
-  std::string rel_;  // relative path of the folder or entry being looked at
 };
 
 }  // namespace
 
-void FolderScan::absPath(const Entry& e, std::string& out) const {
-  base::joinPath(out, root, e.RelPath);
-}
-
-Result<FolderScan> ScanFolder(const std::string& root, const ExtFilter* filter) {
-  FolderScan scan;
-  scan.root = root;
+Status walkTree(FolderScan& scan, const ExtFilter* filter) {
   Walker walker(scan, filter);
-  auto wide = win::toWidePath(root);
+  auto wide = win::toWidePath(scan.root);
   if (!wide) return fail(walker.pathError("open", ERROR_NO_UNICODE_TRANSLATION));
   // The root may be a link or junction: the user named it.
   const DWORD attrs = GetFileAttributesW(wide->c_str());
@@ -131,8 +115,7 @@ Result<FolderScan> ScanFolder(const std::string& root, const ExtFilter* filter) 
   while (wide->size() > 7 && wide->back() == L'\\' && (*wide)[wide->size() - 2] != L':') {
     wide->pop_back();
   }
-  if (auto st = walker.walk(*wide); !st) return fail(std::move(st.error()));
-  return scan;
+  return walker.walk(*wide);
 }
 
 }  // namespace velmorin::copier
