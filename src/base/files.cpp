@@ -3,10 +3,20 @@
 namespace velmorin::base {
 namespace {
 
+constexpr char kNotExistTag = 0;
 constexpr char kNotRegularTag = 0;
 constexpr char kExistsTag = 0;
 
 }  // namespace
+
+const Error& errNotExist() {
+  static const Error e = Error::sentinel(&kNotExistTag, "file does not exist");
+  return e;
+}
+
+Error notExistError(std::string message) {
+  return Error::sentinel(&kNotExistTag, std::move(message));
+}
 
 const Error& errExists() {
   static const Error e = Error::sentinel(&kExistsTag, "file exists");

@@ -17,6 +17,8 @@ namespace velmorin::base {
 
 // The identity of "the file does not exist" errors, whatever their text.
 const Error& errNotExist();
+// An error of that identity, in the system's own words for it.
+Error notExistError(std::string message);
 // The identity of "<op> <path>: not a regular file": a FIFO, socket or device (or, where
 // links are not followed, a link) was found where a file was expected. Nothing is read
 // from it or written into it, and it is left in place.

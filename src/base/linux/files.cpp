@@ -16,13 +16,11 @@
 namespace velmorin::base {
 namespace {
 
-constexpr char kNotExistTag = 0;
-
 Error opError(std::string_view op, const std::string& path, int err) {
   std::string what(op);
   what += ' ';
   what += path;
-  if (err == ENOENT) return Error::sentinel(&kNotExistTag, what + ": " + errnoText(err));
+  if (err == ENOENT) return notExistError(what + ": " + errnoText(err));
   return sysError(what, err);
 }
 
@@ -92,11 +90,6 @@ Result<Fd> openRegular(const std::string& path, int flags, mode_t mode, Links li
   if (S_ISREG(st.st_mode)) return fd;
   if (S_ISDIR(st.st_mode)) return fail(opError(op, path, EISDIR));
   return fail(notRegular(op, path));
-}
-
-const Error& errNotExist() {
-  static const Error e = Error::sentinel(&kNotExistTag, "file does not exist");
-  return e;
 }
 
 Status makePrivate(const std::string& dir) {

@@ -12,15 +12,13 @@
 namespace velmorin::base {
 namespace {
 
-constexpr char kNotExistTag = 0;
-
 Error opError(std::string_view op, const std::string& path, DWORD code) {
   std::string what(op);
   what += ' ';
   what += path;
   Error e = win::winError(what, code);
   if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) {
-    return Error::sentinel(&kNotExistTag, e.message());
+    return notExistError(e.message());
   }
   return e;
 }
@@ -94,11 +92,6 @@ Status writeAndClose(HANDLE h, const std::string& path, std::span<const std::str
 }
 
 }  // namespace
-
-const Error& errNotExist() {
-  static const Error e = Error::sentinel(&kNotExistTag, "file does not exist");
-  return e;
-}
 
 Status makePrivate(const std::string&) { return {}; }
 
