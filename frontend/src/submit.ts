@@ -60,6 +60,11 @@ export interface EditPlan {
   shutdownAfter: boolean
 }
 
+/** The start moment and the shutdown wish as a task form holds them (no moment: null or ''). */
+export function editPlanOf(form: { scheduleAt: string | null; shutdownAfter: boolean }): EditPlan {
+  return { scheduleAt: form.scheduleAt ?? '', shutdownAfter: form.shutdownAfter }
+}
+
 /** Whether a task has recorded anything an edit of its places would throw away. */
 export function hasProgress(task: TaskRow): boolean {
   const s = task.stats
