@@ -59,6 +59,17 @@ need_built_program() {
   fi
 }
 
+# Runs the test command given ten times a second until it succeeds, for about ten seconds;
+# fails when it never does. For a helper started in the background to say it is ready.
+wait_until() {
+  local _
+  for _ in $(seq 100); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  "$@"
+}
+
 # configure_and_build DIR [cmake args...] [-- build target]
 configure_and_build() {
   local dir="$1"; shift

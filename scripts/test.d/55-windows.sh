@@ -61,8 +61,7 @@ if command -v Xvfb >/dev/null && [[ ";$FOLDERS;" == *";shell;"* ]]; then
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WINE_TMP/display" \
     >"$WINE_TMP/xvfb.log" 2>&1 </dev/null &
   xvfb_pid=$!
-  for _ in $(seq 100); do [ -s "$WINE_TMP/display" ] && break; sleep 0.1; done
-  [ -s "$WINE_TMP/display" ] || { cat "$WINE_TMP/xvfb.log" >&2; exit 1; }
+  wait_until test -s "$WINE_TMP/display" || { cat "$WINE_TMP/xvfb.log" >&2; exit 1; }
   wine reg delete 'HKCU\Software\Wine\Drivers' /v Graphics /f >/dev/null 2>&1 </dev/null
   DISPLAY=":$(cat "$WINE_TMP/display")" wine explorer /desktop=velmorin,1024x768 \
     "$TRAY_TESTS" \

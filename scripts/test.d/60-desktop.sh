@@ -5,7 +5,7 @@
 # tests run in a network namespace with only loopback when one can be made. Skipped, with
 # a message, only when the virtual display cannot start.
 set -euo pipefail
-ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+source "$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/lib.sh"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 TESTS="$BUILD_DIR/tests/shell/desktop"
 
@@ -40,8 +40,7 @@ unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY
 Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$WORK/display" \
   >"$WORK/xvfb.log" 2>&1 &
 PIDS+=($!)
-for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.1; done
-if [ ! -s "$WORK/display" ]; then
+if ! wait_until test -s "$WORK/display"; then
   echo "60-desktop: SKIPPED: the virtual display (Xvfb) did not start:" >&2
   cat "$WORK/xvfb.log" >&2
   exit 0
@@ -50,8 +49,7 @@ export DISPLAY=":$(cat "$WORK/display")"
 
 openbox --sm-disable --startup "touch $WORK/wm-ready" >"$WORK/openbox.log" 2>&1 &
 PIDS+=($!)
-for _ in $(seq 100); do [ -e "$WORK/wm-ready" ] && break; sleep 0.1; done
-if [ ! -e "$WORK/wm-ready" ]; then
+if ! wait_until test -e "$WORK/wm-ready"; then
   echo "60-desktop: the window manager (openbox) did not start:" >&2
   cat "$WORK/openbox.log" >&2
   exit 1
