@@ -530,9 +530,19 @@ test('the stream carries a task\'s file events only while its drawer is open, an
   await taskRow(page, '看着的').getByRole('button', { name: '详情', exact: true }).click()
   await drawer.getByText('任务详情：看着的', { exact: true }).waitFor()
   await watching
+  // The log empties at the run's end, which may come before a poll would see it: the rows it
+  // draws are counted as they appear.
+  await page.evaluate(() => {
+    window.__logRows = 0
+    const drawer = document.querySelector('.task-drawer')
+    const count = () => {
+      window.__logRows = Math.max(window.__logRows, drawer.querySelectorAll('.live-log .log-row').length)
+    }
+    new MutationObserver(count).observe(drawer, { subtree: true, childList: true })
+  })
   await app.call('RestartTask', watched.id)
-  await drawer.locator('.live-log .log-row').first().waitFor({ timeout: 30000 })
   await waitStored(app, watched.id, 'done')
+  assert.ok((await page.evaluate(() => window.__logRows)) > 0, 'the live log showed the run')
   await until(async () => ((await seen())[watched.id] ?? 0) >= files, { what: 'every file event of the watched run', timeout: 10000 }).catch(() => {})
   assert.equal((await seen())[watched.id] ?? 0, files)
   assert.equal((await seen())[other.id] ?? 0, 0)
