@@ -43,12 +43,6 @@ constexpr int kLists = 15;
 
 namespace http = testing::http;
 
-void check(bool ok, const std::string& what) {
-  if (ok) return;
-  std::fprintf(stderr, "bench_bridge: %s failed\n", what.c_str());
-  std::exit(1);
-}
-
 // The program's world inside the scratch folder: data, home, temporary folder, and a
 // `shutdown` that does nothing.
 class World {

@@ -1,5 +1,6 @@
 #include "fixtures.hpp"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -19,6 +21,12 @@
 extern char** environ;
 
 namespace velmorin::bench {
+
+void check(bool ok, const std::string& what) {
+  if (ok) return;
+  std::fprintf(stderr, "%s: %s failed\n", program_invocation_short_name, what.c_str());
+  std::exit(1);
+}
 
 model::Task folderTask(const std::string& src, const std::string& dst, model::CompareMode mode) {
   model::Task task;

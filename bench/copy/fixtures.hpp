@@ -9,6 +9,9 @@
 
 namespace velmorin::bench {
 
+// Ends the benchmark with "<program>: <what> failed" unless ok.
+void check(bool ok, const std::string& what);
+
 // A pending folder task from src to dst in the given mode, its target folder made.
 model::Task folderTask(const std::string& src, const std::string& dst,
                        model::CompareMode mode = model::CompareMode::Overwrite);

@@ -23,6 +23,7 @@
 
 #include "../common/ratio.hpp"
 #include "copier/run.hpp"
+#include "engine_run.hpp"
 #include "fixtures.hpp"
 
 namespace velmorin::bench {
@@ -34,28 +35,6 @@ struct Tool {
   const char* name;
   CopyFn copy;
 };
-
-void check(bool ok, const std::string& what) {
-  if (ok) return;
-  std::fprintf(stderr, "bench_copy: %s failed\n", what.c_str());
-  std::exit(1);
-}
-
-// One folder run with callbacks that only count, the way the scheduler's cost is left out.
-void engineRun(const std::string& src, const std::string& dst, model::CompareMode mode,
-               bool verify = false) {
-  model::Task task = folderTask(src, dst, mode);
-  task.Options.Verify = verify;
-  copier::Control ctrl;
-  int64_t emits = 0, done = 0, failed = 0;
-  auto st = copier::RunFolder(
-      copier::RunContext::Background(), task, ctrl, [&](copier::ProgressPayload) { ++emits; },
-      [&] { ++done; },
-      [&](const copier::FileEvent& e) { failed += e.Action == model::FileAction::Failed; });
-  check(st.has_value() && failed == 0,
-        std::string("engine run (") + std::string(model::toText(mode)) + ")");
-  check(!verify || task.Verified == done, "verified run");
-}
 
 const Tool kEngine{"engine", [](const std::string& s, const std::string& d) {
                      engineRun(s, d, model::CompareMode::Overwrite);

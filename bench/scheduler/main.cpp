@@ -14,6 +14,7 @@
 #include "../common/ratio.hpp"
 #include "../common/run_end.hpp"
 #include "copier/run.hpp"
+#include "engine_run.hpp"
 #include "fixtures.hpp"
 #include "scheduler/adapters.hpp"
 #include "scheduler/scheduler.hpp"
@@ -27,24 +28,6 @@ namespace {
 constexpr int kRuns = 7;
 constexpr int kBigRuns = 3;
 const std::string kTaskID = "0123456789abcdef";
-
-void check(bool ok, const std::string& what) {
-  if (ok) return;
-  std::fprintf(stderr, "bench_scheduler: %s failed\n", what.c_str());
-  std::exit(1);
-}
-
-// The engine alone, its callbacks only counting.
-void engineRun(const std::string& src, const std::string& dst) {
-  model::Task task = folderTask(src, dst);
-  copier::Control ctrl;
-  int64_t emits = 0, done = 0, failed = 0;
-  auto st = copier::RunFolder(
-      copier::RunContext::Background(), task, ctrl, [&](copier::ProgressPayload) { ++emits; },
-      [&] { ++done; },
-      [&](const copier::FileEvent& e) { failed += e.Action == model::FileAction::Failed; });
-  check(st.has_value() && failed == 0, "engine run");
-}
 
 // What the app's emit does at the least: every event encoded to JSON.
 class EncodingEmit {

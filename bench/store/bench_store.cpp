@@ -37,6 +37,7 @@
 namespace {
 
 namespace model = velmorin::model;
+using velmorin::bench::check;
 using velmorin::model::Task;
 using velmorin::store::Store;
 using Clock = std::chrono::steady_clock;
@@ -99,12 +100,6 @@ Task makeTask(int t) {
 constexpr int kStoredTasks = 100'000;
 constexpr int kRunFiles = 20'000;
 constexpr int kPairs = 9;
-
-void check(bool ok, const char* what) {
-  if (ok) return;
-  std::fprintf(stderr, "bench_store: %s failed\n", what);
-  std::exit(1);
-}
 
 // A finished task as the page leaves many behind: a done key, a failure, its times. A
 // hundred thousand of them make a task file of about 72 MiB.

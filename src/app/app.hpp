@@ -187,8 +187,8 @@ class App final : public shell::Application {
   // Continues the runs that an update stopped in the program before this one, and takes
   // them out of `recovered`, the tasks offered to the user.
   void resumeAfterUpdate(std::vector<model::Task>& recovered);
-  // Stores a task just made and writes the task file; when the write fails the task is
-  // taken out again and the write's error returned.
+  // Gives a task just made its new id and creation moment, stores it and writes the task
+  // file; when the write fails the task is taken out again and the write's error returned.
   Result<model::Task> keepNewTask(model::Task t);
   // Checks that the task exists, is of `type` and has no run before its new definition is
   // checked (which makes folders); the change itself checks again under the scheduler.

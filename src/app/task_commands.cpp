@@ -263,17 +263,13 @@ Result<model::Task> App::AddFolderTask(std::string name, std::string_view source
                                        const model::CopyOptions& options) {
   auto def = checkFolderDefinition(std::move(name), sourceDir, targetDir, options);
   if (!def) return fail(def.error());
-  auto id = newID();
-  if (!id) return fail(id.error());
   model::Task t;
-  t.ID = std::move(*id);
   t.Name = std::move(def->name);
   t.Type = model::TaskType::Folder;
   t.SourceDir = std::move(def->source);
   t.TargetDir = std::move(def->target);
   t.Options = std::move(def->options);
   t.Status = model::TaskStatus::Pending;
-  t.CreatedAt = model::Moment::now();
   return keepNewTask(std::move(t));
 }
 
@@ -281,20 +277,20 @@ Result<model::Task> App::AddFilesTask(std::string name, std::vector<model::FileI
                                       const model::CopyOptions& options) {
   auto def = checkFilesDefinition(std::move(name), std::move(items), options);
   if (!def) return fail(def.error());
-  auto id = newID();
-  if (!id) return fail(id.error());
   model::Task t;
-  t.ID = std::move(*id);
   t.Name = std::move(def->name);
   t.Type = model::TaskType::Files;
   t.Items = std::move(def->items);
   t.Options = std::move(def->options);
   t.Status = model::TaskStatus::Pending;
-  t.CreatedAt = model::Moment::now();
   return keepNewTask(std::move(t));
 }
 
 Result<model::Task> App::keepNewTask(model::Task t) {
+  auto newId = newID();
+  if (!newId) return fail(newId.error());
+  t.ID = std::move(*newId);
+  t.CreatedAt = model::Moment::now();
   const std::string id = t.ID;
   store_->Upsert(std::move(t));
   if (auto s = store_->Flush(); !s) {

@@ -6,7 +6,6 @@
 
 #include "app/app.hpp"
 #include "app/definition.hpp"
-#include "app/ids.hpp"
 #include "app/leftovers.hpp"
 #include "app/texts.hpp"
 #include "base/paths.hpp"
@@ -176,9 +175,6 @@ Result<model::Task> App::UpdateFilesTask(std::string_view id, std::string name,
 Result<model::Task> App::DuplicateTask(std::string_view id) {
   auto t = store_->Get(id);
   if (!t) return fail(std::string(texts::NoSuchTask));
-  auto newId = newID();
-  if (!newId) return fail(newId.error());
-  t->ID = std::move(*newId);
   t->Name += texts::DuplicateNameAfter;
   startOver(*t);
   if (t->ScheduleAt && *t->ScheduleAt <= now()) {
@@ -186,7 +182,6 @@ Result<model::Task> App::DuplicateTask(std::string_view id) {
     t->ScheduleAt = t->Repeat ? model::nextRepeat(*t->Repeat, now(), t->ScheduleAt) : std::nullopt;
     if (!t->ScheduleAt) t->Repeat.reset();
   }
-  t->CreatedAt = model::Moment::now();
   return keepNewTask(std::move(*t));
 }
 
