@@ -1,29 +1,24 @@
 #pragma once
 // digest: the BLAKE2b-256 of a byte stream fed piece by piece, by which a verified copy
-// compares what it read from the source with what it read back from the target (libsodium
-// on Linux, libgcrypt on Windows).
-#include <array>
+// compares what it read from the source with what it read back from the target.
 #include <cstddef>
-#include <memory>
+
+#include "base/hash.hpp"
 
 namespace velmorin::copier {
 
-using DigestValue = std::array<unsigned char, 32>;
+using DigestValue = base::Digest32;
 
 class digest {
  public:
-  digest();
-  ~digest();
-  digest(const digest&) = delete;
-  digest& operator=(const digest&) = delete;
+  digest() : hasher_(base::HashKind::blake2b256) {}
 
-  void add(const void* bytes, size_t n);
+  void add(const void* bytes, size_t n) { hasher_.add(bytes, n); }
   // The digest of everything added; nothing may be added afterwards.
-  DigestValue finish();
+  DigestValue finish() { return hasher_.finish(); }
 
  private:
-  struct State;
-  std::unique_ptr<State> state_;
+  base::Hasher hasher_;
 };
 
 }  // namespace velmorin::copier

@@ -1,30 +1,26 @@
 #pragma once
 // SHA-256 over bytes that arrive in pieces, so that a package is hashed while it is
 // written and never read back or held whole.
-#include <array>
-#include <memory>
 #include <span>
 #include <string_view>
 
+#include "base/hash.hpp"
+
 namespace velmorin::updater {
 
-using Sha256Digest = std::array<unsigned char, 32>;
+using Sha256Digest = base::Digest32;
 
 class Sha256 {
  public:
-  Sha256();
-  ~Sha256();
-  Sha256(const Sha256&) = delete;
-  Sha256& operator=(const Sha256&) = delete;
+  Sha256() : hasher_(base::HashKind::sha256) {}
 
-  void update(std::span<const unsigned char> bytes);
-  void update(std::string_view bytes);
+  void update(std::span<const unsigned char> bytes) { hasher_.add(bytes.data(), bytes.size()); }
+  void update(std::string_view bytes) { hasher_.add(bytes.data(), bytes.size()); }
   // The digest of everything given so far; the hasher is done afterwards.
-  Sha256Digest finish();
+  Sha256Digest finish() { return hasher_.finish(); }
 
  private:
-  struct State;
-  std::unique_ptr<State> state_;
+  base::Hasher hasher_;
 };
 
 }  // namespace velmorin::updater
