@@ -27,28 +27,41 @@ struct FolderReject {
   const char* where = nullptr;  // "code:field", what the refusal says it concerns
 };
 
-class FolderRejects : public AppFixture, public ::testing::WithParamInterface<FolderReject> {};
+class FolderRejects : public AppFixture, public ::testing::WithParamInterface<FolderReject> {
+ protected:
+  // What the cases' paths name: a source with a sub-folder, a plain file, links to both.
+  void makeFolders() {
+    tree("src/sub", {{"a.txt", "a"}});
+    writeFile(box_.path("plain"), "x");
+    ASSERT_EQ(::symlink(box_.path("src").c_str(), box_.path("to-src").c_str()), 0);
+    ASSERT_EQ(::symlink(box_.path("src/sub").c_str(), box_.path("to-sub").c_str()), 0);
+  }
+  // The rule and field the refusal concerns, and its text: whole, or its start when the
+  // case's text ends in ": ".
+  void expectRefused(const bridge::CallReply& reply, const FolderReject& c) {
+    ASSERT_EQ(reply.kind, bridge::CallReply::Kind::Rejected) << reply.text;
+    ASSERT_TRUE(reply.refusal) << reply.text;
+    EXPECT_EQ(reply.refusal->code + ":" + reply.refusal->field, c.where);
+    EXPECT_EQ(reply.refusal->index, -1);
+    const std::string want = at(box_, c.want);
+    if (want.ends_with(": ")) {
+      EXPECT_TRUE(reply.text.starts_with(want)) << reply.text;
+    } else {
+      EXPECT_EQ(reply.text, want);
+    }
+  }
+};
 
 TEST_P(FolderRejects, WithTheExactText) {
   start();
-  tree("src/sub", {{"a.txt", "a"}});
-  writeFile(box_.path("plain"), "x");
-  ASSERT_EQ(::symlink(box_.path("src").c_str(), box_.path("to-src").c_str()), 0);
-  ASSERT_EQ(::symlink(box_.path("src/sub").c_str(), box_.path("to-sub").c_str()), 0);
+  ASSERT_NO_FATAL_FAILURE(makeFolders());
   const auto& c = GetParam();
   auto reply =
       call("AddFolderTask", json::array({"", at(box_, c.source), at(box_, c.target), c.options}));
-  ASSERT_EQ(reply.kind, bridge::CallReply::Kind::Rejected) << reply.text;
-  const std::string& text = reply.text;
-  ASSERT_TRUE(reply.refusal) << text;
-  EXPECT_EQ(reply.refusal->code + ":" + reply.refusal->field, c.where);
-  EXPECT_EQ(reply.refusal->index, -1);
-  const std::string want = at(box_, c.want);
-  if (want.ends_with(": ")) {
-    EXPECT_TRUE(text.starts_with(want)) << text;
-    EXPECT_GT(text.size(), want.size());
-  } else {
-    EXPECT_EQ(text, want);
+  expectRefused(reply, c);
+  // A text cut after the rule's words still names what failed.
+  if (std::string_view(c.want).ends_with(": ")) {
+    EXPECT_GT(reply.text.size(), at(box_, c.want).size());
   }
   EXPECT_EQ(ok("ListTasks"), json::array());
 }
@@ -57,26 +70,14 @@ TEST_P(FolderRejects, WithTheExactText) {
 // code, field and entry, and leaves the task as it was.
 TEST_P(FolderRejects, AlsoWhenEditing) {
   start();
-  tree("src/sub", {{"a.txt", "a"}});
-  writeFile(box_.path("plain"), "x");
-  ASSERT_EQ(::symlink(box_.path("src").c_str(), box_.path("to-src").c_str()), 0);
-  ASSERT_EQ(::symlink(box_.path("src/sub").c_str(), box_.path("to-sub").c_str()), 0);
+  ASSERT_NO_FATAL_FAILURE(makeFolders());
   const std::string id = addFolderTask(tree("before", {}), box_.path("before-dst"));
   const json before = ok("ListTasks");
   const auto& c = GetParam();
   auto reply =
       call("UpdateFolderTask",
            json::array({id, "new name", at(box_, c.source), at(box_, c.target), c.options}));
-  ASSERT_EQ(reply.kind, bridge::CallReply::Kind::Rejected) << reply.text;
-  ASSERT_TRUE(reply.refusal) << reply.text;
-  EXPECT_EQ(reply.refusal->code + ":" + reply.refusal->field, c.where);
-  EXPECT_EQ(reply.refusal->index, -1);
-  const std::string want = at(box_, c.want);
-  if (want.ends_with(": ")) {
-    EXPECT_TRUE(reply.text.starts_with(want)) << reply.text;
-  } else {
-    EXPECT_EQ(reply.text, want);
-  }
+  expectRefused(reply, c);
   EXPECT_EQ(ok("ListTasks"), before);
 }
 
@@ -229,38 +230,43 @@ struct FilesReject {
   const char* where = nullptr;  // "code:field@index", what the refusal says it concerns
 };
 
-class FilesRejects : public AppFixture, public ::testing::WithParamInterface<FilesReject> {};
+class FilesRejects : public AppFixture, public ::testing::WithParamInterface<FilesReject> {
+ protected:
+  // What the cases' entries name: two files, a leftover temporary, a folder, a FIFO and a
+  // link to the target folder.
+  void makeEntries() {
+    writeFile(box_.path("in/a.txt"), "a");
+    writeFile(box_.path("in/b.txt"), "b");
+    writeFile(box_.path("in/x.velmorin-tmp"), "x");
+    std::filesystem::create_directories(box_.path("in/dir"));
+    std::filesystem::create_directories(box_.path("o"));
+    ASSERT_EQ(::mkfifo(box_.path("in/pipe").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink(box_.path("o").c_str(), box_.path("to-o").c_str()), 0);
+  }
+  // The case's text, and the rule, field and entry it concerns.
+  void expectRefused(const bridge::CallReply& reply, const FilesReject& c) {
+    ASSERT_EQ(reply.kind, bridge::CallReply::Kind::Rejected) << reply.text;
+    EXPECT_EQ(reply.text, at(box_, c.want));
+    ASSERT_TRUE(reply.refusal) << reply.text;
+    EXPECT_EQ(reply.refusal->code + ":" + reply.refusal->field + "@" +
+                  std::to_string(reply.refusal->index),
+              c.where);
+  }
+};
 
 TEST_P(FilesRejects, WithTheExactText) {
   start();
-  writeFile(box_.path("in/a.txt"), "a");
-  writeFile(box_.path("in/b.txt"), "b");
-  writeFile(box_.path("in/x.velmorin-tmp"), "x");
-  std::filesystem::create_directories(box_.path("in/dir"));
-  std::filesystem::create_directories(box_.path("o"));
-  ASSERT_EQ(::mkfifo(box_.path("in/pipe").c_str(), 0600), 0);
-  ASSERT_EQ(::symlink(box_.path("o").c_str(), box_.path("to-o").c_str()), 0);
+  ASSERT_NO_FATAL_FAILURE(makeEntries());
   const auto& c = GetParam();
   json items = json::parse(at(box_, c.items.dump()));
   auto reply = call("AddFilesTask", json::array({"", items, c.options}));
-  ASSERT_EQ(reply.kind, bridge::CallReply::Kind::Rejected) << reply.text;
-  EXPECT_EQ(reply.text, at(box_, c.want));
-  ASSERT_TRUE(reply.refusal) << reply.text;
-  EXPECT_EQ(
-      reply.refusal->code + ":" + reply.refusal->field + "@" + std::to_string(reply.refusal->index),
-      c.where);
+  expectRefused(reply, c);
   EXPECT_EQ(ok("ListTasks"), json::array());
 }
 
 TEST_P(FilesRejects, AlsoWhenEditing) {
   start();
-  writeFile(box_.path("in/a.txt"), "a");
-  writeFile(box_.path("in/b.txt"), "b");
-  writeFile(box_.path("in/x.velmorin-tmp"), "x");
-  std::filesystem::create_directories(box_.path("in/dir"));
-  std::filesystem::create_directories(box_.path("o"));
-  ASSERT_EQ(::mkfifo(box_.path("in/pipe").c_str(), 0600), 0);
-  ASSERT_EQ(::symlink(box_.path("o").c_str(), box_.path("to-o").c_str()), 0);
+  ASSERT_NO_FATAL_FAILURE(makeEntries());
   const std::string id =
       ok("AddFilesTask", json::array({"",
                                       json::array({{{"sourcePath", box_.path("in/b.txt")},
@@ -270,12 +276,7 @@ TEST_P(FilesRejects, AlsoWhenEditing) {
   const auto& c = GetParam();
   json items = json::parse(at(box_, c.items.dump()));
   auto reply = call("UpdateFilesTask", json::array({id, "new name", items, c.options}));
-  ASSERT_EQ(reply.kind, bridge::CallReply::Kind::Rejected) << reply.text;
-  EXPECT_EQ(reply.text, at(box_, c.want));
-  ASSERT_TRUE(reply.refusal) << reply.text;
-  EXPECT_EQ(
-      reply.refusal->code + ":" + reply.refusal->field + "@" + std::to_string(reply.refusal->index),
-      c.where);
+  expectRefused(reply, c);
   EXPECT_EQ(ok("ListTasks"), before);
 }
 
