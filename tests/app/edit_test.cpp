@@ -5,18 +5,19 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <filesystem>
 #include <mutex>
 #include <thread>
 
 #include "support.hpp"
 #include "support/eventually.hpp"
+#include "support/handoff.hpp"
 
 namespace velmorin::app::testing {
 namespace {
 
 using velmorin::testing::eventually;
+using velmorin::testing::Handoff;
 
 json writtenTask(const Sandbox& box, const std::string& id) {
   auto file = json::parse(readFile(box.dataDir() + "/tasks.json"));
@@ -118,33 +119,21 @@ TEST_F(EditTest, ARunningOrWaitingTaskIsRefusedAndNoFolderIsMade) {
 TEST_F(EditTest, AnEditTheMomentARunsEndArrivesIsTaken) {
   constexpr int kRounds = 10;
   const std::string src = tree("src", {{"a.txt", "1"}});
-  std::mutex mu;
-  std::condition_variable cv;
-  int ended = 0, answered = 0;
-  host_.onEvent = [&](const FakeHost::Event& e) {
+  auto ends = std::make_shared<Handoff>(kGuard);
+  host_.onEvent = [ends](const FakeHost::Event& e) {
     if (e.name != "task:status" || e.payload["status"] != "done") return;
-    std::unique_lock lock(mu);
-    const int n = ++ended;
-    cv.notify_all();
-    EXPECT_TRUE(cv.wait_for(lock, kGuard, [&] { return answered >= n; }));
+    EXPECT_TRUE(ends->sendAndWait());
   };
   start();
   const std::string id = folderTask(src, box_.path("dst"));
   for (int n = 1; n <= kRounds; ++n) {
     const auto run = call("RunTaskNow", json::array({id}));
     ASSERT_EQ(run.kind, bridge::CallReply::Kind::Result) << "round " << n << ": " << run.text;
-    {
-      std::unique_lock lock(mu);
-      ASSERT_TRUE(cv.wait_for(lock, kGuard, [&] { return ended >= n; }));
-    }
+    ASSERT_TRUE(ends->waitSent(n));
     const std::string name = "round " + std::to_string(n);
     const auto r =
         call("UpdateFolderTask", json::array({id, name, src, box_.path("dst"), json::object()}));
-    {
-      std::lock_guard lock(mu);
-      answered = n;
-      cv.notify_all();
-    }
+    ends->answer(n);
     ASSERT_EQ(r.kind, bridge::CallReply::Kind::Result) << name << ": " << r.text;
   }
   EXPECT_EQ(writtenTask(box_, id)["name"], "round " + std::to_string(kRounds));

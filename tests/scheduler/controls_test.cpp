@@ -7,11 +7,13 @@
 #include <thread>
 
 #include "support.hpp"
+#include "support/handoff.hpp"
 
 namespace velmorin::scheduler::testing {
 namespace {
 
 using ::testing::ElementsAre;
+using velmorin::testing::Handoff;
 namespace fs = std::filesystem;
 
 class ControlsTest : public SchedulerTest {
@@ -130,39 +132,28 @@ TEST_F(ControlsTest, RestartDiscardsProgressAndLog) {
 // waits for it), round after round; each new start is announced after the end before it.
 TEST_F(ControlsTest, ATaskIsFreeOnceItsEndStatusGoesOut) {
   constexpr int kRounds = 40;
-  std::mutex mu;
-  std::condition_variable cv;
-  int ended = 0, edited = 0;
+  auto ends = std::make_shared<Handoff>(kGuard);
   build([&](Deps& d) {
-    d.emit = [&, log = events.emitter()](std::string_view name, const EventPayload& p) {
+    d.emit = [ends, log = events.emitter()](std::string_view name, const EventPayload& p) {
       log(name, p);
       auto* s = std::get_if<const StatusPayload*>(&p);
       if (s == nullptr || (*s)->Status == model::TaskStatus::Running) return;
-      std::unique_lock lock(mu);
-      const int n = ++ended;
-      cv.notify_all();
-      EXPECT_TRUE(cv.wait_for(lock, kGuard, [&] { return edited >= n; }));
+      EXPECT_TRUE(ends->sendAndWait());
     };
   });
   writeTree(addFolderTask("t"), {"a.txt"}, false);
+  ASSERT_TRUE(sched->Submit("t", false));
 
   std::vector<std::string> refused;
   std::thread page([&] {
     for (int n = 1; n <= kRounds; ++n) {
-      {
-        std::unique_lock lock(mu);
-        if (!cv.wait_for(lock, kGuard, [&] { return ended >= n; })) return;
-      }
+      if (!ends->waitSent(n)) return;
       const Status edit = sched->ChangeIdle("t", [n](model::Task& t) -> Result<bool> {
         t.Name = "round " + std::to_string(n);
         return false;
       });
       if (!edit) refused.push_back("edit " + std::to_string(n) + ": " + edit.error().message());
-      {
-        std::lock_guard lock(mu);
-        edited = n;
-        cv.notify_all();
-      }
+      ends->answer(n);
       if (n == kRounds) return;
       if (const Status again = sched->RunNow("t"); !again) {
         refused.push_back("start " + std::to_string(n) + ": " + again.error().message());
@@ -170,7 +161,6 @@ TEST_F(ControlsTest, ATaskIsFreeOnceItsEndStatusGoesOut) {
       }
     }
   });
-  ASSERT_TRUE(sched->Submit("t", false));
   page.join();
   EXPECT_THAT(refused, ::testing::IsEmpty());
   EXPECT_EQ(stored("t").Name, "round " + std::to_string(kRounds));
