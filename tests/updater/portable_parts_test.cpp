@@ -4,11 +4,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <thread>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/read_until.hpp>
 #include <boost/asio/streambuf.hpp>
 #include <boost/asio/write.hpp>
@@ -228,11 +228,15 @@ class LoopbackServer {
     port_ = acceptor_.local_endpoint().port();
     thread_ = std::thread([this] { serve(); });
   }
+  // The sockets belong to the server's thread: they are closed there, and once it has
+  // returned (its work done) the members close them.
   ~LoopbackServer() {
-    stop_ = true;
-    boost::system::error_code ec;
-    acceptor_.close(ec);
-    io_.stop();
+    boost::asio::post(io_, [this] {
+      boost::system::error_code ignored;
+      acceptor_.close(ignored);
+      if (socket_) socket_->close(ignored);
+      io_.stop();
+    });
     thread_.join();
   }
   std::string url(std::string_view path) const {
@@ -264,7 +268,6 @@ class LoopbackServer {
   std::unique_ptr<boost::asio::ip::tcp::socket> socket_;
   boost::asio::streambuf request_;
   std::thread thread_;
-  std::atomic<bool> stop_{false};
   int port_ = 0;
 };
 
